@@ -1,0 +1,172 @@
+// The toolkit's forms, shared by every backend: sizes in twips, the client image, the handlers.
+#include "platform/api/form.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "runtime/convert.h"
+
+namespace vbt {
+namespace {
+
+int g_loadedForms = 0;
+
+int32_t TwipsToPx(float twips, float tpp) { return static_cast<int32_t>(std::lround(twips / tpp)); }
+
+}  // namespace
+
+uint32_t ResolveColor(uint32_t ole) {
+  if ((ole & 0x80000000u) == 0) return plat::ColorRefToPixel(ole & 0xFFFFFF);
+  switch (ole & 0xFF) {
+    case 5: return 0xFFFFFF;   // window background
+    case 8: return 0x000000;   // window text
+    case 15: return 0xC0C0C0;  // button face
+    case 16: return 0x808080;  // button shadow
+    case 20: return 0xFFFFFF;  // button highlight
+    default: return 0xC0C0C0;
+  }
+}
+
+Form::Form() = default;
+Form::~Form() {
+  if (native_) --g_loadedForms;
+}
+
+int LoadedFormCount() { return g_loadedForms; }
+
+Hwnd Form::hWnd() const { return native_ ? native_->Handle() : 0; }
+
+int32_t Form::ClientWidthPx() const {
+  return std::max(0, TwipsToPx(width_, TwipsPerPixelX()) - FrameWidthPx());
+}
+int32_t Form::ClientHeightPx() const {
+  return std::max(0, TwipsToPx(height_, TwipsPerPixelY()) - FrameHeightPx());
+}
+
+void Form::ApplyBounds() {
+  if (!native_) return;
+  native_->SetBounds(TwipsToPx(left_, TwipsPerPixelX()), TwipsToPx(top_, TwipsPerPixelY()),
+                     ClientWidthPx(), ClientHeightPx());
+  Refresh();
+}
+
+void Form::SetWidth(float w) { width_ = w; ApplyBounds(); }
+void Form::SetHeight(float h) { height_ = h; ApplyBounds(); }
+void Form::Move(float left, float top) {
+  left_ = left;
+  top_ = top;
+  ApplyBounds();
+}
+void Form::Move(float left, float top, float width, float height) {
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  ApplyBounds();
+}
+void Form::SetWindowState(WindowState) {}
+
+void Form::Show() {
+  if (!native_) Load(*this);
+  if (native_) native_->SetVisible(true);
+}
+void Form::Hide() {
+  if (native_) native_->SetVisible(false);
+}
+
+void Form::Refresh() {
+  if (!native_) return;
+  plat::Image& img = native_->Client();
+  std::fill(img.pixels.begin(), img.pixels.end(), ResolveColor(BackColor));
+  for (Control* c : controls_) {
+    if (!c->Visible) continue;
+    const float sx = Scale == ScaleMode::kTwips ? TwipsPerPixelX() : 1.0f;
+    const float sy = Scale == ScaleMode::kTwips ? TwipsPerPixelY() : 1.0f;
+    const plat::Rect px{TwipsToPx(c->Left, sx), TwipsToPx(c->Top, sy),
+                        TwipsToPx(c->Left + c->Width, sx), TwipsToPx(c->Top + c->Height, sy)};
+    c->Paint(img, px);
+  }
+  native_->Present({plat::Rect{0, 0, img.width, img.height}}, false);
+}
+
+float Form::ToScaleX(int32_t px) const {
+  return Scale == ScaleMode::kTwips ? static_cast<float>(px) * TwipsPerPixelX() : static_cast<float>(px);
+}
+float Form::ToScaleY(int32_t py) const {
+  return Scale == ScaleMode::kTwips ? static_cast<float>(py) * TwipsPerPixelY() : static_cast<float>(py);
+}
+
+void Form::Form_MouseDown(int16_t&, int16_t&, float&, float&) {}
+void Form::Form_MouseMove(int16_t&, int16_t&, float&, float&) {}
+void Form::Form_MouseUp(int16_t&, int16_t&, float&, float&) {}
+
+void Form::OnKeyDown(int16_t keyCode, int16_t shift) { Form_KeyDown(keyCode, shift); }
+void Form::OnMouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) {
+  float fx = ToScaleX(x), fy = ToScaleY(y);
+  Form_MouseDown(button, shift, fx, fy);
+}
+void Form::OnMouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) {
+  float fx = ToScaleX(x), fy = ToScaleY(y);
+  Form_MouseUp(button, shift, fx, fy);
+}
+void Form::OnMouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) {
+  float fx = ToScaleX(x), fy = ToScaleY(y);
+  Form_MouseMove(button, shift, fx, fy);
+}
+void Form::OnCloseRequest() { Unload(*this); }
+void Form::OnDestroyed() {
+  // The window is gone already (with its parent, say): unload the form without it.
+  int16_t cancel = 0;
+  Form_Unload(cancel);
+  if (native_) --g_loadedForms;
+  native_.reset();
+}
+
+void Load(Form& f) {
+  if (f.native_) return;
+  plat::WindowSpec spec;
+  spec.caption = f.Caption;
+  spec.borderStyle = f.BorderStyle;
+  spec.minButton = f.MinButton;
+  spec.showInTaskbar = f.ShowInTaskbar;
+  spec.backColor = ResolveColor(f.BackColor);
+  spec.icons = f.Icons;
+  f.native_ = plat::Current().CreateNativeWindow(spec, &f);
+  ++g_loadedForms;
+  f.ApplyBounds();
+  f.Form_Load();
+}
+
+void Unload(Form& f) {
+  if (!f.native_) return;
+  int16_t cancel = 0;
+  f.Form_Unload(cancel);
+  if (cancel != 0 || !f.native_) return;
+  --g_loadedForms;
+  f.native_.reset();
+}
+
+void ShowModal(Form& f) {
+  f.Show();
+  RunUntil([&] { return !f.Loaded() || !f.Native()->Visible(); });
+}
+
+void DoEvents() { plat::Current().DoEvents(); }
+void End() {
+  plat::Current().EndProgram();
+  std::abort();  // a backend's EndProgram never returns
+}
+std::string Command() { return plat::Current().ArgumentText(); }
+float TwipsPerPixelX() { return plat::Current().Screen().twipsPerPixelX; }
+float TwipsPerPixelY() { return plat::Current().Screen().twipsPerPixelY; }
+float ScreenWidth() {
+  const auto s = plat::Current().Screen();
+  return static_cast<float>(s.widthPx) * s.twipsPerPixelX;
+}
+float ScreenHeight() {
+  const auto s = plat::Current().Screen();
+  return static_cast<float>(s.heightPx) * s.twipsPerPixelY;
+}
+
+}  // namespace vbt

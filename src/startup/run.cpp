@@ -1,0 +1,22 @@
+#include "startup/run.h"
+
+#include "platform/api/form.h"
+#include "runtime/error.h"
+#include "startup/velmora_b2.h"
+
+namespace Velmora_B2 {
+
+int RunProgram() {
+  try {
+    Main();
+    vbt::RunUntil([] { return vbt::LoadedFormCount() == 0; });
+    return 0;
+  } catch (const plat::ProgramEnded& e) {
+    return e.status;
+  } catch (const vb::Error& e) {
+    plat::Current().ReportUnhandledError(e);
+    return 1;
+  }
+}
+
+}  // namespace Velmora_B2
