@@ -4,4 +4,8 @@
 
 namespace render {
 int CmdMesh(const std::vector<std::string>& argv);
+int CmdFrames(const std::vector<std::string>& argv);
+int CmdSweep(const std::vector<std::string>& argv);
+int CmdScene(const std::vector<std::string>& argv);
+int CmdBench(const std::vector<std::string>& argv);
 }  // namespace render

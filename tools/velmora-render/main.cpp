@@ -15,7 +15,8 @@ using Command = int (*)(const std::vector<std::string>&);
 
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> all = {
-      {"mesh", render::CmdMesh},
+      {"mesh", render::CmdMesh},     {"frames", render::CmdFrames}, {"sweep", render::CmdSweep},
+      {"scene", render::CmdScene},   {"bench", render::CmdBench},
   };
   return all;
 }

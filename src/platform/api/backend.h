@@ -57,14 +57,22 @@ class NativeWindow {
   // Outer position and client size, in screen pixels (or in the parent's client pixels).
   virtual void SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) = 0;
   virtual Rect ScreenRect() const = 0;  // what GetWindowRect reports
+  virtual Point ClientOrigin() const = 0;  // the client area's top-left in screen pixels
   virtual void SetVisible(bool visible) = 0;
   virtual bool Visible() const = 0;
   virtual void SetTopmost() = 0;
   virtual void Focus() = 0;
   virtual Image& Client() = 0;
+  // Bumped by whoever draws into Client() other than the DirectDraw layer, so that layer knows
+  // when what it copied last is no longer on the window.
+  uint64_t ContentSerial() const { return serial_; }
+  void MarkRedrawn() { ++serial_; }
   // Shows the rectangles (client pixels) of Client() that changed. With pace set, it returns
   // at the display's next refresh, so a loop that presents once per pass runs at that rate.
   virtual void Present(const std::vector<Rect>& changed, bool pace) = 0;
+
+ private:
+  uint64_t serial_ = 0;
 };
 
 class Backend {
@@ -101,6 +109,9 @@ class Backend {
   virtual ScreenMetrics Screen() = 0;
   virtual std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& spec,
                                                            WindowEvents* events) = 0;
+  // The window of ours with that handle, or null: the screen interface the DirectDraw
+  // layer's primary surface presents through.
+  virtual NativeWindow* OurWindow(Hwnd w) = 0;
   virtual void DoEvents() = 0;  // runs every waiting message, then returns
   // Waits until a message arrives or timeoutMs pass (-1: no limit), without running it.
   // Returns false when no message can ever arrive (a scripted backend that ran dry).

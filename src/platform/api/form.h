@@ -30,6 +30,17 @@ class Control {
   virtual void SetFocus() {}
 };
 
+// A picture box: a rectangle in its back colour (its drawing surface comes with the dialog).
+class PictureBox : public Control {
+ public:
+  uint32_t BackColor = 0x8000000F;
+  uint32_t ForeColor = 0x80000012;
+  int BorderStyle = 1;
+  bool HasFocus = false;
+  void Paint(plat::Image& target, const plat::Rect& px) override;
+  void SetFocus() override { HasFocus = true; }
+};
+
 class Form : public plat::WindowEvents {
  public:
   Form();

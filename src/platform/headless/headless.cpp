@@ -41,13 +41,12 @@ plat::Image Headless::Capture() const {
   plat::Image screenImg(screen.widthPx, screen.heightPx, 0);
   for (const HeadlessWindow* win : windows_) {
     if (!win->visible_) continue;
-    const plat::Rect r = win->ScreenRect();
-    const int32_t fx = win->spec_.borderStyle ? 3 : 0, fy = win->spec_.borderStyle ? 22 : 0;
+    const plat::Point o = win->ClientOrigin();
     for (int32_t y = 0; y < win->client_.height; ++y) {
-      const int32_t sy = r.top + fy + y;
+      const int32_t sy = o.y + y;
       if (sy < 0 || sy >= screenImg.height) continue;
       for (int32_t x = 0; x < win->client_.width; ++x) {
-        const int32_t sx = r.left + fx + x;
+        const int32_t sx = o.x + x;
         if (sx < 0 || sx >= screenImg.width) continue;
         screenImg.Row(sy)[sx] = win->client_.At(x, y);
       }
@@ -156,8 +155,11 @@ int32_t Headless::GetVersionExA(plat::OsVersionInfoA* info) {
 
 void Headless::Sleep(uint32_t ms) {
   clockMs += ms;
-  Log("Sleep(" + Num(ms) + ")");
+  if (logging) Log("Sleep(" + Num(ms) + ")");
+  if (onSleep) onSleep();
 }
+
+plat::NativeWindow* Headless::OurWindow(Hwnd w) { return Find(w); }
 
 int32_t Headless::PwdChangePasswordA(const char* provider, Hwnd parent, int32_t a, int32_t b) {
   Log("PwdChangePasswordA(" + Quote(provider) + ", " + Num(parent) + ", " + Num(a) + ", " + Num(b) + ")");
@@ -256,6 +258,7 @@ void HeadlessWindow::SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (w != client_.width || h != client_.height) {
     plat::Image next(std::max(w, 0), std::max(h, 0), spec_.backColor);
     client_ = std::move(next);
+    MarkRedrawn();
   }
 }
 
@@ -269,6 +272,11 @@ plat::Rect HeadlessWindow::ScreenRect() const {
   }
   const int32_t fw = spec_.borderStyle ? 6 : 0, fh = spec_.borderStyle ? 25 : 0;
   return {ox + x_, oy + y_, ox + x_ + client_.width + fw, oy + y_ + client_.height + fh};
+}
+
+plat::Point HeadlessWindow::ClientOrigin() const {
+  const plat::Rect r = ScreenRect();
+  return spec_.borderStyle ? plat::Point{r.left + 3, r.top + 22} : plat::Point{r.left, r.top};
 }
 
 void HeadlessWindow::SetVisible(bool v) {

@@ -47,6 +47,8 @@ class Headless : public plat::Backend {
   void Queue(InputEvent e) { input_.push_back(e); }
   // Called at the start of every DoEvents, with how many pumps ran before; may Queue input.
   std::function<void(int64_t pump)> onPump;
+  std::function<void()> onSleep;  // after every Sleep
+  bool logging = true;            // long runs switch the call log off
 
   // --- observation ---
   std::vector<std::string> log;
@@ -80,6 +82,7 @@ class Headless : public plat::Backend {
   plat::ScreenMetrics Screen() override { return screen; }
   std::unique_ptr<plat::NativeWindow> CreateNativeWindow(const plat::WindowSpec& spec,
                                                          plat::WindowEvents* events) override;
+  plat::NativeWindow* OurWindow(Hwnd w) override;
   void DoEvents() override;
   bool WaitForMessage(int32_t timeoutMs) override;
   uint64_t NowMs() override { return clockMs; }
@@ -89,7 +92,9 @@ class Headless : public plat::Backend {
  private:
   friend class HeadlessWindow;
   void Deliver(const InputEvent& e);
-  void Log(std::string line) { log.push_back(std::move(line)); }
+  void Log(std::string line) {
+    if (logging) log.push_back(std::move(line));
+  }
 
   std::map<Hwnd, ForeignWindow> foreign_;
   std::vector<HeadlessWindow*> windows_;  // ours, bottom to top
@@ -104,6 +109,7 @@ class HeadlessWindow : public plat::NativeWindow {
   Hwnd Handle() const override { return handle_; }
   void SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) override;
   plat::Rect ScreenRect() const override;
+  plat::Point ClientOrigin() const override;
   void SetVisible(bool v) override;
   bool Visible() const override { return visible_; }
   void SetTopmost() override { topmost_ = true; }

@@ -28,6 +28,18 @@ uint32_t ResolveColor(uint32_t ole) {
   }
 }
 
+void PictureBox::Paint(plat::Image& target, const plat::Rect& px) {
+  const int32_t x0 = std::max(px.left, 0), y0 = std::max(px.top, 0);
+  const int32_t x1 = std::min(px.right, target.width), y1 = std::min(px.bottom, target.height);
+  const uint32_t back = ResolveColor(BackColor);
+  for (int32_t y = y0; y < y1; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      const bool edge = BorderStyle != 0 && (x == px.left || y == px.top || x == px.right - 1 || y == px.bottom - 1);
+      target.Row(y)[x] = edge ? 0x808080 : back;
+    }
+  }
+}
+
 Form::Form() = default;
 Form::~Form() {
   if (native_) --g_loadedForms;
@@ -79,6 +91,7 @@ void Form::Refresh() {
   if (!native_) return;
   plat::Image& img = native_->Client();
   std::fill(img.pixels.begin(), img.pixels.end(), ResolveColor(BackColor));
+  native_->MarkRedrawn();
   for (Control* c : controls_) {
     if (!c->Visible) continue;
     const float sx = Scale == ScaleMode::kTwips ? TwipsPerPixelX() : 1.0f;

@@ -1,0 +1,25 @@
+#include "app/mode_windows.h"
+
+#include <memory>
+
+#include "platform/api/form.h"
+#include "saver/velmora_b1.h"
+#include "saver/velmora_s.h"
+#include "startup/velmora_b2.h"
+
+namespace app {
+namespace {
+std::unique_ptr<saver::Velmora_S> g_saver;
+}
+
+void InstallModeWindows() {
+  Velmora_B2::ModeWindows w;
+  w.loadSaver = [] {
+    Velmora_B1::ResetModuleState();
+    g_saver = std::make_unique<saver::Velmora_S>();
+    vbt::Load(*g_saver);
+  };
+  Velmora_B2::SetModeWindows(std::move(w));
+}
+
+}  // namespace app

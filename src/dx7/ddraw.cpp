@@ -1,0 +1,167 @@
+// DirectDraw 7: windowed use, a primary surface that is the screen, off-screen 3D targets,
+// a clipper bound to a window, and Blt from an off-screen surface onto the screen.
+#include <algorithm>
+#include <cstring>
+
+#include "dx7/dx7.h"
+#include "dx7/fault.h"
+#include "platform/api/backend.h"
+
+namespace dx7 {
+namespace {
+
+constexpr int32_t kMaxSurfaceSide = 16384;
+constexpr int32_t kBand = 16;  // rows per presented rectangle of a tracked copy
+
+plat::Rect Intersect(const plat::Rect& a, const plat::Rect& b) {
+  plat::Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+bool IsEmpty(const plat::Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+void DirectDrawClipper::SetHWnd(int32_t, plat::Hwnd w) {
+  Enter("SetHWnd");
+  hwnd_ = w;
+}
+
+DirectDrawSurface7::DirectDrawSurface7(bool primary, int32_t w, int32_t h, uint32_t caps)
+    : primary_(primary), caps_(caps) {
+  if (!primary) target_.Create(w, h);
+}
+
+void DirectDrawSurface7::SetClipper(const std::shared_ptr<DirectDrawClipper>& c) {
+  Enter("SetClipper");
+  if (!c) RaiseResult(DDERR_INVALIDPARAMS, "SetClipper");
+  clipper_ = c;
+  last_ = LastCopy{};
+}
+
+int32_t DirectDrawSurface7::Blt(const plat::Rect& dest, DirectDrawSurface7* src,
+                                const plat::Rect& srcRect, uint32_t) {
+  if (ScriptedFailure("Blt")) return DDERR_GENERIC;
+  if (!src || src->primary_) return DDERR_INVALIDPARAMS;
+  const plat::Rect whole{0, 0, src->target_.Width(), src->target_.Height()};
+  if (IsEmpty(srcRect) || Intersect(srcRect, whole) != srcRect || IsEmpty(dest)) {
+    return DDERR_INVALIDPARAMS;
+  }
+  if (!primary_) return DDERR_GENERIC;  // only copies onto the screen are needed
+  return BltToWindow(dest, *src, srcRect);
+}
+
+int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurface7& src,
+                                        const plat::Rect& srcRect) {
+  if (!clipper_) return DDERR_GENERIC;
+  plat::NativeWindow* win = plat::Current().OurWindow(clipper_->GetHWnd());
+  if (!win) return DDERR_GENERIC;
+  plat::Image& out = win->Client();
+  const plat::Point origin = win->ClientOrigin();
+  // The window's client area in screen pixels: the clipper's visible region.
+  const plat::Rect clip{origin.x, origin.y, origin.x + out.width, origin.y + out.height};
+  const plat::Rect visible = Intersect(dest, clip);
+  Target& in = src.target_;
+  std::vector<plat::Rect> changed;
+
+  const int32_t dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+  const int32_t sw = srcRect.right - srcRect.left, sh = srcRect.bottom - srcRect.top;
+  const bool sameSize = dw == sw && dh == sh;
+  const bool tracked = ChangeTracking() && sameSize && last_.src == &src &&
+                       last_.window == clipper_->GetHWnd() && last_.dest == dest &&
+                       last_.srcRect == srcRect && last_.serial == win->ContentSerial();
+
+  if (!IsEmpty(visible)) {
+    if (sameSize) {
+      const int32_t dx = srcRect.left - dest.left, dy = srcRect.top - dest.top;
+      plat::Rect band{INT32_MAX, 0, INT32_MIN, 0};
+      for (int32_t y = visible.top; y < visible.bottom; ++y) {
+        int32_t a = visible.left, b = visible.right;
+        if (tracked) {
+          const Span& s = in.Dirty()[static_cast<size_t>(y + dy)];
+          a = std::max(a, s.x0 - dx);
+          b = std::min(b, s.x1 - dx);
+        }
+        if (a < b) {
+          std::memcpy(out.Row(y - origin.y) + (a - origin.x), in.Pixels().Row(y + dy) + (a + dx),
+                      static_cast<size_t>(b - a) * sizeof(uint32_t));
+          band.left = std::min(band.left, a - origin.x);
+          band.right = std::max(band.right, b - origin.x);
+        }
+        const bool bandEnds = (y - visible.top) % kBand == kBand - 1 || y + 1 == visible.bottom;
+        if (bandEnds) {
+          if (band.left < band.right) {
+            const int32_t top = std::max(visible.top, y - (y - visible.top) % kBand);
+            changed.push_back({band.left, top - origin.y, band.right, y + 1 - origin.y});
+          }
+          band = {INT32_MAX, 0, INT32_MIN, 0};
+        }
+      }
+    } else {
+      // Stretched copy, nearest source pixel.
+      for (int32_t y = visible.top; y < visible.bottom; ++y) {
+        const int32_t sy = srcRect.top + static_cast<int32_t>(int64_t{y - dest.top} * sh / dh);
+        const uint32_t* srow = in.Pixels().Row(sy);
+        uint32_t* drow = out.Row(y - origin.y);
+        for (int32_t x = visible.left; x < visible.right; ++x) {
+          drow[x - origin.x] = srow[srcRect.left + static_cast<int32_t>(int64_t{x - dest.left} * sw / dw)];
+        }
+      }
+      changed.push_back({visible.left - origin.x, visible.top - origin.y, visible.right - origin.x,
+                         visible.bottom - origin.y});
+    }
+  }
+  in.ForgetDirty();
+  last_ = sameSize ? LastCopy{&src, clipper_->GetHWnd(), dest, srcRect, win->ContentSerial()} : LastCopy{};
+  win->Present(changed, true);
+  return DD_OK;
+}
+
+void DirectDraw7::SetCooperativeLevel(plat::Hwnd, uint32_t flags) {
+  Enter("SetCooperativeLevel");
+  if (flags != DDSCL_NORMAL) RaiseResult(DDERR_INVALIDPARAMS, "SetCooperativeLevel");
+  cooperativeLevel_ = flags;
+}
+
+std::shared_ptr<DirectDrawSurface7> DirectDraw7::CreateSurface(DDSURFACEDESC2& desc) {
+  Enter("CreateSurface");
+  const uint32_t caps = (desc.dwFlags & DDSD_CAPS) ? desc.ddsCaps.dwCaps : 0;
+  if (caps & DDSCAPS_PRIMARYSURFACE) {
+    if (hasPrimary_) RaiseResult(DDERR_GENERIC, "CreateSurface");
+    hasPrimary_ = true;
+    return std::make_shared<DirectDrawSurface7>(true, 0, 0, caps);
+  }
+  const uint32_t need = DDSD_WIDTH | DDSD_HEIGHT;
+  const auto w = static_cast<int32_t>(desc.dwWidth), h = static_cast<int32_t>(desc.dwHeight);
+  if ((desc.dwFlags & need) != need || w <= 0 || h <= 0 || w > kMaxSurfaceSide ||
+      h > kMaxSurfaceSide) {
+    RaiseResult(DDERR_INVALIDPARAMS, "CreateSurface");
+  }
+  return std::make_shared<DirectDrawSurface7>(false, w, h, caps);
+}
+
+std::shared_ptr<DirectDrawClipper> DirectDraw7::CreateClipper(int32_t flags) {
+  Enter("CreateClipper");
+  if (flags != 0) RaiseResult(DDERR_INVALIDPARAMS, "CreateClipper");
+  return std::make_shared<DirectDrawClipper>();
+}
+
+std::shared_ptr<Direct3D7> DirectDraw7::GetDirect3D() {
+  Enter("GetDirect3D");
+  return std::make_shared<Direct3D7>();
+}
+
+std::shared_ptr<Direct3DDevice7> Direct3D7::CreateDevice(
+    const std::string& guid, const std::shared_ptr<DirectDrawSurface7>& target) {
+  Enter("CreateDevice");
+  if (guid != "IID_IDirect3DRGBDevice" || !target || target->IsPrimary() ||
+      !(target->Caps() & DDSCAPS_3DDEVICE)) {
+    RaiseResult(DDERR_INVALIDPARAMS, "CreateDevice");
+  }
+  return std::make_shared<Direct3DDevice7>(target);
+}
+
+}  // namespace dx7

@@ -1,0 +1,142 @@
+#pragma once
+// Our DirectDraw 7, Direct3D 7 and DirectX7 utility object: a windowed software pipeline that
+// draws into 32-bit off-screen surfaces and presents through the platform's windows.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "dx7/target.h"
+#include "runtime/error.h"
+#include "dx7/types.h"
+#include "platform/api/types.h"
+
+namespace dx7 {
+
+class DirectDraw7;
+class DirectDrawSurface7;
+class DirectDrawClipper;
+class Direct3D7;
+class Direct3DDevice7;
+
+// An object variable used before anything was assigned to it fails as the run time does.
+template <typename T>
+T& Use(const std::shared_ptr<T>& p) {
+  if (!p) vb::Raise(vb::kObjectNotSet);
+  return *p;
+}
+
+class DirectX7 {
+ public:
+  std::shared_ptr<DirectDraw7> DirectDrawCreate(const std::string& guid);
+  void GetWindowRect(plat::Hwnd w, plat::Rect& r);
+  void IdentityMatrix(D3DMATRIX& m);
+  void ViewMatrix(D3DMATRIX& m, const D3DVECTOR& eye, const D3DVECTOR& at, const D3DVECTOR& up,
+                  float roll);
+  void ProjectionMatrix(D3DMATRIX& m, float nearPlane, float farPlane, float fov);
+  void RotateYMatrix(D3DMATRIX& m, float angle);
+  void RotateZMatrix(D3DMATRIX& m, float angle);
+  void MatrixMultiply(D3DMATRIX& dest, const D3DMATRIX& a, const D3DMATRIX& b);
+};
+
+class DirectDrawClipper {
+ public:
+  void SetHWnd(int32_t flags, plat::Hwnd w);
+  plat::Hwnd GetHWnd() const { return hwnd_; }
+
+ private:
+  plat::Hwnd hwnd_ = 0;
+};
+
+class DirectDrawSurface7 {
+ public:
+  DirectDrawSurface7(bool primary, int32_t w, int32_t h, uint32_t caps);
+  bool IsPrimary() const { return primary_; }
+  uint32_t Caps() const { return caps_; }
+  void SetClipper(const std::shared_ptr<DirectDrawClipper>& c);
+  // Copies srcRect of src onto this surface's dest rectangle; returns the result code.
+  int32_t Blt(const plat::Rect& dest, DirectDrawSurface7* src, const plat::Rect& srcRect,
+              uint32_t flags);
+  Target& Pixels() { return target_; }
+
+ private:
+  int32_t BltToWindow(const plat::Rect& dest, DirectDrawSurface7& src, const plat::Rect& srcRect);
+
+  bool primary_;
+  uint32_t caps_;
+  Target target_;
+  std::shared_ptr<DirectDrawClipper> clipper_;
+  // What the last copy onto the screen was, so an identical next one copies only the change.
+  struct LastCopy {
+    const DirectDrawSurface7* src = nullptr;
+    plat::Hwnd window = 0;
+    plat::Rect dest, srcRect;
+    uint64_t serial = 0;
+  } last_;
+};
+
+class DirectDraw7 {
+ public:
+  void SetCooperativeLevel(plat::Hwnd w, uint32_t flags);
+  std::shared_ptr<DirectDrawSurface7> CreateSurface(DDSURFACEDESC2& desc);
+  std::shared_ptr<DirectDrawClipper> CreateClipper(int32_t flags);
+  std::shared_ptr<Direct3D7> GetDirect3D();
+
+ private:
+  bool hasPrimary_ = false;
+  uint32_t cooperativeLevel_ = 0;
+};
+
+class Direct3D7 {
+ public:
+  std::shared_ptr<Direct3DDevice7> CreateDevice(const std::string& guid,
+                                                const std::shared_ptr<DirectDrawSurface7>& target);
+};
+
+class Direct3DDevice7 {
+ public:
+  explicit Direct3DDevice7(std::shared_ptr<DirectDrawSurface7> target);
+
+  void SetViewport(const D3DVIEWPORT7& vp);
+  void SetMaterial(const D3DMATERIAL7& m);
+  void SetRenderState(int32_t state, int32_t value);
+  void SetTransform(int32_t type, const D3DMATRIX& m);
+  void SetLight(int32_t index, const D3DLIGHT7& light);
+  void LightEnable(int32_t index, bool enable);
+  void Clear(int32_t count, const D3DRECT* rects, uint32_t flags, uint32_t color, float z,
+             int32_t stencil);
+  void BeginScene();
+  void EndScene();
+  void DrawPrimitive(int32_t primitive, uint32_t fvf, const void* vertices, int32_t count,
+                     uint32_t flags);
+
+  // Read back, for inspection.
+  const D3DVIEWPORT7& GetViewport() const { return viewport_; }
+  const D3DMATERIAL7& GetMaterial() const { return material_; }
+  int32_t GetRenderState(int32_t state) const;
+  const D3DMATRIX& GetTransform(int32_t type) const;
+  const D3DLIGHT7* GetLight(int32_t index) const;
+  bool GetLightEnable(int32_t index) const;
+  // The area that the last scene's drawing covered, empty when nothing was drawn.
+  plat::Rect LastDrawnBounds() const { return drawn_; }
+  // The world transform the last DrawPrimitive drew with.
+  const D3DMATRIX& LastDrawWorld() const { return lastDrawWorld_; }
+
+ private:
+  struct LightSlot {
+    D3DLIGHT7 light;
+    bool enabled = false;
+  };
+  std::shared_ptr<DirectDrawSurface7> target_;
+  D3DVIEWPORT7 viewport_;
+  D3DMATERIAL7 material_;
+  std::map<int32_t, int32_t> renderStates_;
+  std::array<D3DMATRIX, 3> transforms_;
+  std::map<int32_t, LightSlot> lights_;
+  bool inScene_ = false;
+  plat::Rect drawn_;
+  D3DMATRIX lastDrawWorld_;
+};
+
+}  // namespace dx7

@@ -1,0 +1,100 @@
+#include "dx7/target.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dx7 {
+namespace {
+bool g_tracking = true;
+}
+
+void SetChangeTracking(bool on) { g_tracking = on; }
+bool ChangeTracking() { return g_tracking; }
+
+void Target::Create(int32_t w, int32_t h) {
+  image_ = plat::Image(w, h, 0);
+  ink_.assign(static_cast<size_t>(h), Span{});
+  dirty_.assign(static_cast<size_t>(h), Span{});
+  MarkAllDirty();
+}
+
+void Target::Fill(const plat::Rect& r, uint32_t pixel) {
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    Span& ink = ink_[static_cast<size_t>(y)];
+    Span& dirty = dirty_[static_cast<size_t>(y)];
+    uint32_t* row = image_.Row(y);
+    if (pixel == 0 && g_tracking) {
+      // Only what may hold ink needs clearing; the rest is black already.
+      const int32_t a = std::max(ink.x0, r.left), b = std::min(ink.x1, r.right);
+      if (a < b) {
+        std::fill(row + a, row + b, 0u);
+        dirty.Add(a, b);
+      }
+      if (r.left <= ink.x0 && r.right >= ink.x1) ink = Span{};
+      else if (r.left <= ink.x0 && r.right > ink.x0) ink.x0 = r.right;
+      else if (r.right >= ink.x1 && r.left < ink.x1) ink.x1 = r.left;
+    } else {
+      std::fill(row + r.left, row + r.right, pixel);
+      dirty.Add(r.left, r.right);
+      if (pixel != 0) ink.Add(r.left, r.right);
+      else if (r.left <= ink.x0 && r.right >= ink.x1) ink = Span{};
+    }
+  }
+}
+
+void Target::Line(float ax, float ay, float bx, float by, uint32_t pixel) {
+  // Rounded ends, clamped once: every pixel between lies between them, so the loops need no
+  // bounds checks. Stepping is 16.16 fixed point along the minor axis.
+  const int32_t maxX = image_.width - 1, maxY = image_.height - 1;
+  auto px = [](float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); };
+  const int32_t x0 = std::clamp(px(ax), 0, maxX), y0 = std::clamp(px(ay), 0, maxY);
+  const int32_t x1 = std::clamp(px(bx), 0, maxX), y1 = std::clamp(px(by), 0, maxY);
+  const int32_t dx = x1 - x0, dy = y1 - y0;
+  const int32_t n = std::max(std::abs(dx), std::abs(dy));
+  const size_t pitch = static_cast<size_t>(image_.width);
+  uint32_t* base = image_.pixels.data();
+  if (n == 0) {
+    Plot(x0, y0, pixel);
+    return;
+  }
+  if (std::abs(dx) >= std::abs(dy)) {
+    // One pixel per column; the pixels of a row form one run.
+    const int64_t step = (int64_t{dy} << 16) / n;
+    int64_t fy = (int64_t{y0} << 16) + 0x8000;
+    const int32_t sx = dx > 0 ? 1 : -1;
+    int32_t runY = y0, runStart = x0, x = x0;
+    for (int32_t i = 0; i <= n; ++i, x += sx, fy += step) {
+      const int32_t y = static_cast<int32_t>(fy >> 16);
+      if (y != runY) {
+        const int32_t last = x - sx;
+        ink_[static_cast<size_t>(runY)].Add(std::min(runStart, last), std::max(runStart, last) + 1);
+        dirty_[static_cast<size_t>(runY)].Add(std::min(runStart, last), std::max(runStart, last) + 1);
+        runY = y;
+        runStart = x;
+      }
+      base[static_cast<size_t>(y) * pitch + static_cast<size_t>(x)] = pixel;
+    }
+    const int32_t last = x - sx;
+    ink_[static_cast<size_t>(runY)].Add(std::min(runStart, last), std::max(runStart, last) + 1);
+    dirty_[static_cast<size_t>(runY)].Add(std::min(runStart, last), std::max(runStart, last) + 1);
+  } else {
+    const int64_t step = (int64_t{dx} << 16) / n;
+    int64_t fx = (int64_t{x0} << 16) + 0x8000;
+    const int32_t sy = dy > 0 ? 1 : -1;
+    int32_t y = y0;
+    for (int32_t i = 0; i <= n; ++i, y += sy, fx += step) {
+      const int32_t x = static_cast<int32_t>(fx >> 16);
+      base[static_cast<size_t>(y) * pitch + static_cast<size_t>(x)] = pixel;
+      ink_[static_cast<size_t>(y)].Add(x, x + 1);
+      dirty_[static_cast<size_t>(y)].Add(x, x + 1);
+    }
+  }
+}
+
+void Target::ForgetDirty() { std::fill(dirty_.begin(), dirty_.end(), Span{}); }
+
+void Target::MarkAllDirty() {
+  for (Span& s : dirty_) s = Span{0, image_.width};
+}
+
+}  // namespace dx7

@@ -1,0 +1,57 @@
+#pragma once
+// A 32-bit drawing target that remembers, row by row, which columns may hold ink (non-black)
+// and which changed since they were last copied out, so clears and copies touch only those.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "platform/api/image.h"
+#include "platform/api/types.h"
+
+namespace dx7 {
+
+struct Span {
+  int32_t x0 = INT32_MAX, x1 = INT32_MIN;  // half-open; empty when x0 >= x1
+  bool Empty() const { return x0 >= x1; }
+  void Add(int32_t a, int32_t b) {
+    x0 = std::min(x0, a);
+    x1 = std::max(x1, b);
+  }
+  void Add(const Span& s) {
+    if (!s.Empty()) Add(s.x0, s.x1);
+  }
+};
+
+// When off, clears and copies cover their whole rectangles: the plain reference behaviour
+// that the tracked path must match pixel for pixel.
+void SetChangeTracking(bool on);
+bool ChangeTracking();
+
+class Target {
+ public:
+  void Create(int32_t w, int32_t h);
+  plat::Image& Pixels() { return image_; }
+  const plat::Image& Pixels() const { return image_; }
+  int32_t Width() const { return image_.width; }
+  int32_t Height() const { return image_.height; }
+
+  void Fill(const plat::Rect& r, uint32_t pixel);  // r already clipped to the target
+  void Plot(int32_t x, int32_t y, uint32_t pixel) {
+    image_.Row(y)[x] = pixel;
+    ink_[static_cast<size_t>(y)].Add(x, x + 1);
+    dirty_[static_cast<size_t>(y)].Add(x, x + 1);
+  }
+  // A line between two pixel positions that both lie inside the target, both ends drawn.
+  void Line(float ax, float ay, float bx, float by, uint32_t pixel);
+  // The columns of row y changed since the last TakeDirty, and forgets them.
+  const std::vector<Span>& Dirty() const { return dirty_; }
+  void ForgetDirty();
+  void MarkAllDirty();
+
+ private:
+  plat::Image image_;
+  std::vector<Span> ink_, dirty_;
+};
+
+}  // namespace dx7

@@ -1,0 +1,90 @@
+#include "saver/velmora_b1.h"
+
+#include "runtime/convert.h"
+#include "runtime/resume.h"
+
+namespace Velmora_B1 {
+
+namespace {
+std::unique_ptr<dx7::DirectX7> g_dx;
+}
+
+dx7::DirectX7& DX() {
+  if (!g_dx) g_dx = std::make_unique<dx7::DirectX7>();
+  return *g_dx;
+}
+
+std::shared_ptr<dx7::DirectDraw7> DDraw;
+dx7::DDSURFACEDESC2 SurfDesc;
+std::shared_ptr<dx7::DirectDrawSurface7> Primary;
+std::shared_ptr<dx7::DirectDrawSurface7> BackBuffer;
+std::shared_ptr<dx7::DirectDrawClipper> Clipper;
+plat::Rect WindowRect;
+plat::Rect SrcRect;
+std::shared_ptr<dx7::Direct3D7> D3D;
+std::shared_ptr<dx7::Direct3DDevice7> Device;
+dx7::D3DRECT ClearRect[1];
+dx7::D3DVIEWPORT7 Viewport;
+dx7::D3DMATERIAL7 Material;
+vb::Array<LightEntry> LightList;
+
+void ResetModuleState() {
+  g_dx.reset();
+  DDraw.reset();
+  SurfDesc = {};
+  Primary.reset();
+  BackBuffer.reset();
+  Clipper.reset();
+  WindowRect = {};
+  SrcRect = {};
+  D3D.reset();
+  Device.reset();
+  ClearRect[0] = {};
+  Viewport = {};
+  Material = {};
+  LightList = {};
+}
+
+dx7::D3DVECTOR MakeVector(const float& x, const float& y, const float& z) { return {x, y, z}; }
+
+dx7::D3DCOLORVALUE MakeColorValue(const float& a, const float& r, const float& g, const float& b) {
+  return {r, g, b, a};
+}
+
+dx7::D3DLIGHT7 MakeLight(const int32_t& type, const dx7::D3DCOLORVALUE& ambient,
+                         const dx7::D3DCOLORVALUE& diffuse, const dx7::D3DCOLORVALUE& specular,
+                         const dx7::D3DVECTOR& position, const dx7::D3DVECTOR& direction,
+                         const float& attenuation0, const float& attenuation1,
+                         const float& attenuation2, const float& falloff, const float& phi,
+                         const float& theta, const float& range) {
+  dx7::D3DLIGHT7 l{};
+  l.dltType = type;
+  l.dcvAmbient = ambient;
+  l.dcvDiffuse = diffuse;
+  l.dcvSpecular = specular;
+  l.dvPosition = position;
+  l.dvDirection = direction;
+  l.dvAttenuation0 = attenuation0;
+  l.dvAttenuation1 = attenuation1;
+  l.dvAttenuation2 = attenuation2;
+  l.dvFalloff = falloff;
+  l.dvPhi = phi;
+  l.dvTheta = theta;
+  l.dvRange = range;
+  return l;
+}
+
+void AddLight(const dx7::D3DLIGHT7& light, const std::string& name, const vb::Bool& enable) {
+  int32_t i = 0;
+  // Before the first entry the list has no bounds: the step fails and i stays 0.
+  vb::Try([&] { i = vb::AddLng(LightList.UBound(), 1); });
+  vb::Try([&] { LightList.ReDimPreserve(i); });
+  vb::Try([&] {
+    LightList(i).light = light;
+    LightList(i).name = name;
+  });
+  vb::Try([&] { dx7::Use(Device).SetLight(i, LightList(i).light); });
+  vb::Try([&] { dx7::Use(Device).LightEnable(i, vb::IsTrue(enable)); });
+}
+
+}  // namespace Velmora_B1

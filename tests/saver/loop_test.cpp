@@ -1,0 +1,146 @@
+// The frame loop: counters, transforms, the sweep, and how the loop ends.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "dx7/fault.h"
+#include "runtime/random.h"
+#include "saver/velmora_b1.h"
+#include "saver_session.h"
+
+namespace {
+
+using render::SaverSession;
+
+dx7::D3DMATRIX Rotation(float theta) {
+  dx7::DirectX7 dx;
+  dx7::D3DMATRIX y, z;
+  dx.RotateYMatrix(y, theta);
+  dx.RotateZMatrix(z, theta);
+  dx.MatrixMultiply(z, z, y);
+  return z;
+}
+
+bool Same(const dx7::D3DMATRIX& a, const dx7::D3DMATRIX& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(RenderLoop, FirstPassesDrawWithThePreviousRotation) {
+  SaverSession s(64, 48);
+  s.stopAfter = 2;
+  int checked = 0;
+  s.onPassEnd = [&](saver::Velmora_S& f) {
+    const auto& dev = *Velmora_B1::Device;
+    if (f.FrameNo == 1) {
+      dx7::D3DMATRIX id;
+      id._11 = id._22 = id._33 = id._44 = 1;
+      EXPECT_TRUE(Same(dev.LastDrawWorld(), id));
+      EXPECT_EQ(static_cast<float>(1.0 / 60.0), 0.016666668f);
+      EXPECT_TRUE(Same(f.matRotZ, Rotation(0.016666668f)));
+      EXPECT_TRUE(Same(dev.GetTransform(dx7::D3DTRANSFORMSTATE_WORLD), f.matRotZ));
+      EXPECT_EQ(f.WaveHeight.value(), 0.10050000002374873);
+      EXPECT_EQ(f.WaveHeight.kind(), vb::Number::Kind::kDouble);
+      EXPECT_EQ(f.WaveFreq.kind(), vb::Number::Kind::kSingle);
+      EXPECT_EQ(static_cast<float>(f.WaveFreq.value()), 1.00049996f);
+      EXPECT_EQ(f.Mesh.VertexCount, 2646);
+      ++checked;
+    } else {
+      EXPECT_TRUE(Same(dev.LastDrawWorld(), Rotation(0.016666668f)));
+      EXPECT_TRUE(Same(f.matRotZ, Rotation(static_cast<float>(2.0 / 60.0))));
+      ++checked;
+    }
+  };
+  s.Run();
+  EXPECT_EQ(checked, 2);
+}
+
+TEST(RenderLoop, SweepTurnsAtItsLimits) {
+  SaverSession s(32, 24);
+  s.stopAfter = 3001;
+  double maxH = -1, minH = 1;
+  s.onPassEnd = [&](saver::Velmora_S& f) {
+    maxH = std::max(maxH, f.WaveHeight.value());
+    minH = std::min(minH, f.WaveHeight.value());
+    if (f.FrameNo == 1400) {
+      EXPECT_GT(f.WaveStep, 0);
+      EXPECT_NEAR(f.WaveHeight.value(), 0.80000003, 1e-8);
+    }
+    if (f.FrameNo == 1401) {
+      EXPECT_LT(f.WaveStep, 0);
+      EXPECT_NEAR(f.WaveHeight.value(), 0.7995000332, 1e-10);
+      EXPECT_FLOAT_EQ(static_cast<float>(f.WaveFreq.value()), 1.6994493f);
+    }
+    if (f.FrameNo == 3000) {
+      EXPECT_LT(f.WaveStep, 0);
+    }
+    if (f.FrameNo == 3001) {
+      EXPECT_GT(f.WaveStep, 0);
+    }
+  };
+  s.Run();
+  EXPECT_EQ(s.form->FrameNo, 3001);
+  EXPECT_NEAR(maxH, 0.80000003, 1e-8);
+  EXPECT_LT(minH, 0);
+  EXPECT_GT(minH, -1e-8);
+}
+
+TEST(RenderLoop, StopFlagOnEntryDrawsNothing) {
+  SaverSession s(64, 48);
+  s.SetUpOnly();
+  EXPECT_EQ(s.form->FrameNo, 0);
+  EXPECT_FALSE(s.form->Mesh.VertexList.Dimensioned());
+}
+
+TEST(RenderLoop, UnloadDuringThePumpLetsThePassFinish) {
+  SaverSession s(64, 48);
+  s.stopAfter = 0;
+  int ends = 0;
+  s.onCopied = [&](saver::Velmora_S& f) {
+    if (f.FrameNo == 5) s.h.Queue({headless::InputEvent::Kind::kClose, f.hWnd()});
+  };
+  s.onPassEnd = [&](saver::Velmora_S&) { ++ends; };
+  s.Run();
+  EXPECT_EQ(s.form->FrameNo, 5);
+  EXPECT_EQ(ends, 5);
+  EXPECT_TRUE(vb::IsTrue(s.form->StopFlag));
+  EXPECT_FALSE(s.form->Loaded());
+  double h = 0.1;
+  for (int i = 0; i < 5; ++i) h += static_cast<double>(0.0005f);
+  EXPECT_EQ(s.form->WaveHeight.value(), h);
+}
+
+TEST(RenderLoop, AFailingOperationStopsWithTheLastFrameOnScreen) {
+  for (const char* op : {"DrawPrimitive", "Clear", "BeginScene", "SetTransform", "GetWindowRect"}) {
+    SaverSession s(160, 120);
+    vb::ScriptRnd({0.5f, 0.5f, 0.5f});
+    s.stopAfter = 0;
+    plat::Image atFour;
+    s.onCopied = [&](saver::Velmora_S& f) {
+      if (f.FrameNo == 40) atFour = s.h.Capture();
+    };
+    // The set-up makes its own calls first; count only the loop's.
+    s.onPassEnd = [&](saver::Velmora_S& f) {
+      if (f.FrameNo == 40) dx7::FailOperation(op);
+    };
+    s.Run();
+    EXPECT_EQ(s.form->FrameNo, 41) << op;
+    EXPECT_TRUE(s.form->Loaded()) << op;
+    EXPECT_EQ(s.h.Capture().pixels, atFour.pixels) << op;
+    dx7::ClearFailures();
+  }
+}
+
+TEST(RenderLoop, FrameCounterOverflowEndsTheLoop) {
+  SaverSession s(64, 48);
+  s.SetUpOnly();
+  s.form->StopFlag = vb::kFalse;
+  s.form->FrameNo = INT32_MAX;
+  try {
+    s.form->RenderIt();
+    FAIL() << "the pass after the largest frame number must fail";
+  } catch (const vb::Error& e) {
+    EXPECT_EQ(e.Number(), vb::kOverflow);
+  }
+  EXPECT_EQ(s.form->FrameNo, INT32_MAX);
+  EXPECT_FALSE(s.form->Mesh.VertexList.Dimensioned());
+}
+
+}  // namespace

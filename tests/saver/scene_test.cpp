@@ -1,0 +1,212 @@
+// The scene set-up: surfaces, device, transforms and the light, and their failure paths.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "dx7/fault.h"
+#include "headless_fixture.h"
+#include "runtime/random.h"
+#include "saver/velmora_b1.h"
+#include "saver/velmora_s.h"
+
+namespace {
+
+using namespace Velmora_B1;
+
+// The saver window without its load handler, so each set-up step can be run on its own.
+class BareSaver : public saver::Velmora_S {
+ public:
+  void Form_Load() override {}
+};
+
+class SceneTest : public HeadlessTest {
+ protected:
+  SceneTest() {
+    dx7::ClearFailures();
+    ResetModuleState();
+    vb::ScriptRnd({0.5f, 0.5f, 0.5f});
+  }
+  ~SceneTest() override {
+    dx7::ClearFailures();
+    vb::ScriptRnd({});
+  }
+  // A window at the given screen rectangle, in pixels.
+  void Place(BareSaver& s, plat::Rect r) {
+    vbt::Load(s);
+    s.Move(static_cast<float>(r.left) * 15, static_cast<float>(r.top) * 15,
+           static_cast<float>(r.right - r.left) * 15, static_cast<float>(r.bottom - r.top) * 15);
+  }
+};
+
+TEST_F(SceneTest, SizesAndRectanglesFollowTheWindow) {
+  struct Case {
+    plat::Rect window;
+    int32_t w, h;
+  } cases[] = {{{0, 0, 1024, 768}, 1024, 768}, {{-8, -8, 1032, 776}, 1040, 784}};
+  for (const Case& c : cases) {
+    ResetModuleState();
+    vb::ScriptRnd({0.5f, 0.5f, 0.5f});
+    BareSaver s;
+    Place(s, c.window);
+    s.DirectDrawInit();
+    s.Direct3DInit();
+    EXPECT_EQ(SurfDesc.dwFlags, 7u);
+    EXPECT_EQ(SurfDesc.ddsCaps.dwCaps, 8256u);
+    EXPECT_EQ(SurfDesc.dwWidth, static_cast<uint32_t>(c.w));
+    EXPECT_EQ(SurfDesc.dwHeight, static_cast<uint32_t>(c.h));
+    EXPECT_EQ(WindowRect, c.window);
+    EXPECT_EQ(SrcRect, (plat::Rect{0, 0, c.w, c.h}));
+    EXPECT_EQ(Viewport.dwX, 0);
+    EXPECT_EQ(Viewport.dwY, 0);
+    EXPECT_EQ(Viewport.dwWidth, c.w);
+    EXPECT_EQ(Viewport.dwHeight, c.h);
+    EXPECT_EQ(Viewport.dvMinZ, 0.0f);
+    EXPECT_EQ(Viewport.dvMaxZ, 1.0f);
+    EXPECT_EQ(ClearRect[0].x1, 0);
+    EXPECT_EQ(ClearRect[0].y1, 0);
+    EXPECT_EQ(ClearRect[0].x2, c.w);
+    EXPECT_EQ(ClearRect[0].y2, c.h);
+  }
+}
+
+TEST_F(SceneTest, DeviceHoldsStatesMaterialTransformsAndTheSun) {
+  BareSaver s;
+  Place(s, {0, 0, 320, 240});
+  s.DirectDrawInit();
+  s.Direct3DInit();
+  ASSERT_TRUE(Device);
+  EXPECT_EQ(Device->GetRenderState(dx7::D3DRENDERSTATE_CULLMODE), dx7::D3DCULL_NONE);
+  EXPECT_EQ(Device->GetRenderState(dx7::D3DRENDERSTATE_FILLMODE), dx7::D3DFILL_WIREFRAME);
+  EXPECT_EQ(Device->GetRenderState(dx7::D3DRENDERSTATE_SHADEMODE), dx7::D3DSHADE_FLAT);
+  EXPECT_EQ(Device->GetRenderState(dx7::D3DRENDERSTATE_LIGHTING), 1);
+  const dx7::D3DMATERIAL7& m = Device->GetMaterial();
+  EXPECT_EQ(m.ambient.r, 1.0f);
+  EXPECT_EQ(m.ambient.g, 1.0f);
+  EXPECT_EQ(m.ambient.b, 1.0f);
+  EXPECT_EQ(m.ambient.a, 0.0f);
+  EXPECT_EQ(m.diffuse.r + m.specular.g + m.emissive.b + m.power, 0.0f);
+  // Identity world; view from (0, 0, -5); no aspect ratio in the projection.
+  EXPECT_EQ(std::memcmp(&Device->GetTransform(1), &s.matWorld, 64), 0);
+  EXPECT_EQ(s.matWorld._11 * s.matWorld._22 * s.matWorld._33 * s.matWorld._44, 1.0f);
+  EXPECT_EQ(s.matView._43, 5.0f);
+  EXPECT_EQ(s.matView._11, 1.0f);
+  EXPECT_EQ(s.matView._33, 1.0f);
+  // The field of view arrives as the single 1.57000005, not as pi/2.
+  const float fov = 1.57000005f;
+  EXPECT_EQ(s.matProj._11, static_cast<float>(std::cos(fov / 2.0) / std::sin(fov / 2.0)));
+  EXPECT_NE(s.matProj._11, 1.0f);
+  EXPECT_EQ(s.matProj._22, s.matProj._11);
+  EXPECT_EQ(s.matProj._33, static_cast<float>(1000.0 / 999.0));
+  EXPECT_EQ(s.matProj._34, 1.0f);
+  EXPECT_EQ(s.matProj._43, static_cast<float>(-1000.0 / 999.0));
+  EXPECT_EQ(s.matProj._44, 0.0f);
+
+  ASSERT_EQ(LightList.UBound(), 0);
+  EXPECT_EQ(LightList(0).name, "Sun");
+  const dx7::D3DLIGHT7& l = LightList(0).light;
+  EXPECT_EQ(l.dltType, dx7::D3DLIGHT_POINT);
+  for (const dx7::D3DCOLORVALUE& c : {l.dcvAmbient, l.dcvDiffuse, l.dcvSpecular}) {
+    EXPECT_EQ(c.r, 10);
+    EXPECT_EQ(c.g, 100);
+    EXPECT_EQ(c.b, 10);
+    EXPECT_EQ(c.a, 10);
+  }
+  EXPECT_EQ(l.dvPosition.x, 10);
+  EXPECT_EQ(l.dvPosition.z, 5);
+  EXPECT_EQ(l.dvAttenuation1, 1);
+  EXPECT_EQ(l.dvRange, 1000);
+  ASSERT_NE(Device->GetLight(0), nullptr);
+  EXPECT_EQ(std::memcmp(Device->GetLight(0), &l, sizeof l), 0);
+  EXPECT_TRUE(Device->GetLightEnable(0));
+}
+
+TEST_F(SceneTest, LightColourComesFromThreeDrawsInOrder) {
+  const float below1 = std::nextafter(1.0f, 0.0f);
+  struct Case {
+    float u1, u2, u3, r, g, b;
+  } cases[] = {{0, 0, 0, 0, 0, 0}, {0.5f, 0.5f, 0.5f, 10, 100, 10}, {below1, below1, below1, 19, 199, 19},
+               {0.1f, 0.9f, 0.3f, 2, 179, 6}, {0.75f, 0.75f, 0.75f, 15, 150, 15}};
+  for (const Case& c : cases) {
+    ResetModuleState();
+    vb::ScriptRnd({c.u1, c.u2, c.u3});
+    BareSaver s;
+    Place(s, {0, 0, 64, 48});
+    s.DirectDrawInit();
+    s.Direct3DInit();
+    const dx7::D3DCOLORVALUE& col = LightList(0).light.dcvDiffuse;
+    EXPECT_EQ(col.r, c.r);
+    EXPECT_EQ(col.g, c.g);
+    EXPECT_EQ(col.b, c.b);
+    EXPECT_EQ(col.a, 10);
+  }
+}
+
+TEST_F(SceneTest, MakeRoutinesFillTheRightFields) {
+  const dx7::D3DCOLORVALUE c = MakeColorValue(10, 1, 2, 3);
+  EXPECT_EQ(c.r, 1);
+  EXPECT_EQ(c.g, 2);
+  EXPECT_EQ(c.b, 3);
+  EXPECT_EQ(c.a, 10);
+  const dx7::D3DLIGHT7 l = MakeLight(2, MakeColorValue(1, 1, 1, 1), MakeColorValue(2, 2, 2, 2),
+                                     MakeColorValue(3, 3, 3, 3), MakeVector(4, 5, 6), MakeVector(7, 8, 9),
+                                     7, 8, 9, 10, 11, 12, 13);
+  EXPECT_EQ(l.dltType, 2);
+  EXPECT_EQ(l.dcvAmbient.a, 1);
+  EXPECT_EQ(l.dcvDiffuse.a, 2);
+  EXPECT_EQ(l.dcvSpecular.a, 3);
+  EXPECT_EQ(l.dvPosition.y, 5);
+  EXPECT_EQ(l.dvDirection.z, 9);
+  EXPECT_EQ(l.dvAttenuation0, 7);
+  EXPECT_EQ(l.dvAttenuation1, 8);
+  EXPECT_EQ(l.dvAttenuation2, 9);
+  EXPECT_EQ(l.dvFalloff, 10);
+  EXPECT_EQ(l.dvPhi, 11);
+  EXPECT_EQ(l.dvTheta, 12);
+  EXPECT_EQ(l.dvRange, 13);
+}
+
+TEST_F(SceneTest, AddLightAppendsAndSetsTheDeviceLight) {
+  BareSaver s;
+  Place(s, {0, 0, 64, 48});
+  s.DirectDrawInit();
+  s.Direct3DInit();
+  dx7::D3DLIGHT7 second = LightList(0).light;
+  second.dvRange = 55;
+  AddLight(second, "Moon", vb::kTrue);
+  ASSERT_EQ(LightList.UBound(), 1);
+  EXPECT_EQ(LightList(0).name, "Sun");
+  EXPECT_EQ(LightList(0).light.dvRange, 1000);
+  EXPECT_EQ(LightList(1).name, "Moon");
+  ASSERT_NE(Device->GetLight(1), nullptr);
+  EXPECT_EQ(Device->GetLight(1)->dvRange, 55);
+  EXPECT_TRUE(Device->GetLightEnable(1));
+}
+
+TEST_F(SceneTest, AddLightWithoutADeviceStillStoresTheEntry) {
+  AddLight(MakeLight(1, {}, {}, {}, {}, {}, 0, 1, 0, 0, 0, 0, 1000), "Sun", vb::kTrue);
+  ASSERT_EQ(LightList.UBound(), 0);
+  EXPECT_EQ(LightList(0).name, "Sun");
+}
+
+TEST_F(SceneTest, NoDirectDrawMeansNoFurtherObjects) {
+  dx7::FailOperation("DirectDrawCreate");
+  BareSaver s;
+  Place(s, {0, 0, 64, 48});
+  EXPECT_THROW(s.DirectDrawInit(), vb::Error);
+  EXPECT_THROW(s.Direct3DInit(), vb::Error);
+  EXPECT_FALSE(DDraw || Primary || BackBuffer || Clipper || D3D || Device);
+}
+
+TEST_F(SceneTest, AFailingStepLeavesWhatEarlierStepsSet) {
+  dx7::FailOperation("CreateClipper");
+  BareSaver s;
+  Place(s, {0, 0, 64, 48});
+  EXPECT_THROW(s.DirectDrawInit(), vb::Error);
+  EXPECT_TRUE(DDraw && Primary && BackBuffer);
+  EXPECT_FALSE(Clipper);
+  EXPECT_EQ(SrcRect, (plat::Rect{0, 0, 64, 48}));
+}
+
+}  // namespace

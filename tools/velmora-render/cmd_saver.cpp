@@ -1,0 +1,193 @@
+// velmora-render frames, sweep, scene and bench: the saver window on a headless screen.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "args.h"
+#include "commands.h"
+#include "platform/soft/png.h"
+#include "runtime/random.h"
+#include "saver/velmora_b1.h"
+#include "saver_session.h"
+
+namespace render {
+namespace {
+
+void LightOptions(const Args& args) {
+  if (args.Has("light") && args.Has("seed")) throw UsageError("--light and --seed exclude each other");
+  if (args.Has("light")) {
+    std::vector<float> draws;
+    std::string s = args.Text("light", "");
+    size_t pos = 0;
+    for (int i = 0; i < 3; ++i) {
+      const size_t comma = s.find(',', pos);
+      const std::string part = s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+      char* end = nullptr;
+      const double v = std::strtod(part.c_str(), &end);
+      if (part.empty() || *end || !(v >= 0 && v < 1)) {
+        throw UsageError("--light wants three draws R,G,B in [0, 1), got '" + s + "'");
+      }
+      draws.push_back(static_cast<float>(v));
+      if (i < 2 && comma == std::string::npos) throw UsageError("--light wants R,G,B, got '" + s + "'");
+      pos = comma + 1;
+    }
+    vb::ScriptRnd(draws);
+  } else {
+    vb::ScriptRnd({});
+  }
+  if (args.Has("seed")) vb::FixTimeOfDay(static_cast<double>(args.Int32("seed", 0)));
+}
+
+void PrintFloats(const char* name, const float* v, int n) {
+  std::printf("%s", name);
+  for (int i = 0; i < n; ++i) std::printf(" %.9g", v[i]);
+  std::printf("\n");
+}
+
+void PrintColor(const std::string& name, const dx7::D3DCOLORVALUE& c) {
+  const float v[4] = {c.r, c.g, c.b, c.a};
+  PrintFloats(name.c_str(), v, 4);
+}
+
+void PrintVector(const std::string& name, const dx7::D3DVECTOR& c) {
+  const float v[3] = {c.x, c.y, c.z};
+  PrintFloats(name.c_str(), v, 3);
+}
+
+}  // namespace
+
+int CmdFrames(const std::vector<std::string>& argv) {
+  const Args args(argv, {"size", "frames", "light", "seed", "out"});
+  int32_t w, h;
+  args.Size("size", w, h, 640, 480);
+  int64_t first, last;
+  args.Range("frames", first, last, 1, 1);
+  if (!args.Has("out")) throw UsageError("--out DIR is required");
+  const std::string dir = args.Text("out", "");
+  LightOptions(args);
+
+  SaverSession s(w, h);
+  s.stopAfter = last;
+  bool failed = false;
+  const int64_t total = last - first + 1;
+  s.onCopied = [&](saver::Velmora_S& f) {
+    if (f.FrameNo < first || f.FrameNo > last) return;
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame-%06d.png", f.FrameNo);
+    if (!soft::WritePng(dir + name, s.h.Capture())) failed = true;
+    const int64_t done = f.FrameNo - first + 1;
+    if (total >= 20 && (done % std::max<int64_t>(1, total / 10) == 0 || done == total)) {
+      std::fprintf(stderr, "frames: %lld/%lld\n", static_cast<long long>(done), static_cast<long long>(total));
+    }
+  };
+  s.Run();
+  if (failed) {
+    std::fprintf(stderr, "velmora-render frames: cannot write into %s\n", dir.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int CmdSweep(const std::vector<std::string>& argv) {
+  const Args args(argv, {"passes"});
+  const int32_t passes = args.Int32("passes", 1);
+  if (passes < 1) throw UsageError("--passes wants a positive count");
+  SaverSession s(64, 48);
+  s.stopAfter = passes;
+  s.onPassEnd = [](saver::Velmora_S& f) {
+    std::printf("pass %d %.9g %.17g %.9g\n", f.FrameNo, f.WaveStep, f.WaveHeight.value(),
+                static_cast<float>(f.WaveFreq.value()));
+  };
+  s.Run();
+  return 0;
+}
+
+int CmdScene(const std::vector<std::string>& argv) {
+  const Args args(argv, {"size"});
+  int32_t w, h;
+  args.Size("size", w, h, 1024, 768);
+  SaverSession s(w, h);
+  s.SetUpOnly();
+  using namespace Velmora_B1;
+  const saver::Velmora_S& f = *s.form;
+  std::printf("SurfDesc.flags %u\nSurfDesc.caps %u\nSurfDesc.width %u\nSurfDesc.height %u\n",
+              SurfDesc.dwFlags, SurfDesc.ddsCaps.dwCaps, SurfDesc.dwWidth, SurfDesc.dwHeight);
+  std::printf("WindowRect %d %d %d %d\n", WindowRect.left, WindowRect.top, WindowRect.right, WindowRect.bottom);
+  std::printf("SrcRect %d %d %d %d\n", SrcRect.left, SrcRect.top, SrcRect.right, SrcRect.bottom);
+  std::printf("Viewport %d %d %d %d %.9g %.9g\n", Viewport.dwX, Viewport.dwY, Viewport.dwWidth,
+              Viewport.dwHeight, Viewport.dvMinZ, Viewport.dvMaxZ);
+  std::printf("ClearRect(0) %d %d %d %d\n", ClearRect[0].x1, ClearRect[0].y1, ClearRect[0].x2, ClearRect[0].y2);
+  if (Device) {
+    std::printf("CULLMODE %d\nFILLMODE %d\nSHADEMODE %d\n", Device->GetRenderState(dx7::D3DRENDERSTATE_CULLMODE),
+                Device->GetRenderState(dx7::D3DRENDERSTATE_FILLMODE),
+                Device->GetRenderState(dx7::D3DRENDERSTATE_SHADEMODE));
+  }
+  PrintColor("Material.diffuse", Material.diffuse);
+  PrintColor("Material.ambient", Material.ambient);
+  PrintColor("Material.specular", Material.specular);
+  PrintColor("Material.emissive", Material.emissive);
+  std::printf("Material.power %.9g\n", Material.power);
+  PrintFloats("matWorld", f.matWorld.m(), 16);
+  PrintFloats("matView", f.matView.m(), 16);
+  PrintFloats("matProj", f.matProj.m(), 16);
+  const int32_t upper = LightList.Dimensioned() ? LightList.UBound() : -1;
+  for (int32_t i = 0; i <= upper; ++i) {
+    const LightEntry& e = LightList(i);
+    const std::string p = "LightList(" + std::to_string(i) + ").";
+    std::printf("%sname %s\n%stype %d\n", p.c_str(), e.name.c_str(), p.c_str(), e.light.dltType);
+    PrintColor(p + "diffuse", e.light.dcvDiffuse);
+    PrintColor(p + "specular", e.light.dcvSpecular);
+    PrintColor(p + "ambient", e.light.dcvAmbient);
+    PrintVector(p + "position", e.light.dvPosition);
+    PrintVector(p + "direction", e.light.dvDirection);
+    std::printf("%srange %.9g\n%sfalloff %.9g\n%sattenuation0 %.9g\n%sattenuation1 %.9g\n"
+                "%sattenuation2 %.9g\n%stheta %.9g\n%sphi %.9g\n",
+                p.c_str(), e.light.dvRange, p.c_str(), e.light.dvFalloff, p.c_str(), e.light.dvAttenuation0,
+                p.c_str(), e.light.dvAttenuation1, p.c_str(), e.light.dvAttenuation2, p.c_str(),
+                e.light.dvTheta, p.c_str(), e.light.dvPhi);
+    std::printf("%senabled %d\n", p.c_str(), Device && Device->GetLightEnable(i) ? 1 : 0);
+  }
+  return 0;
+}
+
+double TouchMicroseconds(int32_t w, int32_t h) {
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  std::vector<unsigned char> a(bytes, 1), b(bytes, 2);
+  std::vector<double> samples;
+  for (int i = 0; i < 21; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::memset(a.data(), i, bytes);
+    std::memcpy(b.data(), a.data(), bytes);
+    const auto t1 = std::chrono::steady_clock::now();
+    samples.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    if (b[bytes / 2] != static_cast<unsigned char>(i)) std::abort();  // keeps the copy alive
+  }
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+int CmdBench(const std::vector<std::string>& argv) {
+  const Args args(argv, {"size", "passes"});
+  int32_t w, h;
+  args.Size("size", w, h, 1920, 1080);
+  const int32_t passes = args.Int32("passes", 300);
+  if (passes < 1) throw UsageError("--passes wants a positive count");
+  vb::ScriptRnd({0.5f, 0.5f, 0.5f});
+  const double touch = TouchMicroseconds(w, h);
+  SaverSession s(w, h);
+  saver::PassTiming timing;
+  s.form->timing = &timing;
+  s.stopAfter = passes;
+  s.Run();
+  const double n = static_cast<double>(std::max<int64_t>(timing.passes, 1));
+  const double pass = timing.totalUs / n;
+  std::printf("size=%dx%d passes=%d fps=%.1f mesh_us=%.1f draw_us=%.1f present_us=%.1f touch_us=%.1f ratio=%.3f\n",
+              w, h, passes, 1e6 / pass, timing.meshUs / n, timing.drawUs / n, timing.presentUs / n, touch,
+              pass / touch);
+  return 0;
+}
+
+}  // namespace render
