@@ -79,17 +79,39 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
       const int32_t dx = srcRect.left - dest.left, dy = srcRect.top - dest.top;
       plat::Rect band{INT32_MAX, 0, INT32_MIN, 0};
       for (int32_t y = visible.top; y < visible.bottom; ++y) {
-        int32_t a = visible.left, b = visible.right;
-        if (tracked) {
-          const Span& s = in.Dirty()[static_cast<size_t>(y + dy)];
-          a = std::max(a, s.x0 - dx);
-          b = std::min(b, s.x1 - dx);
-        }
-        if (a < b) {
-          std::memcpy(out.Row(y - origin.y) + (a - origin.x), in.Pixels().Row(y + dy) + (a + dx),
-                      static_cast<size_t>(b - a) * sizeof(uint32_t));
+        uint32_t* drow = out.Row(y - origin.y) - origin.x;  // indexed by screen x
+        const uint32_t* srow = in.Pixels().Row(y + dy) + dx;
+        auto copy = [&](int32_t a, int32_t b) {
+          a = std::max(a, visible.left);
+          b = std::min(b, visible.right);
+          if (a >= b) return;
+          std::memcpy(drow + a, srow + a, static_cast<size_t>(b - a) * sizeof(uint32_t));
           band.left = std::min(band.left, a - origin.x);
           band.right = std::max(band.right, b - origin.x);
+        };
+        if (!tracked) {
+          copy(visible.left, visible.right);
+        } else {
+          // Cleared and not drawn on since is black in the source: write zeros rather than
+          // read them. What may hold ink is copied.
+          const Span ink = in.Ink(y + dy), cleared = in.Cleared(y + dy);
+          auto zero = [&](int32_t a, int32_t b) {
+            a = std::max(a - dx, visible.left);
+            b = std::min(b - dx, visible.right);
+            if (a >= b) return;
+            std::fill(drow + a, drow + b, 0u);
+            band.left = std::min(band.left, a - origin.x);
+            band.right = std::max(band.right, b - origin.x);
+          };
+          if (!cleared.Empty()) {
+            if (ink.Empty()) {
+              zero(cleared.x0, cleared.x1);
+            } else {
+              zero(cleared.x0, std::min(cleared.x1, ink.x0));
+              zero(std::max(cleared.x0, ink.x1), cleared.x1);
+            }
+          }
+          if (!ink.Empty()) copy(ink.x0 - dx, ink.x1 - dx);
         }
         const bool bandEnds = (y - visible.top) % kBand == kBand - 1 || y + 1 == visible.bottom;
         if (bandEnds) {

@@ -40,18 +40,24 @@ class Target {
   void Plot(int32_t x, int32_t y, uint32_t pixel) {
     image_.Row(y)[x] = pixel;
     ink_[static_cast<size_t>(y)].Add(x, x + 1);
-    dirty_[static_cast<size_t>(y)].Add(x, x + 1);
   }
   // A line between two pixel positions that both lie inside the target, both ends drawn.
   void Line(float ax, float ay, float bx, float by, uint32_t pixel);
-  // The columns of row y changed since the last TakeDirty, and forgets them.
-  const std::vector<Span>& Dirty() const { return dirty_; }
+  // The columns of row y that may differ from what was last copied out: what was cleared
+  // since, and whatever may hold ink.
+  Span Dirty(int32_t y) const {
+    Span s = cleared_[static_cast<size_t>(y)];
+    s.Add(ink_[static_cast<size_t>(y)]);
+    return s;
+  }
+  Span Cleared(int32_t y) const { return cleared_[static_cast<size_t>(y)]; }
+  Span Ink(int32_t y) const { return ink_[static_cast<size_t>(y)]; }
   void ForgetDirty();
   void MarkAllDirty();
 
  private:
   plat::Image image_;
-  std::vector<Span> ink_, dirty_;
+  std::vector<Span> ink_, cleared_;
 };
 
 }  // namespace dx7
