@@ -26,6 +26,7 @@ class SaverExitTest : public HeadlessTest {
     vb::ScriptRnd({0.5f, 0.5f, 0.5f});
   }
   ~SaverExitTest() override {
+    app::ReleaseModeWindows();
     Velmora_B2::SetModeWindows({});
     dx7::ClearFailures();
   }

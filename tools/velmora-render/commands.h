@@ -8,4 +8,5 @@ int CmdFrames(const std::vector<std::string>& argv);
 int CmdSweep(const std::vector<std::string>& argv);
 int CmdScene(const std::vector<std::string>& argv);
 int CmdBench(const std::vector<std::string>& argv);
+int CmdPreview(const std::vector<std::string>& argv);
 }  // namespace render

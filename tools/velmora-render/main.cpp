@@ -16,7 +16,7 @@ using Command = int (*)(const std::vector<std::string>&);
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> all = {
       {"mesh", render::CmdMesh},     {"frames", render::CmdFrames}, {"sweep", render::CmdSweep},
-      {"scene", render::CmdScene},   {"bench", render::CmdBench},
+      {"scene", render::CmdScene},   {"bench", render::CmdBench},   {"preview", render::CmdPreview},
   };
   return all;
 }

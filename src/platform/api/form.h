@@ -41,6 +41,14 @@ class PictureBox : public Control {
   void SetFocus() override { HasFocus = true; }
 };
 
+// An image control: shows its picture at the picture's own size from its top-left corner;
+// its own size only bounds what is shown.
+class ImageBox : public Control {
+ public:
+  const plat::Image* Picture = nullptr;
+  void Paint(plat::Image& target, const plat::Rect& px) override;
+};
+
 class Form : public plat::WindowEvents {
  public:
   Form();

@@ -40,6 +40,15 @@ void PictureBox::Paint(plat::Image& target, const plat::Rect& px) {
   }
 }
 
+void ImageBox::Paint(plat::Image& target, const plat::Rect& px) {
+  if (!Picture) return;
+  const int32_t x1 = std::min({px.right, px.left + Picture->width, target.width});
+  const int32_t y1 = std::min({px.bottom, px.top + Picture->height, target.height});
+  for (int32_t y = std::max(px.top, 0); y < y1; ++y) {
+    for (int32_t x = std::max(px.left, 0); x < x1; ++x) target.Row(y)[x] = Picture->At(x - px.left, y - px.top);
+  }
+}
+
 Form::Form() = default;
 Form::~Form() {
   if (native_) --g_loadedForms;

@@ -1,0 +1,11 @@
+// velmora: the screen saver on the desktop.
+#include "app/mode_windows.h"
+#include "platform/sdl/sdl_backend.h"
+#include "startup/run.h"
+
+int main(int argc, char** argv) {
+  sdl::SdlBackend backend(argc, argv);
+  plat::Install(&backend);
+  app::InstallModeWindows();
+  return Velmora_B2::RunProgram();
+}

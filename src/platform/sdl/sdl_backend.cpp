@@ -1,0 +1,596 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/error.h"
+
+extern char** environ;
+
+namespace sdl {
+namespace {
+
+int g_xError = 0;
+
+int TrapXError(Display*, XErrorEvent* e) {
+  g_xError = e->error_code;
+  return 0;
+}
+
+int DisplayGone(Display*) {
+  std::fputs("velmora: the display connection was lost\n", stderr);
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+// Runs f with X errors trapped; true when it caused none.
+template <typename F>
+bool Trapped(Display* d, F&& f) {
+  XSync(d, False);
+  g_xError = 0;
+  f();
+  XSync(d, False);
+  return g_xError == 0;
+}
+
+std::string WindowTitle(Display* d, Window w) {
+  static const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+  static const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success &&
+      data) {
+    title.assign(reinterpret_cast<char*>(data), n);
+    XFree(data);
+    return title;
+  }
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+int16_t VirtualKey(SDL_Keycode k) {
+  if (k >= 'a' && k <= 'z') return static_cast<int16_t>(k - 'a' + 'A');
+  if (k >= '0' && k <= '9') return static_cast<int16_t>(k);
+  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<int16_t>(112 + (k - SDLK_F1));
+  switch (k) {
+    case SDLK_RETURN: return 13;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_SPACE: return 32;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
+    case SDLK_LALT: case SDLK_RALT: return 18;
+    default: return 0;
+  }
+}
+
+int16_t ShiftState(uint16_t mod) {
+  return static_cast<int16_t>(((mod & KMOD_SHIFT) ? 1 : 0) | ((mod & KMOD_CTRL) ? 2 : 0) | ((mod & KMOD_ALT) ? 4 : 0));
+}
+
+int16_t Button(uint8_t b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+  }
+}
+
+int16_t Buttons(uint32_t state) {
+  return static_cast<int16_t>(((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0) |
+                              ((state & SDL_BUTTON_MMASK) ? 4 : 0));
+}
+
+[[noreturn]] void Fatal(const char* what) {
+  std::fprintf(stderr, "velmora: %s\n", what);
+  std::exit(1);
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) arguments_ += ' ';
+    arguments_ += argv[i];
+  }
+  x_ = XOpenDisplay(nullptr);
+  if (!x_) Fatal("cannot open the X display (is DISPLAY set?)");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // only the saver window holds blanking off
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Window surfaces go straight to the X server (shared memory), not through a GL renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) Fatal(SDL_GetError());
+  XSetErrorHandler(TrapXError);
+  XSetIOErrorHandler(DisplayGone);
+
+  const int screen = DefaultScreen(x_);
+  metrics_.widthPx = DisplayWidth(x_, screen);
+  metrics_.heightPx = DisplayHeight(x_, screen);
+  const int mm = DisplayWidthMM(x_, screen);
+  float tpp = 15;
+  if (mm > 0) {
+    const double dpi = metrics_.widthPx * 25.4 / mm;
+    tpp = static_cast<float>(std::clamp(std::lround(1440.0 / dpi), 1L, 30L));
+  }
+  metrics_.twipsPerPixelX = metrics_.twipsPerPixelY = tpp;
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
+    framePeriodMs_ = 1000.0 / mode.refresh_rate;
+  }
+}
+
+SdlBackend::~SdlBackend() {
+  if (!lostWindows_) SDL_Quit();  // SDL would wait on the windows that are gone
+  if (x_) XCloseDisplay(x_);
+}
+
+SdlWindow* SdlBackend::ByHandle(plat::Hwnd w) const {
+  for (SdlWindow* win : windows_) {
+    if (win->handle_ == w && w != 0) return win;
+  }
+  return nullptr;
+}
+
+SdlWindow* SdlBackend::BySdlId(uint32_t id) const {
+  for (SdlWindow* win : windows_) {
+    if (SDL_GetWindowID(win->window_) == id) return win;
+  }
+  return nullptr;
+}
+
+plat::NativeWindow* SdlBackend::OurWindow(plat::Hwnd w) { return ByHandle(w); }
+
+plat::Hwnd SdlBackend::FindWindowA(const char*, const char* title) {
+  if (!title) return 0;
+  // Top-level windows of every client: the root's children and, under a window manager,
+  // the client windows inside its frames.
+  Window root, parent, *kids = nullptr;
+  unsigned int n = 0;
+  plat::Hwnd found = 0;
+  Trapped(x_, [&] {
+    if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &kids, &n)) return;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+      if (WindowTitle(x_, kids[i]) == title) {
+        found = static_cast<plat::Hwnd>(kids[i]);
+        break;
+      }
+      Window r2, p2, *inner = nullptr;
+      unsigned int m = 0;
+      if (XQueryTree(x_, kids[i], &r2, &p2, &inner, &m)) {
+        for (unsigned int j = 0; j < m; ++j) {
+          if (WindowTitle(x_, inner[j]) == title) {
+            found = static_cast<plat::Hwnd>(inner[j]);
+            break;
+          }
+        }
+        if (inner) XFree(inner);
+      }
+    }
+    if (kids) XFree(kids);
+  });
+  return found;
+}
+
+void SdlBackend::ApplyCursor() { SDL_ShowCursor(cursorCount_ < 0 ? SDL_DISABLE : SDL_ENABLE); }
+
+int32_t SdlBackend::ShowCursor(int32_t show) {
+  cursorCount_ += show ? 1 : -1;
+  ApplyCursor();
+  return cursorCount_;
+}
+
+int32_t SdlBackend::SystemParametersInfoA(uint32_t action, int32_t, void*, uint32_t) {
+  if (action == plat::SPI_SETSCREENSAVEACTIVE) SDL_EnableScreenSaver();
+  return 1;
+}
+
+int32_t SdlBackend::SetWindowPos(plat::Hwnd w, plat::Hwnd after, int32_t, int32_t, int32_t, int32_t, uint32_t) {
+  SdlWindow* win = ByHandle(w);
+  if (!win) return 0;
+  if (after == plat::HWND_TOPMOST) win->SetTopmost();
+  return 1;
+}
+
+int32_t SdlBackend::GetWindowRect(plat::Hwnd w, plat::Rect* r) {
+  if (SdlWindow* win = ByHandle(w)) {
+    *r = win->ScreenRect();
+    return 1;
+  }
+  if (w == 0) return 0;
+  XWindowAttributes a;
+  int x = 0, y = 0;
+  Window child;
+  bool ok = false;
+  Trapped(x_, [&] {
+    ok = XGetWindowAttributes(x_, static_cast<Window>(static_cast<uint32_t>(w)), &a) &&
+         XTranslateCoordinates(x_, static_cast<Window>(static_cast<uint32_t>(w)), DefaultRootWindow(x_), 0, 0,
+                               &x, &y, &child);
+  });
+  if (!ok || g_xError) return 0;
+  *r = {x, y, x + a.width, y + a.height};
+  return 1;
+}
+
+int32_t SdlBackend::GetWindowLongA(plat::Hwnd w, int32_t index) {
+  if (index != plat::GWL_STYLE) return 0;
+  if (SdlWindow* win = ByHandle(w)) return win->style_;
+  XWindowAttributes a;
+  bool ok = false;
+  Trapped(x_, [&] { ok = XGetWindowAttributes(x_, static_cast<Window>(static_cast<uint32_t>(w)), &a); });
+  return ok && a.map_state != IsUnmapped ? 0x10000000 : 0;
+}
+
+int32_t SdlBackend::SetWindowLongA(plat::Hwnd w, int32_t index, int32_t value) {
+  SdlWindow* win = ByHandle(w);
+  if (!win || index != plat::GWL_STYLE) return 0;
+  const int32_t old = win->style_;
+  win->style_ = value;
+  return old;
+}
+
+plat::Hwnd SdlBackend::SetParent(plat::Hwnd child, plat::Hwnd parent) {
+  SdlWindow* win = ByHandle(child);
+  if (!win) return 0;
+  const plat::Hwnd old = static_cast<plat::Hwnd>(win->parent_);
+  const Window target = parent ? static_cast<Window>(static_cast<uint32_t>(parent)) : DefaultRootWindow(x_);
+  XWindowAttributes a;
+  bool exists = false;
+  Trapped(x_, [&] { exists = XGetWindowAttributes(x_, target, &a); });
+  if (!exists || g_xError) return 0;  // a parent that names no window: nothing changes
+  const bool ok = Trapped(x_, [&] {
+    XReparentWindow(x_, win->xid_, target, win->x_, win->y_);
+    if (parent) XSelectInput(x_, target, StructureNotifyMask);
+  });
+  if (!ok) return 0;
+  win->parent_ = parent ? target : 0;
+  return old;
+}
+
+int32_t SdlBackend::PostMessageA(plat::Hwnd w, uint32_t msg, int32_t, int32_t) {
+  if (!ByHandle(w)) return 0;
+  posted_.push_back({w, msg});
+  return 1;
+}
+
+int32_t SdlBackend::GetVersionExA(plat::OsVersionInfoA* info) {
+  if (info->dwOSVersionInfoSize != sizeof(plat::OsVersionInfoA)) return 0;
+  // The desktop's own locker asks for passwords, not the saver: report the NT family.
+  info->dwMajorVersion = 5;
+  info->dwMinorVersion = 1;
+  info->dwBuildNumber = 2600;
+  info->dwPlatformId = plat::VER_PLATFORM_WIN32_NT;
+  return 1;
+}
+
+void SdlBackend::Sleep(uint32_t ms) { SDL_Delay(ms); }
+
+int32_t SdlBackend::PwdChangePasswordA(const char*, plat::Hwnd, int32_t, int32_t) {
+  vb::Raise(53, "File not found: mpr.dll (no screen-saver password service on this desktop)");
+}
+
+int32_t SdlBackend::VerifyScreenSavePwd(plat::Hwnd) {
+  vb::Raise(53, "File not found: password.cpl (no screen-saver password service on this desktop)");
+}
+
+intptr_t SdlBackend::ShellExecuteA(plat::Hwnd, const char* op, const char* file, const char*, const char*,
+                                   int32_t) {
+  if (!file || !*file || (op && std::strcmp(op, "open") != 0)) return 2;
+  // The opener gets the address as its single argument; no shell sees it.
+  std::signal(SIGCHLD, SIG_IGN);
+  pid_t pid;
+  char opener[] = "xdg-open";
+  std::string target = file;
+  char* argv[] = {opener, target.data(), nullptr};
+  return posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) == 0 ? 42 : 2;
+}
+
+std::unique_ptr<plat::NativeWindow> SdlBackend::CreateNativeWindow(const plat::WindowSpec& spec,
+                                                                   plat::WindowEvents* events) {
+  return std::make_unique<SdlWindow>(*this, spec, events);
+}
+
+void SdlBackend::HandleXEvents() {
+  while (XPending(x_)) {
+    XEvent e;
+    XNextEvent(x_, &e);
+    if (e.type != DestroyNotify) continue;
+    const Window gone = e.xdestroywindow.window;
+    const std::vector<SdlWindow*> snapshot = windows_;
+    for (SdlWindow* win : snapshot) {
+      if (std::find(windows_.begin(), windows_.end(), win) == windows_.end()) continue;
+      if (win->parent_ == gone || win->xid_ == gone) {
+        win->gone_ = true;
+        win->mapped_ = false;
+        if (win->events_) win->events_->OnDestroyed();
+      }
+    }
+  }
+}
+
+void SdlBackend::Dispatch(const SDL_Event& e) {
+  auto target = [&](uint32_t id) -> plat::WindowEvents* {
+    SdlWindow* w = BySdlId(id);
+    return w && !w->gone_ ? w->events_ : nullptr;
+  };
+  switch (e.type) {
+    case SDL_KEYDOWN:
+      if (auto* t = target(e.key.windowID)) t->OnKeyDown(VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (auto* t = target(e.button.windowID)) {
+        t->OnMouseDown(Button(e.button.button), ShiftState(SDL_GetModState()), e.button.x, e.button.y);
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (auto* t = target(e.button.windowID)) {
+        t->OnMouseUp(Button(e.button.button), ShiftState(SDL_GetModState()), e.button.x, e.button.y);
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (SdlWindow* w = BySdlId(e.motion.windowID); w && !w->gone_ && w->events_) {
+        // SDL reports a stale position when a window first gets the pointer; the server's
+        // own pointer position is the truth, and a report without movement is no movement.
+        int32_t x = e.motion.x, y = e.motion.y;
+        Window root, child;
+        int rx, ry, wx, wy;
+        unsigned int mask;
+        if (XQueryPointer(x_, w->xid_, &root, &child, &rx, &ry, &wx, &wy, &mask)) x = wx, y = wy;
+        if (w->lastMouse_ && w->lastMouse_->x == x && w->lastMouse_->y == y) break;
+        w->lastMouse_ = plat::Point{x, y};
+        w->events_->OnMouseMove(Buttons(e.motion.state), ShiftState(SDL_GetModState()), x, y);
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      if (SdlWindow* w = BySdlId(e.window.windowID)) {
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          w->Push({plat::Rect{0, 0, w->client_.width, w->client_.height}});
+        } else if (e.window.event == SDL_WINDOWEVENT_CLOSE && w->events_) {
+          w->events_->OnCloseRequest();
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlBackend::DoEvents() {
+  HandleXEvents();
+  std::vector<std::pair<plat::Hwnd, uint32_t>> posted;
+  posted.swap(posted_);
+  for (const auto& [w, msg] : posted) {
+    SdlWindow* win = ByHandle(w);
+    if (win && msg == plat::WM_CLOSE && win->events_) win->events_->OnCloseRequest();
+  }
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) Dispatch(e);
+}
+
+bool SdlBackend::WaitForMessage(int32_t timeoutMs) {
+  if (!posted_.empty() || XPending(x_)) return true;
+  // Other clients' windows arrive on our own connection, which SDL does not watch: wake
+  // often enough to notice a parent going away.
+  const int32_t slice = timeoutMs < 0 ? 50 : std::min(timeoutMs, 50);
+  SDL_WaitEventTimeout(nullptr, slice);
+  return true;
+}
+
+void SdlBackend::PaceFrame() {
+  const uint64_t freq = SDL_GetPerformanceFrequency();
+  const auto period = static_cast<uint64_t>(framePeriodMs_ * static_cast<double>(freq) / 1000.0);
+  uint64_t now = SDL_GetPerformanceCounter();
+  if (nextFrame_ == 0 || now > nextFrame_ + period) nextFrame_ = now;
+  if (now < nextFrame_) {
+    SDL_Delay(static_cast<uint32_t>((nextFrame_ - now) * 1000 / freq));
+    now = SDL_GetPerformanceCounter();
+  }
+  nextFrame_ += period;
+}
+
+void SdlBackend::EndProgram() {
+  std::fflush(nullptr);
+  for (SdlWindow* w : windows_) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!w->gone_ && SDL_GetWindowWMInfo(w->window_, &info)) XFlush(info.info.x11.display);
+  }
+  if (x_) XFlush(x_);
+  _exit(0);
+}
+
+void SdlBackend::ReportUnhandledError(const vb::Error& e) {
+  const std::string text = e.Report();
+  std::fprintf(stderr, "velmora: %s\n", text.c_str());
+  std::fflush(stderr);
+  const SDL_MessageBoxButtonData ok = {
+      SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+  SDL_MessageBoxData box{SDL_MESSAGEBOX_ERROR, nullptr, "Velmora", text.c_str(), 1, &ok, nullptr};
+  int pressed = 0;
+  SDL_ShowMessageBox(&box, &pressed);
+}
+
+SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& spec, plat::WindowEvents* events)
+    : owner_(owner), spec_(spec), events_(events) {
+  uint32_t flags = SDL_WINDOW_HIDDEN;
+  if (spec.borderStyle == 0) flags |= SDL_WINDOW_BORDERLESS;
+  if (!spec.showInTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  window_ = SDL_CreateWindow(spec.caption.c_str(), 0, 0, 1, 1, flags);
+  if (!window_) vb::Raise(vb::kInvalidCall, std::string("cannot create a window: ") + SDL_GetError());
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    xid_ = info.info.x11.window;
+    if (spec.borderStyle == 0) {
+      // No border and no title bar, for any window manager that reads the Motif hints.
+      Display* x = info.info.x11.display;
+      const Atom hints = XInternAtom(x, "_MOTIF_WM_HINTS", False);
+      const long value[5] = {2, 0, 0, 0, 0};  // flags: decorations; decorations: none
+      XChangeProperty(x, xid_, hints, hints, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(value), 5);
+      XFlush(x);
+    }
+  }
+  handle_ = static_cast<plat::Hwnd>(xid_);
+  if (!spec.icons.empty() && spec.icons[0]) {
+    const plat::Image& icon = *spec.icons[0];
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels.data()), icon.width,
+                                                        icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGB888);
+    if (s) {
+      SDL_SetWindowIcon(window_, s);
+      SDL_FreeSurface(s);
+    }
+  }
+  owner_.windows_.push_back(this);
+}
+
+SdlWindow::~SdlWindow() {
+  std::erase(owner_.windows_, this);
+  // A window destroyed from outside (with its parent) is gone already; SDL would wait for
+  // it to unmap, forever. Its bookkeeping is left to the end of the process.
+  if (gone_) {
+    owner_.lostWindows_ = true;
+    return;
+  }
+  SDL_DestroyWindow(window_);
+}
+
+void SdlWindow::SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) {
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  if (w != client_.width || h != client_.height) {
+    client_ = plat::Image(w, h, spec_.backColor);
+    MarkRedrawn();
+    SDL_SetWindowSize(window_, std::max(w, 1), std::max(h, 1));
+  }
+  x_ = x;
+  y_ = y;
+  if (parent_) {
+    Trapped(owner_.x_, [&] { XMoveWindow(owner_.x_, xid_, x, y); });
+  } else {
+    SDL_SetWindowPosition(window_, x, y);
+  }
+  UpdateMapping();
+}
+
+plat::Rect SdlWindow::ScreenRect() const {
+  int32_t ox = 0, oy = 0;
+  if (parent_) {
+    plat::Rect pr;
+    if (owner_.GetWindowRect(static_cast<plat::Hwnd>(parent_), &pr)) ox = pr.left, oy = pr.top;
+  }
+  const int32_t fw = spec_.borderStyle ? 6 : 0, fh = spec_.borderStyle ? 25 : 0;
+  return {ox + x_, oy + y_, ox + x_ + client_.width + fw, oy + y_ + client_.height + fh};
+}
+
+plat::Point SdlWindow::ClientOrigin() const {
+  const plat::Rect r = ScreenRect();
+  return spec_.borderStyle ? plat::Point{r.left + 3, r.top + 22} : plat::Point{r.left, r.top};
+}
+
+void SdlWindow::UpdateMapping() {
+  const bool want = visible_ && !gone_ && client_.width > 0 && client_.height > 0;
+  if (want && !mapped_) {
+    SDL_ShowWindow(window_);
+    mapped_ = true;
+    Push({plat::Rect{0, 0, client_.width, client_.height}});
+  } else if (!want && mapped_) {
+    SDL_HideWindow(window_);
+    mapped_ = false;
+  }
+}
+
+void SdlWindow::SetVisible(bool v) {
+  visible_ = v;
+  UpdateMapping();
+}
+
+void SdlWindow::SetTopmost() {
+  SDL_SetWindowAlwaysOnTop(window_, SDL_TRUE);
+  // Asking the window manager is all SDL does for a mapped window; state it on the window too,
+  // so that it holds (and shows) without one.
+  // Through SDL's own connection, so it lands after what SDL itself writes there.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Display* x = info.info.x11.display;
+    const Atom state = XInternAtom(x, "_NET_WM_STATE", False), above = XInternAtom(x, "_NET_WM_STATE_ABOVE", False);
+    XChangeProperty(x, xid_, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&above), 1);
+    XRaiseWindow(x, xid_);
+    XFlush(x);
+  }
+  if (!mapped_) return;
+  SDL_RaiseWindow(window_);
+  const plat::ScreenMetrics s = owner_.metrics_;
+  if (spec_.borderStyle == 0 && !parent_ && client_.width >= s.widthPx && client_.height >= s.heightPx) {
+    // A borderless window over the whole screen is the saver: it takes the input focus and
+    // grabs keyboard and pointer, and holds the desktop's own blanking off while it runs.
+    SDL_SetWindowInputFocus(window_);
+    SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
+    SDL_SetWindowMouseGrab(window_, SDL_TRUE);
+    SDL_DisableScreenSaver();
+    grabbed_ = true;
+  }
+}
+
+void SdlWindow::Focus() {
+  if (mapped_) SDL_SetWindowInputFocus(window_);
+}
+
+void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
+  if (!mapped_ || gone_ || rects.empty()) return;
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (!s) return;
+  const int32_t w = std::min(s->w, client_.width), h = std::min(s->h, client_.height);
+  std::vector<SDL_Rect> out;
+  out.reserve(rects.size());
+  if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+  for (const plat::Rect& r : rects) {
+    const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
+    const int32_t x1 = std::min(r.right, w), y1 = std::min(r.bottom, h);
+    if (x0 >= x1 || y0 >= y1) continue;
+    auto* dst = static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y0) * static_cast<size_t>(s->pitch) +
+                static_cast<size_t>(x0) * 4;
+    const uint32_t* src = client_.Row(y0) + x0;
+    if (s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888) {
+      for (int32_t y = y0; y < y1; ++y, dst += s->pitch, src += client_.width) {
+        std::memcpy(dst, src, static_cast<size_t>(x1 - x0) * 4);
+      }
+    } else {
+      SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_RGB888, src, client_.width * 4, s->format->format,
+                        dst, s->pitch);
+    }
+    out.push_back({x0, y0, x1 - x0, y1 - y0});
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  if (!out.empty()) SDL_UpdateWindowSurfaceRects(window_, out.data(), static_cast<int>(out.size()));
+}
+
+void SdlWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
+  Push(changed);
+  if (pace) owner_.PaceFrame();
+}
+
+}  // namespace sdl

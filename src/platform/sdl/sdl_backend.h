@@ -1,0 +1,112 @@
+#pragma once
+// The desktop backend: SDL2 windows whose client areas are software surfaces, and a few Xlib
+// calls for what SDL does not offer (other clients' windows, reparenting, the X screen).
+#include <SDL.h>
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/api/backend.h"
+
+namespace sdl {
+
+class SdlWindow;
+
+class SdlBackend : public plat::Backend {
+ public:
+  SdlBackend(int argc, char** argv);
+  ~SdlBackend() override;
+
+  plat::Hwnd FindWindowA(const char* cls, const char* title) override;
+  int32_t ShowCursor(int32_t show) override;
+  int32_t SystemParametersInfoA(uint32_t action, int32_t param, void* pv, uint32_t ini) override;
+  int32_t SetWindowPos(plat::Hwnd w, plat::Hwnd after, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                       uint32_t flags) override;
+  int32_t GetWindowRect(plat::Hwnd w, plat::Rect* r) override;
+  int32_t GetWindowLongA(plat::Hwnd w, int32_t index) override;
+  int32_t SetWindowLongA(plat::Hwnd w, int32_t index, int32_t value) override;
+  plat::Hwnd SetParent(plat::Hwnd child, plat::Hwnd parent) override;
+  int32_t PostMessageA(plat::Hwnd w, uint32_t msg, int32_t wp, int32_t lp) override;
+  int32_t GetVersionExA(plat::OsVersionInfoA* info) override;
+  void Sleep(uint32_t ms) override;
+  int32_t PwdChangePasswordA(const char* provider, plat::Hwnd parent, int32_t a, int32_t b) override;
+  int32_t VerifyScreenSavePwd(plat::Hwnd parent) override;
+  intptr_t ShellExecuteA(plat::Hwnd w, const char* op, const char* file, const char* params,
+                         const char* dir, int32_t show) override;
+  std::string ArgumentText() override { return arguments_; }
+  plat::ScreenMetrics Screen() override { return metrics_; }
+  std::unique_ptr<plat::NativeWindow> CreateNativeWindow(const plat::WindowSpec& spec,
+                                                         plat::WindowEvents* events) override;
+  plat::NativeWindow* OurWindow(plat::Hwnd w) override;
+  void DoEvents() override;
+  bool WaitForMessage(int32_t timeoutMs) override;
+  uint64_t NowMs() override { return SDL_GetTicks64(); }
+  [[noreturn]] void EndProgram() override;
+  void ReportUnhandledError(const vb::Error& e) override;
+
+  // Called by each window's presentation: returns at the display's next refresh.
+  void PaceFrame();
+  Display* X() const { return x_; }
+
+ private:
+  friend class SdlWindow;
+  SdlWindow* ByHandle(plat::Hwnd w) const;
+  SdlWindow* BySdlId(uint32_t id) const;
+  void HandleXEvents();
+  void ApplyCursor();
+  void Dispatch(const SDL_Event& e);
+
+  Display* x_ = nullptr;  // our own connection, for other clients' windows
+  std::string arguments_;
+  plat::ScreenMetrics metrics_;
+  int32_t cursorCount_ = 0;
+  std::vector<SdlWindow*> windows_;
+  std::vector<std::pair<plat::Hwnd, uint32_t>> posted_;  // (window, message)
+  double framePeriodMs_ = 1000.0 / 60.0;
+  uint64_t nextFrame_ = 0;  // performance-counter ticks
+  bool lostWindows_ = false;
+};
+
+class SdlWindow : public plat::NativeWindow {
+ public:
+  SdlWindow(SdlBackend& owner, const plat::WindowSpec& spec, plat::WindowEvents* events);
+  ~SdlWindow() override;
+  plat::Hwnd Handle() const override { return handle_; }
+  void SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) override;
+  plat::Rect ScreenRect() const override;
+  plat::Point ClientOrigin() const override;
+  void SetVisible(bool v) override;
+  bool Visible() const override { return visible_; }
+  void SetTopmost() override;
+  void Focus() override;
+  plat::Image& Client() override { return client_; }
+  void Present(const std::vector<plat::Rect>& changed, bool pace) override;
+
+ private:
+  friend class SdlBackend;
+  void Push(const std::vector<plat::Rect>& rects);
+  void UpdateMapping();
+
+  SdlBackend& owner_;
+  plat::WindowSpec spec_;
+  plat::WindowEvents* events_;
+  SDL_Window* window_ = nullptr;
+  Window xid_ = 0;
+  plat::Hwnd handle_ = 0;
+  plat::Image client_;
+  int32_t x_ = 0, y_ = 0;
+  bool visible_ = false;
+  bool mapped_ = false;
+  bool gone_ = false;  // destroyed from outside
+  bool grabbed_ = false;
+  std::optional<plat::Point> lastMouse_;
+  int32_t style_ = 0x06000000;
+  Window parent_ = 0;
+};
+
+}  // namespace sdl

@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# The real velmora on a real X server: windows, input, single instance, previews.
+# Needs DISPLAY (scripts/test starts Xvfb) and VELMORA, XHELPER, VELMORA_RENDER.
+set -u
+: "${VELMORA:?}" "${XHELPER:?}" "${VELMORA_RENDER:?}"
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  echo "desktop tests: FAILED: no X display (run them through scripts/test, which starts Xvfb)" >&2
+  exit 1
+fi
+command -v xdotool >/dev/null || { echo "desktop tests: FAILED: xdotool is missing" >&2; exit 1; }
+
+tmp=$(mktemp -d)
+failures=0
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "  ok: $*"; }
+
+read -r SCREEN_W SCREEN_H < <(xdpyinfo | awk '/dimensions:/ {split($2, a, "x"); print a[1], a[2]}')
+
+# Waits up to $2 seconds (default 5) for a window titled $1; prints its id.
+wait_window() {
+  local i id
+  for i in $(seq 1 $((${2:-5} * 10))); do
+    id=$("$XHELPER" find "$1" | head -n 1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for process $1 to end; sets EXIT_STATUS. Returns 1 if still running.
+wait_exit() {
+  local i
+  for i in $(seq 1 $((${2:-5} * 10))); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      wait "$1"
+      EXIT_STATUS=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+declare -A helper_fd
+start_velmora() {  # start_velmora ARGS... ; sets VPID
+  # The program must not hold the hosts' pipes open, or closing them would not end the hosts.
+  (
+    for fd in "${helper_fd[@]}"; do eval "exec $fd>&-"; done
+    exec "$VELMORA" "$@" 2>>"$tmp/stderr"
+  ) &
+  VPID=$!
+  pids+=("$VPID")
+}
+
+expect_ends() {  # expect_ends WHAT SECONDS
+  if wait_exit "$VPID" "${2:-5}"; then
+    if [ "$EXIT_STATUS" -eq 0 ]; then pass "$1 ends with status 0"; else fail "$1 ended with status $EXIT_STATUS"; fi
+    if [ -n "$("$XHELPER" find Velmora_Main)" ]; then fail "$1 left a Velmora_Main window behind"; fi
+  else
+    fail "$1 did not end"
+    kill "$VPID" 2>/dev/null
+  fi
+}
+
+expect_running() {  # expect_running WHAT
+  sleep "${2:-0.7}"
+  if kill -0 "$VPID" 2>/dev/null; then pass "$1 keeps the saver running"; else fail "$1 ended the saver"; fi
+}
+
+saver_up() {  # starts the saver; PX, PY: where the pointer was, which the saver may record first
+  eval "$(xdotool getmouselocation --shell)"
+  PX=$X PY=$Y
+  start_velmora "$@"
+  SAVER_WIN=$(wait_window Velmora_Main) || { fail "no Velmora_Main window appeared"; return 1; }
+  sleep 0.5
+}
+
+echo "== the full-screen saver"
+saver_up /s && {
+  read -r x y w h m < <("$XHELPER" geometry "$SAVER_WIN")
+  if [ "$x $y $w $h $m" = "0 0 $SCREEN_W $SCREEN_H mapped" ]; then pass "covers the screen"; else fail "geometry $x $y $w $h $m"; fi
+  state=$("$XHELPER" state "$SAVER_WIN")
+  grep -q _NET_WM_STATE_ABOVE <<<"$state" && pass "is topmost" || fail "not topmost: $state"
+  grep -q decorations=0 <<<"$state" && pass "has no border" || fail "has decorations: $state"
+  "$XHELPER" shot "$tmp/a.png"; sleep 0.4; "$XHELPER" shot "$tmp/b.png"
+  d=$("$XHELPER" diff "$tmp/a.png" "$tmp/b.png")
+  [ "$d" -gt 1000 ] && pass "animates ($d pixels changed)" || fail "picture did not change ($d)"
+  xdotool key a
+  expect_ends "a key press"
+}
+
+saver_up /s && { xdotool click 1; expect_ends "a mouse button"; }
+
+saver_up /s && {
+  # Whether the first report is where the pointer was or the first move, both keep x.
+  xdotool mousemove "$PX" $((PY / 2)); expect_running "a move keeping x"
+  xdotool mousemove "$PX" $((PY / 2 + SCREEN_H / 2)); expect_running "another move keeping x"
+  xdotool mousemove $((PX / 2 + 7)) $((PY / 3 + 5)); expect_ends "a move changing both"
+}
+
+saver_up /s && {
+  xdotool mousemove $((PX / 2)) "$PY"; expect_running "a move keeping y"
+  xdotool mousemove $((PX / 2 + SCREEN_W / 2)) "$PY"; expect_running "another move keeping y"
+  xdotool mousemove $((PX / 3 + 11)) $((PY / 2 + 3)); expect_ends "a move changing both after keeping y"
+}
+
+saver_up && {
+  xdotool mousemove 600 600; sleep 0.3; xdotool mousemove 900 100; expect_running "mouse moves without arguments"
+  xdotool key space; expect_ends "a key without arguments"
+}
+
+echo "== one instance at a time"
+saver_up /s && {
+  saver=$VPID
+  for args in "/s" "/c" "/p 123" "" "/a 5"; do
+    start_velmora $args
+    p=$VPID
+    if wait_exit "$p" 3; then pass "second 'velmora $args' ends at once"; else fail "second 'velmora $args' kept running"; kill "$p"; fi
+  done
+  VPID=$saver; xdotool key Escape; expect_ends "the first saver"
+}
+# Host windows live while their helper's stdin is open: open_helper NAME ARGS... starts one
+# and sets HELPER_LINE to the first line it prints; close_helper NAME ends it.
+open_helper() {
+  local name=$1; shift
+  mkfifo "$tmp/$name.in"
+  (
+    for fd in "${helper_fd[@]}"; do eval "exec $fd>&-"; done
+    exec "$XHELPER" "$@" <"$tmp/$name.in" >"$tmp/$name.out"
+  ) &
+  pids+=("$!")
+  exec {fd}>"$tmp/$name.in"
+  helper_fd[$name]=$fd
+  local i
+  for i in $(seq 1 50); do [ -s "$tmp/$name.out" ] && break; sleep 0.1; done
+  HELPER_LINE=$(head -n 1 "$tmp/$name.out")
+}
+close_helper() { local fd=${helper_fd[$1]}; exec {fd}>&-; }
+
+open_helper standin title "Velmora Setting"
+start_velmora /s
+if wait_exit "$VPID" 3; then pass "saver ends at once beside 'Velmora Setting'"; else fail "saver ran beside 'Velmora Setting'"; kill "$VPID"; fi
+close_helper standin
+
+echo "== previews"
+"$VELMORA_RENDER" preview --size 300x200 --out "$tmp/expected.png" || fail "velmora-render preview failed"
+open_helper host parent 300 200 "Preview host"; host=$HELPER_LINE
+open_helper host2 parent 160 120 "Second host"; host2=$HELPER_LINE
+sleep 0.3
+start_velmora /p "$host"; first=$VPID
+start_velmora /p "$host2"; second=$VPID
+sleep 1.5
+[ "$("$XHELPER" mapped-children "$host")" = 1 ] && pass "child window inside the host" || fail "no child in the host"
+[ "$("$XHELPER" mapped-children "$host2")" = 1 ] && pass "a second preview side by side" || fail "no child in the second host"
+read -r hx hy _ < <("$XHELPER" geometry "$host")
+"$XHELPER" shot "$tmp/host.png" "$hx" "$hy" 300 200
+d=$("$XHELPER" diff "$tmp/host.png" "$tmp/expected.png" 300 200)
+[ "$d" = 0 ] && pass "shows the picture at the top-left and black beyond" || fail "preview differs in $d pixels"
+close_helper host
+VPID=$first; if wait_exit "$VPID" 5; then
+  [ "$EXIT_STATUS" -eq 0 ] && pass "ends when its host is destroyed" || fail "ended with $EXIT_STATUS"
+else fail "kept running after its host was destroyed"; fi
+kill -0 "$second" 2>/dev/null && pass "the other preview runs on" || fail "the other preview ended too"
+close_helper host2
+VPID=$second; wait_exit "$VPID" 5 || fail "second preview kept running"
+
+for args in "/p 0" "/p 98765" "/p"; do
+  start_velmora $args
+  sleep 1
+  if kill -0 "$VPID" 2>/dev/null; then pass "'velmora $args' keeps running without a window"; else fail "'velmora $args' ended"; fi
+  [ -z "$("$XHELPER" find "Preview Window")" ] || [ "$("$XHELPER" geometry "$("$XHELPER" find "Preview Window" | head -n1)" | awk '{print $5}')" != mapped ] \
+    && pass "no visible preview window" || fail "a preview window is visible"
+  kill "$VPID"; wait "$VPID" 2>/dev/null
+done
+
+open_helper wide parent 2200 100 "Wide host"; wide=$HELPER_LINE
+: >"$tmp/stderr"
+start_velmora /p "$wide"
+if box=$(wait_window Velmora 5); then
+  pass "an error box appears for a host wider than 2184 pixels"
+  xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key --window "$box" Return 2>/dev/null; xdotool key Return
+else
+  fail "no error box for a too wide host"
+fi
+if wait_exit "$VPID" 5; then
+  [ "$EXIT_STATUS" -eq 1 ] && pass "too wide a host ends with status 1" || fail "too wide a host ended with $EXIT_STATUS"
+else fail "too wide a host kept running"; kill "$VPID"; fi
+grep -q "Overflow" "$tmp/stderr" && pass "the error is on stderr" || fail "stderr: $(cat "$tmp/stderr")"
+close_helper wide
+
+echo
+if [ "$failures" -ne 0 ]; then
+  echo "desktop tests: $failures FAILED"
+  exit 1
+fi
+echo "desktop tests: all passed"

@@ -1,0 +1,182 @@
+// A small X client for the desktop tests: makes and destroys host windows, looks windows up,
+// takes screenshots and compares pictures.
+//   xhelper parent W H [TITLE]   make a window, print its id; destroy it when stdin closes
+//   xhelper title TITLE          an unmapped window with that title, until stdin closes
+//   xhelper find TITLE           ids of top-level windows with that title
+//   xhelper geometry ID          "x y w h mapped" in root coordinates
+//   xhelper state ID             the window's _NET_WM_STATE atoms and its decoration hint
+//   xhelper mapped-children ID   how many mapped children the window has
+//   xhelper shot FILE [X Y W H]  the screen (or a part) as a PNG
+//   xhelper diff A.png B.png [W H]  how many pixels of the top-left W x H differ
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "platform/soft/png.h"
+
+namespace {
+
+Display* d = nullptr;
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+std::string Title(Window w) {
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* data = nullptr;
+  std::string t;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                         XInternAtom(d, "UTF8_STRING", False), &type, &format, &n, &after, &data) == Success && data) {
+    t.assign(reinterpret_cast<char*>(data), n);
+    XFree(data);
+    return t;
+  }
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name) {
+    t = name;
+    XFree(name);
+  }
+  return t;
+}
+
+void WaitForStdinToClose() {
+  char buf[64];
+  while (read(0, buf, sizeof buf) > 0) {
+  }
+}
+
+Window MakeWindow(int w, int h, const char* title, bool map) {
+  const int s = DefaultScreen(d);
+  Window win = XCreateSimpleWindow(d, RootWindow(d, s), 50, 50, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                                   BlackPixel(d, s), WhitePixel(d, s));
+  XStoreName(d, win, title);
+  XChangeProperty(d, win, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
+  if (map) XMapWindow(d, win);
+  XSync(d, False);
+  return win;
+}
+
+int Find(const char* title) {
+  Window root, parent, *kids = nullptr;
+  unsigned n = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+  for (unsigned i = 0; i < n; ++i) {
+    if (Title(kids[i]) == title) std::printf("%lu\n", kids[i]);
+  }
+  if (kids) XFree(kids);
+  return 0;
+}
+
+int Shot(const char* file, int x, int y, int w, int h) {
+  XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  if (!img) return 1;
+  plat::Image out(w, h);
+  for (int yy = 0; yy < h; ++yy) {
+    for (int xx = 0; xx < w; ++xx) out.Row(yy)[xx] = static_cast<uint32_t>(XGetPixel(img, xx, yy)) & 0xFFFFFF;
+  }
+  XDestroyImage(img);
+  return soft::WritePng(file, out) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const std::string cmd = argv[1];
+  if (cmd == "diff") {
+    if (argc < 4) return 2;
+    plat::Image a, b;
+    if (!soft::ReadPng(argv[2], a) || !soft::ReadPng(argv[3], b)) return 1;
+    const int w = argc > 5 ? std::atoi(argv[4]) : std::min(a.width, b.width);
+    const int h = argc > 5 ? std::atoi(argv[5]) : std::min(a.height, b.height);
+    long differ = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) differ += a.At(x, y) != b.At(x, y);
+    }
+    std::printf("%ld\n", differ);
+    return 0;
+  }
+  d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fputs("xhelper: no display\n", stderr);
+    return 1;
+  }
+  XSetErrorHandler(IgnoreErrors);
+  if (cmd == "parent" && argc >= 4) {
+    const Window w = MakeWindow(std::atoi(argv[2]), std::atoi(argv[3]), argc > 4 ? argv[4] : "Preview host", true);
+    std::printf("%lu\n", w);
+    std::fflush(stdout);
+    WaitForStdinToClose();
+    XDestroyWindow(d, w);
+    XSync(d, False);
+    return 0;
+  }
+  if (cmd == "title" && argc >= 3) {
+    MakeWindow(10, 10, argv[2], false);
+    std::puts("ready");
+    std::fflush(stdout);
+    WaitForStdinToClose();
+    return 0;
+  }
+  if (cmd == "find" && argc >= 3) return Find(argv[2]);
+  if ((cmd == "geometry" || cmd == "state" || cmd == "mapped-children") && argc >= 3) {
+    const Window w = std::strtoul(argv[2], nullptr, 10);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a)) {
+      std::puts("none");
+      return 1;
+    }
+    if (cmd == "geometry") {
+      int x, y;
+      Window child;
+      XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+      std::printf("%d %d %d %d %s\n", x, y, a.width, a.height, a.map_state == IsViewable ? "mapped" : "unmapped");
+    } else if (cmd == "state") {
+      Atom type;
+      int format;
+      unsigned long n, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
+                             &n, &after, &data) == Success && data) {
+        for (unsigned long i = 0; i < n; ++i) {
+          char* name = XGetAtomName(d, reinterpret_cast<Atom*>(data)[i]);
+          std::printf("%s\n", name);
+          XFree(name);
+        }
+        XFree(data);
+      }
+      data = nullptr;
+      const Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+      if (XGetWindowProperty(d, w, motif, 0, 5, False, motif, &type, &format, &n, &after, &data) == Success && data) {
+        if (n >= 3) std::printf("decorations=%ld\n", reinterpret_cast<long*>(data)[2]);
+        XFree(data);
+      }
+      std::printf("override_redirect=%d\n", a.override_redirect);
+    } else {
+      Window root, parent, *kids = nullptr;
+      unsigned n = 0, mapped = 0;
+      XQueryTree(d, w, &root, &parent, &kids, &n);
+      for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes ka;
+        if (XGetWindowAttributes(d, kids[i], &ka) && ka.map_state != IsUnmapped) ++mapped;
+      }
+      if (kids) XFree(kids);
+      std::printf("%u\n", mapped);
+    }
+    return 0;
+  }
+  if (cmd == "shot" && argc >= 3) {
+    const int s = DefaultScreen(d);
+    if (argc >= 7) return Shot(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    return Shot(argv[2], 0, 0, DisplayWidth(d, s), DisplayHeight(d, s));
+  }
+  return 2;
+}

@@ -1,0 +1,40 @@
+// velmora-render preview: what the preview window shows inside a parent of a given size.
+#include <algorithm>
+#include <cstdio>
+
+#include "app/mode_windows.h"
+#include "args.h"
+#include "commands.h"
+#include "platform/headless/headless.h"
+#include "platform/soft/png.h"
+#include "startup/run.h"
+
+namespace render {
+
+int CmdPreview(const std::vector<std::string>& argv) {
+  const Args args(argv, {"size", "out"});
+  int32_t w, h;
+  args.Size("size", w, h, 152, 112);
+  if (!args.Has("out")) throw UsageError("--out FILE.png is required");
+  headless::Headless hl;
+  hl.screen = {std::max(w, 1024), std::max(h, 768), 15, 15};
+  hl.logging = false;
+  plat::Install(&hl);
+  app::InstallModeWindows();
+  const plat::Hwnd parent = hl.AddForeignWindow("Preview host", {0, 0, w, h});
+  hl.argumentText = "/p " + std::to_string(parent);
+  const int status = Velmora_B2::RunProgram();
+  plat::Image shot(w, h);
+  const plat::Image screen = hl.Capture();
+  for (int32_t y = 0; y < h; ++y) std::copy_n(screen.Row(y), w, shot.Row(y));
+  app::ReleaseModeWindows();
+  plat::Install(nullptr);
+  if (status != 0) return status;
+  if (!soft::WritePng(args.Text("out", ""), shot)) {
+    std::fprintf(stderr, "velmora-render preview: cannot write %s\n", args.Text("out", "").c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace render
