@@ -1,6 +1,7 @@
 #include "resources/resources.h"
 
 #include "platform/soft/jpeg.h"
+#include "platform/soft/pictures.h"
 
 namespace resources {
 
@@ -12,6 +13,37 @@ const plat::Image& PreviewPicture() {
     return img;
   }();
   return picture;
+}
+
+const plat::Image& BackgroundTile() {
+  static const plat::Image tile = [] {
+    plat::Image img;
+    const auto bytes = File_tile_bmp();
+    if (!soft::DecodeBmp(bytes.data(), bytes.size(), img)) img = plat::Image(394, 24, 0xC8C8C8);
+    return img;
+  }();
+  return tile;
+}
+
+namespace {
+soft::IconPicture LoadIcon(std::span<const unsigned char> bytes) {
+  soft::IconPicture icon;
+  if (!soft::DecodeIcon(bytes.data(), bytes.size(), icon)) {
+    icon.image = plat::Image(32, 32, 0);
+    icon.opaque.assign(32 * 32, 1);
+  }
+  return icon;
+}
+}  // namespace
+
+const soft::IconPicture& DialogIcon() {
+  static const soft::IconPicture icon = LoadIcon(File_icon_ico());
+  return icon;
+}
+
+const soft::IconPicture& HandCursor() {
+  static const soft::IconPicture cursor = LoadIcon(File_cursor_cur());
+  return cursor;
 }
 
 }  // namespace resources

@@ -3,12 +3,19 @@
 #include <span>
 
 #include "platform/api/image.h"
+#include "platform/soft/pictures.h"
 
 namespace resources {
 
 std::span<const unsigned char> File_preview_jpg();
+std::span<const unsigned char> File_tile_bmp();
+std::span<const unsigned char> File_icon_ico();
+std::span<const unsigned char> File_cursor_cur();
 
 // Decoded once, on first use.
-const plat::Image& PreviewPicture();
+const plat::Image& PreviewPicture();     // 152 x 112, the preview's still
+const plat::Image& BackgroundTile();     // 394 x 24, the dialog's background
+const soft::IconPicture& DialogIcon();   // 32 x 32
+const soft::IconPicture& HandCursor();   // 32 x 32, hot spot (12, 1)
 
 }  // namespace resources

@@ -4,6 +4,7 @@
 
 #include "platform/api/form.h"
 #include "preview/velmora_r.h"
+#include "settings/velmora_p.h"
 #include "saver/velmora_b1.h"
 #include "saver/velmora_s.h"
 #include "startup/velmora_b2.h"
@@ -12,11 +13,13 @@ namespace app {
 namespace {
 std::unique_ptr<saver::Velmora_S> g_saver;
 std::unique_ptr<preview::Velmora_R> g_preview;
+std::unique_ptr<settings::Velmora_P> g_settings;
 }
 
 void ReleaseModeWindows() {
   g_saver.reset();
   g_preview.reset();
+  g_settings.reset();
 }
 
 void InstallModeWindows() {
@@ -29,6 +32,10 @@ void InstallModeWindows() {
   w.previewSetUp = [](int32_t parent) {
     g_preview = std::make_unique<preview::Velmora_R>();
     preview::PreviewSetUp(*g_preview, parent);
+  };
+  w.showSettingsModal = [] {
+    g_settings = std::make_unique<settings::Velmora_P>();
+    vbt::ShowModal(*g_settings);
   };
   Velmora_B2::SetModeWindows(std::move(w));
 }

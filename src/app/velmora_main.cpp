@@ -7,5 +7,5 @@ int main(int argc, char** argv) {
   sdl::SdlBackend backend(argc, argv);
   plat::Install(&backend);
   app::InstallModeWindows();
-  return Velmora_B2::RunProgram();
+  return backend.Finish(Velmora_B2::RunProgram());
 }

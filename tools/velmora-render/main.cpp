@@ -17,6 +17,7 @@ const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> all = {
       {"mesh", render::CmdMesh},     {"frames", render::CmdFrames}, {"sweep", render::CmdSweep},
       {"scene", render::CmdScene},   {"bench", render::CmdBench},   {"preview", render::CmdPreview},
+      {"settings", render::CmdSettings}, {"settings-state", render::CmdSettingsState},
   };
   return all;
 }

@@ -70,6 +70,11 @@ class NativeWindow {
   // Shows the rectangles (client pixels) of Client() that changed. With pace set, it returns
   // at the display's next refresh, so a loop that presents once per pass runs at that rate.
   virtual void Present(const std::vector<Rect>& changed, bool pace) = 0;
+  // The mouse pointer over this window: a picture with its mask and hot spot, or null for the
+  // system's arrow.
+  virtual void SetPointer(const Image* picture, const std::vector<uint8_t>* opaque, Point hotspot) {
+    (void)picture, (void)opaque, (void)hotspot;
+  }
 
  private:
   uint64_t serial_ = 0;

@@ -3,11 +3,15 @@
 // system's toolkit does it. Sizes and positions of forms are in twips; the mouse handlers get
 // their coordinates in the form's scale (twips, or pixels with ScaleMode 3).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/api/backend.h"
+#include "platform/api/gdi.h"
+#include "platform/soft/pictures.h"
+#include "platform/soft/text.h"
 
 namespace vbt {
 
@@ -17,28 +21,101 @@ enum class ScaleMode { kTwips = 1, kPixels = 3 };
 enum class WindowState { kNormal = 0, kMinimized = 1, kMaximized = 2 };
 
 class Form;
+class PictureBox;
 
-// A control drawn by the toolkit into its form's client area.
+// A control drawn by the toolkit into its form's client area. Position and size are in the
+// scale of its parent: the form's, or the containing picture box's.
 class Control {
  public:
   virtual ~Control() = default;
-  // Position and size in the form's scale.
   float Left = 0, Top = 0, Width = 0, Height = 0;
   bool Visible = true;
-  void Move(float left, float top) { Left = left; Top = top; }
+  int MousePointer = 0;                       // 99: the custom MouseIcon
+  const soft::IconPicture* MouseIcon = nullptr;
+  Form* form = nullptr;                       // set when added to a form
+  PictureBox* container = nullptr;
+
+  void Move(float left, float top) { Left = left, Top = top; }
+  void Move(float left, float top, float width, float height) {
+    Left = left, Top = top, Width = width, Height = height;
+  }
+  // Outer rectangle in the form's client pixels.
+  plat::Rect Bounds() const;
+  float ParentScale() const;  // twips (or 1) per pixel of the parent's scale
   virtual void Paint(plat::Image& target, const plat::Rect& px) = 0;
   virtual void SetFocus() {}
+  // Mouse handling of controls that take it; coordinates in the form's client pixels.
+  virtual bool TakesMouse() const { return false; }
+  virtual void MouseDown(int32_t, int32_t) {}
+  virtual void MouseUp(bool inside) { (void)inside; }
+  virtual void MouseDrag(bool inside) { (void)inside; }
 };
 
-// A picture box: a rectangle in its back colour (its drawing surface comes with the dialog).
+// A picture box. With AutoRedraw its drawing goes into a persistent image that every repaint
+// shows; without, drawing goes straight onto the window and the next repaint covers it.
 class PictureBox : public Control {
  public:
+  PictureBox();
+  ~PictureBox() override;
   uint32_t BackColor = 0x8000000F;
   uint32_t ForeColor = 0x80000012;
+  uint32_t FillColor = 0;
+  int FillStyle = 1;  // 0 solid, 1 transparent
   int BorderStyle = 1;
+  bool AutoRedraw = false;
+  bool AutoSize = false;
+  ScaleMode Scale = ScaleMode::kTwips;
   bool HasFocus = false;
+
+  void SetPicture(const plat::Image* picture);
+  gdi32::HDC hDC();
+  void Cls();
+  void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color);
+  void SetAutoRedraw(bool on) { AutoRedraw = on; }
+  int32_t BorderPx() const { return BorderStyle ? 2 : 0; }
+  plat::Rect ClientBounds() const;  // form client pixels
   void Paint(plat::Image& target, const plat::Rect& px) override;
   void SetFocus() override { HasFocus = true; }
+
+ private:
+  void Sync();  // the persistent image and the contexts follow the current size
+  const plat::Image* picture_ = nullptr;
+  plat::Image image_;
+  soft::DeviceContext persistent_, window_;
+  gdi32::HDC persistentDC_ = 0, windowDC_ = 0;
+  bool painted_ = false;  // the persistent image holds the background
+};
+
+// A label: its caption in its font; transparent with BackStyle 0; sized to its text with AutoSize.
+class Label : public Control {
+ public:
+  std::string Caption;
+  bool AutoSize = false;
+  int BackStyle = 1;
+  uint32_t ForeColor = 0x80000012, BackColor = 0x8000000F;
+  soft::FontSpec Font;
+  std::function<void()> Click;
+  void Fit();  // applies AutoSize
+  void Paint(plat::Image& target, const plat::Rect& px) override;
+  bool TakesMouse() const override { return static_cast<bool>(Click); }
+  void MouseUp(bool inside) override;
+};
+
+// A classic raised push button: pressed while the button is held over it, Click on release inside.
+class CommandButton : public Control {
+ public:
+  std::string Caption;
+  soft::FontSpec Font;
+  std::function<void()> Click;
+  bool Pressed() const { return pressed_; }
+  void Paint(plat::Image& target, const plat::Rect& px) override;
+  bool TakesMouse() const override { return true; }
+  void MouseDown(int32_t, int32_t) override;
+  void MouseUp(bool inside) override;
+  void MouseDrag(bool inside) override;
+
+ private:
+  bool pressed_ = false;
 };
 
 // An image control: shows its picture at the picture's own size from its top-left corner;
@@ -82,9 +159,18 @@ class Form : public plat::WindowEvents {
   Hwnd hWnd() const;
   plat::NativeWindow* Native() const { return native_.get(); }
 
-  void AddControl(Control* c) { controls_.push_back(c); }
+  // Controls in their order from bottom to top; a contained control names its container.
+  void AddControl(Control* c, PictureBox* container = nullptr) {
+    c->form = this;
+    c->container = container;
+    controls_.push_back(c);
+  }
   // Redraws the background and every control into the client image and shows it.
   void Refresh();
+  // Asks for a Refresh at the next message pump.
+  void Invalidate() { invalid_ = true; }
+  bool Invalid() const { return invalid_; }
+  bool CenterOnShow = false;  // StartUpPosition 2
 
   // Event handlers, named as the system names them.
   virtual void Form_Load() {}
@@ -115,8 +201,13 @@ class Form : public plat::WindowEvents {
   float ToScaleX(int32_t px) const;
   float ToScaleY(int32_t py) const;
 
+  Control* HitTest(int32_t x, int32_t y, bool mouseOnly) const;
   std::unique_ptr<plat::NativeWindow> native_;
   std::vector<Control*> controls_;
+  Control* captured_ = nullptr;
+  const soft::IconPicture* pointer_ = nullptr;
+  bool invalid_ = false;
+  bool shownOnce_ = false;
   float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
 };
 
@@ -166,7 +257,7 @@ template <typename Pred>
 void RunUntil(Pred done) {
   auto& b = plat::Current();
   while (!done()) {
-    b.DoEvents();
+    DoEvents();
     if (done()) break;
     const int32_t next = Timer::RunDue();
     if (done()) break;

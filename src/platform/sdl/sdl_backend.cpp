@@ -144,7 +144,7 @@ SdlBackend::SdlBackend(int argc, char** argv) {
 }
 
 SdlBackend::~SdlBackend() {
-  if (!lostWindows_) SDL_Quit();  // SDL would wait on the windows that are gone
+  SDL_Quit();
   if (x_) XCloseDisplay(x_);
 }
 
@@ -422,6 +422,13 @@ void SdlBackend::EndProgram() {
   _exit(0);
 }
 
+int SdlBackend::Finish(int status) {
+  if (!lostWindows_) return status;
+  std::fflush(nullptr);
+  if (x_) XFlush(x_);
+  _exit(status);
+}
+
 void SdlBackend::ReportUnhandledError(const vb::Error& e) {
   const std::string text = e.Report();
   std::fprintf(stderr, "velmora: %s\n", text.c_str());
@@ -444,14 +451,20 @@ SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& spec, plat::Wind
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
     xid_ = info.info.x11.window;
-    if (spec.borderStyle == 0) {
-      // No border and no title bar, for any window manager that reads the Motif hints.
-      Display* x = info.info.x11.display;
-      const Atom hints = XInternAtom(x, "_MOTIF_WM_HINTS", False);
-      const long value[5] = {2, 0, 0, 0, 0};  // flags: decorations; decorations: none
-      XChangeProperty(x, xid_, hints, hints, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(value), 5);
-      XFlush(x);
-    }
+    // For window managers that read the Motif hints: no border and no title bar for a
+    // borderless window; a fixed dialog may be moved, minimised and closed, not resized or
+    // maximised.
+    Display* x = info.info.x11.display;
+    const Atom hints = XInternAtom(x, "_MOTIF_WM_HINTS", False);
+    constexpr long kFunctions = 1, kDecorations = 2;
+    constexpr long kMove = 4, kMinimize = 8, kClose = 32;
+    constexpr long kBorder = 2, kTitle = 8, kMenu = 16, kMinimizeBox = 32;
+    const long dialog[5] = {kFunctions | kDecorations, kMove | kClose | (spec.minButton ? kMinimize : 0),
+                            kBorder | kTitle | kMenu | (spec.minButton ? kMinimizeBox : 0), 0, 0};
+    const long bare[5] = {kDecorations, 0, 0, 0, 0};
+    XChangeProperty(x, xid_, hints, hints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(spec.borderStyle == 0 ? bare : dialog), 5);
+    XFlush(x);
   }
   handle_ = static_cast<plat::Hwnd>(xid_);
   if (!spec.icons.empty() && spec.icons[0]) {
@@ -468,6 +481,10 @@ SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& spec, plat::Wind
 
 SdlWindow::~SdlWindow() {
   std::erase(owner_.windows_, this);
+  if (!gone_) {
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    for (auto& [image, cursor] : cursors_) SDL_FreeCursor(cursor);
+  }
   // A window destroyed from outside (with its parent) is gone already; SDL would wait for
   // it to unmap, forever. Its bookkeeping is left to the end of the process.
   if (gone_) {
@@ -586,6 +603,28 @@ void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
   }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   if (!out.empty()) SDL_UpdateWindowSurfaceRects(window_, out.data(), static_cast<int>(out.size()));
+}
+
+void SdlWindow::SetPointer(const plat::Image* picture, const std::vector<uint8_t>* opaque, plat::Point hot) {
+  if (!picture) {
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    return;
+  }
+  SDL_Cursor*& cursor = cursors_[picture];
+  if (!cursor) {
+    std::vector<uint32_t> argb(picture->pixels.size());
+    for (size_t i = 0; i < argb.size(); ++i) {
+      const bool shown = !opaque || (i < opaque->size() && (*opaque)[i]);
+      argb[i] = (shown ? 0xFF000000u : 0u) | picture->pixels[i];
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), picture->width, picture->height, 32,
+                                                        picture->width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    cursor = SDL_CreateColorCursor(s, hot.x, hot.y);
+    SDL_FreeSurface(s);
+    if (!cursor) return;
+  }
+  SDL_SetCursor(cursor);
 }
 
 void SdlWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {

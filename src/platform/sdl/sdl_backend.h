@@ -49,6 +49,9 @@ class SdlBackend : public plat::Backend {
   [[noreturn]] void EndProgram() override;
   void ReportUnhandledError(const vb::Error& e) override;
 
+  // The program's end after its main loop. When a window was destroyed from outside, SDL cannot
+  // shut down cleanly any more, so the process leaves at once, as EndProgram does.
+  int Finish(int status);
   // Called by each window's presentation: returns at the display's next refresh.
   void PaceFrame();
   Display* X() const { return x_; }
@@ -86,6 +89,7 @@ class SdlWindow : public plat::NativeWindow {
   void Focus() override;
   plat::Image& Client() override { return client_; }
   void Present(const std::vector<plat::Rect>& changed, bool pace) override;
+  void SetPointer(const plat::Image* picture, const std::vector<uint8_t>* opaque, plat::Point hotspot) override;
 
  private:
   friend class SdlBackend;
@@ -105,6 +109,7 @@ class SdlWindow : public plat::NativeWindow {
   bool gone_ = false;  // destroyed from outside
   bool grabbed_ = false;
   std::optional<plat::Point> lastMouse_;
+  std::map<const plat::Image*, SDL_Cursor*> cursors_;
   int32_t style_ = 0x06000000;
   Window parent_ = 0;
 };

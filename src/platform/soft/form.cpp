@@ -11,6 +11,10 @@ namespace vbt {
 namespace {
 
 int g_loadedForms = 0;
+std::vector<Form*>& LoadedForms() {
+  static std::vector<Form*> forms;
+  return forms;
+}
 
 int32_t TwipsToPx(float twips, float tpp) { return static_cast<int32_t>(std::lround(twips / tpp)); }
 
@@ -23,35 +27,18 @@ uint32_t ResolveColor(uint32_t ole) {
     case 8: return 0x000000;   // window text
     case 15: return 0xC0C0C0;  // button face
     case 16: return 0x808080;  // button shadow
+    case 18: return 0x000000;  // button text
     case 20: return 0xFFFFFF;  // button highlight
     default: return 0xC0C0C0;
   }
 }
 
-void PictureBox::Paint(plat::Image& target, const plat::Rect& px) {
-  const int32_t x0 = std::max(px.left, 0), y0 = std::max(px.top, 0);
-  const int32_t x1 = std::min(px.right, target.width), y1 = std::min(px.bottom, target.height);
-  const uint32_t back = ResolveColor(BackColor);
-  for (int32_t y = y0; y < y1; ++y) {
-    for (int32_t x = x0; x < x1; ++x) {
-      const bool edge = BorderStyle != 0 && (x == px.left || y == px.top || x == px.right - 1 || y == px.bottom - 1);
-      target.Row(y)[x] = edge ? 0x808080 : back;
-    }
-  }
-}
-
-void ImageBox::Paint(plat::Image& target, const plat::Rect& px) {
-  if (!Picture) return;
-  const int32_t x1 = std::min({px.right, px.left + Picture->width, target.width});
-  const int32_t y1 = std::min({px.bottom, px.top + Picture->height, target.height});
-  for (int32_t y = std::max(px.top, 0); y < y1; ++y) {
-    for (int32_t x = std::max(px.left, 0); x < x1; ++x) target.Row(y)[x] = Picture->At(x - px.left, y - px.top);
-  }
-}
-
 Form::Form() = default;
 Form::~Form() {
-  if (native_) --g_loadedForms;
+  if (native_) {
+    --g_loadedForms;
+    std::erase(LoadedForms(), this);
+  }
 }
 
 int LoadedFormCount() { return g_loadedForms; }
@@ -90,26 +77,39 @@ void Form::SetWindowState(WindowState) {}
 
 void Form::Show() {
   if (!native_) Load(*this);
-  if (native_) native_->SetVisible(true);
+  if (!native_) return;
+  if (CenterOnShow && !shownOnce_) {
+    Move(std::floor((ScreenWidth() - width_) / 2), std::floor((ScreenHeight() - height_) / 2));
+  }
+  shownOnce_ = true;
+  native_->SetVisible(true);
 }
 void Form::Hide() {
   if (native_) native_->SetVisible(false);
 }
 
 void Form::Refresh() {
+  invalid_ = false;
   if (!native_) return;
   plat::Image& img = native_->Client();
   std::fill(img.pixels.begin(), img.pixels.end(), ResolveColor(BackColor));
   native_->MarkRedrawn();
   for (Control* c : controls_) {
-    if (!c->Visible) continue;
-    const float sx = Scale == ScaleMode::kTwips ? TwipsPerPixelX() : 1.0f;
-    const float sy = Scale == ScaleMode::kTwips ? TwipsPerPixelY() : 1.0f;
-    const plat::Rect px{TwipsToPx(c->Left, sx), TwipsToPx(c->Top, sy),
-                        TwipsToPx(c->Left + c->Width, sx), TwipsToPx(c->Top + c->Height, sy)};
-    c->Paint(img, px);
+    bool shown = c->Visible;
+    for (const PictureBox* p = c->container; p && shown; p = p->container) shown = p->Visible;
+    if (shown) c->Paint(img, c->Bounds());
   }
   native_->Present({plat::Rect{0, 0, img.width, img.height}}, false);
+}
+
+Control* Form::HitTest(int32_t x, int32_t y, bool mouseOnly) const {
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+    Control* c = *it;
+    if (!c->Visible || (mouseOnly && !c->TakesMouse())) continue;
+    const plat::Rect r = c->Bounds();
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return c;
+  }
+  return nullptr;
 }
 
 float Form::ToScaleX(int32_t px) const {
@@ -124,24 +124,59 @@ void Form::Form_MouseMove(int16_t&, int16_t&, float&, float&) {}
 void Form::Form_MouseUp(int16_t&, int16_t&, float&, float&) {}
 
 void Form::OnKeyDown(int16_t keyCode, int16_t shift) { Form_KeyDown(keyCode, shift); }
+
 void Form::OnMouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) {
+  if (button == 1) {
+    if (Control* c = HitTest(x, y, true)) {
+      captured_ = c;
+      c->MouseDown(x, y);
+      return;
+    }
+  }
   float fx = ToScaleX(x), fy = ToScaleY(y);
   Form_MouseDown(button, shift, fx, fy);
 }
+
 void Form::OnMouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) {
+  if (captured_ && button == 1) {
+    Control* c = captured_;
+    captured_ = nullptr;
+    const plat::Rect r = c->Bounds();
+    c->MouseUp(x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+    return;
+  }
   float fx = ToScaleX(x), fy = ToScaleY(y);
   Form_MouseUp(button, shift, fx, fy);
 }
+
 void Form::OnMouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) {
+  if (captured_) {
+    const plat::Rect r = captured_->Bounds();
+    captured_->MouseDrag(x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+  }
+  if (native_) {
+    const Control* over = HitTest(x, y, false);
+    const soft::IconPicture* want = over && over->MousePointer == 99 ? over->MouseIcon : nullptr;
+    if (want != pointer_) {
+      pointer_ = want;
+      if (want) native_->SetPointer(&want->image, &want->opaque, want->hotspot);
+      else native_->SetPointer(nullptr, nullptr, {});
+    }
+  }
   float fx = ToScaleX(x), fy = ToScaleY(y);
   Form_MouseMove(button, shift, fx, fy);
 }
+
 void Form::OnCloseRequest() { Unload(*this); }
+
 void Form::OnDestroyed() {
   // The window is gone already (with its parent, say): unload the form without it.
   int16_t cancel = 0;
   Form_Unload(cancel);
-  if (native_) --g_loadedForms;
+  if (native_) {
+    --g_loadedForms;
+    std::erase(LoadedForms(), this);
+  }
   native_.reset();
 }
 
@@ -156,6 +191,7 @@ void Load(Form& f) {
   spec.icons = f.Icons;
   f.native_ = plat::Current().CreateNativeWindow(spec, &f);
   ++g_loadedForms;
+  LoadedForms().push_back(&f);
   f.ApplyBounds();
   f.Form_Load();
 }
@@ -166,6 +202,7 @@ void Unload(Form& f) {
   f.Form_Unload(cancel);
   if (cancel != 0 || !f.native_) return;
   --g_loadedForms;
+  std::erase(LoadedForms(), &f);
   f.native_.reset();
 }
 
@@ -174,7 +211,15 @@ void ShowModal(Form& f) {
   RunUntil([&] { return !f.Loaded() || !f.Native()->Visible(); });
 }
 
-void DoEvents() { plat::Current().DoEvents(); }
+void DoEvents() {
+  // Pictures drawn into persistent images show from the next repaint on.
+  const std::vector<Form*> forms = LoadedForms();
+  for (Form* f : forms) {
+    if (f->Invalid()) f->Refresh();
+  }
+  plat::Current().DoEvents();
+}
+
 void End() {
   plat::Current().EndProgram();
   std::abort();  // a backend's EndProgram never returns

@@ -1,0 +1,40 @@
+#pragma once
+// GDI by the names the windows use: device contexts, BitBlt and Polygon. Every backend shares
+// the drawing; a device context names a rectangle of a 32-bit image.
+#include <cstdint>
+#include <functional>
+
+#include "platform/api/image.h"
+#include "platform/api/types.h"
+
+namespace gdi32 {
+
+using HDC = int32_t;
+
+int32_t BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32_t sx, int32_t sy,
+               uint32_t rop);
+int32_t Polygon(HDC dc, const plat::Point* points, int32_t count);
+
+}  // namespace gdi32
+
+namespace soft {
+
+struct DeviceContext {
+  plat::Image* image = nullptr;
+  plat::Rect area;          // the drawable part of the image; (0, 0) of the DC is its top-left
+  uint32_t brush = 0;       // pixel value of the solid brush
+  bool hollowBrush = false;
+  uint32_t pen = 0;         // pixel value of the 1-pixel solid pen
+  std::function<void(const plat::Rect&)> changed;  // image coordinates of what was drawn
+};
+
+gdi32::HDC RegisterDC(DeviceContext* dc);
+void UnregisterDC(gdi32::HDC h);
+DeviceContext* LookupDC(gdi32::HDC h);
+
+// The GDI rules: a line leaves out its last pixel; a polygon is filled by the alternate rule
+// and then outlined with the pen. Coordinates are the DC's, clipped to its area.
+void DrawLine(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel);
+void FillPolygon(DeviceContext& dc, const plat::Point* points, int32_t count);
+
+}  // namespace soft

@@ -1,0 +1,227 @@
+// The toolkit's controls: picture boxes with their device contexts, labels, buttons, images.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/api/form.h"
+
+namespace vbt {
+namespace {
+
+int32_t Px(float v, float scale) { return static_cast<int32_t>(std::lround(v / scale)); }
+
+void FillRect(plat::Image& t, plat::Rect r, uint32_t pixel) {
+  r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, t.width), r.bottom = std::min(r.bottom, t.height);
+  for (int32_t y = r.top; y < r.bottom; ++y) std::fill(t.Row(y) + r.left, t.Row(y) + std::max(r.left, r.right), pixel);
+}
+
+// Light above and left, dark below and right (raised); swapped for sunken.
+void Bevel(plat::Image& t, const plat::Rect& r, uint32_t topLeft, uint32_t bottomRight) {
+  FillRect(t, {r.left, r.top, r.right, r.top + 1}, topLeft);
+  FillRect(t, {r.left, r.top, r.left + 1, r.bottom}, topLeft);
+  FillRect(t, {r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
+  FillRect(t, {r.right - 1, r.top, r.right, r.bottom}, bottomRight);
+}
+
+float TwipsPerPixel() { return TwipsPerPixelX(); }
+
+}  // namespace
+
+float Control::ParentScale() const {
+  const ScaleMode mode = container ? container->Scale : (form ? form->Scale : ScaleMode::kTwips);
+  return mode == ScaleMode::kTwips ? TwipsPerPixel() : 1.0f;
+}
+
+plat::Rect Control::Bounds() const {
+  const float s = ParentScale();
+  int32_t ox = 0, oy = 0;
+  if (container) {
+    const plat::Rect c = container->ClientBounds();
+    ox = c.left, oy = c.top;
+  }
+  const int32_t x = ox + Px(Left, s), y = oy + Px(Top, s);
+  return {x, y, x + Px(Width, s), y + Px(Height, s)};
+}
+
+PictureBox::PictureBox() {
+  persistent_.image = &image_;
+  persistent_.changed = [this](const plat::Rect&) {
+    if (form) form->Invalidate();
+  };
+  window_.changed = [this](const plat::Rect& r) {
+    if (form && form->Native()) form->Native()->Present({r}, false);
+  };
+  persistentDC_ = soft::RegisterDC(&persistent_);
+  windowDC_ = soft::RegisterDC(&window_);
+}
+
+PictureBox::~PictureBox() {
+  soft::UnregisterDC(persistentDC_);
+  soft::UnregisterDC(windowDC_);
+}
+
+plat::Rect PictureBox::ClientBounds() const {
+  plat::Rect r = Bounds();
+  const int32_t b = BorderPx();
+  return {r.left + b, r.top + b, std::max(r.left + b, r.right - b), std::max(r.top + b, r.bottom - b)};
+}
+
+void PictureBox::SetPicture(const plat::Image* picture) {
+  picture_ = picture;
+  if (AutoSize && picture) {
+    const float s = ParentScale();
+    Width = static_cast<float>(picture->width + 2 * BorderPx()) * s;
+    Height = static_cast<float>(picture->height + 2 * BorderPx()) * s;
+  }
+  painted_ = false;
+  Sync();
+}
+
+void PictureBox::Sync() {
+  const plat::Rect c = ClientBounds();
+  const int32_t w = c.right - c.left, h = c.bottom - c.top;
+  if (w != image_.width || h != image_.height) {
+    plat::Image next(w, h, ResolveColor(BackColor));
+    // A resize keeps what was drawn where it still fits.
+    for (int32_t y = 0; y < std::min(h, image_.height); ++y) {
+      std::copy_n(image_.Row(y), std::min(w, image_.width), next.Row(y));
+    }
+    image_ = std::move(next);
+  }
+  if (!painted_) {
+    std::fill(image_.pixels.begin(), image_.pixels.end(), ResolveColor(BackColor));
+    if (picture_) {
+      for (int32_t y = 0; y < std::min(h, picture_->height); ++y) {
+        std::copy_n(picture_->Row(y), std::min(w, picture_->width), image_.Row(y));
+      }
+    }
+    painted_ = true;
+  }
+  persistent_.area = {0, 0, w, h};
+  persistent_.brush = ResolveColor(FillColor);
+  persistent_.hollowBrush = FillStyle != 0;
+  persistent_.pen = ResolveColor(ForeColor);
+  window_ = persistent_;
+  window_.image = form && form->Native() ? &form->Native()->Client() : &image_;
+  window_.area = form && form->Native() ? c : plat::Rect{0, 0, w, h};
+  window_.changed = [this](const plat::Rect& r) {
+    if (form && form->Native()) form->Native()->Present({r}, false);
+  };
+  if (form && form->Native()) {
+    // The window's part of the picture box lies within the form's client image.
+    plat::Rect& a = window_.area;
+    a.left = std::clamp(a.left, 0, window_.image->width), a.right = std::clamp(a.right, 0, window_.image->width);
+    a.top = std::clamp(a.top, 0, window_.image->height), a.bottom = std::clamp(a.bottom, 0, window_.image->height);
+  }
+}
+
+gdi32::HDC PictureBox::hDC() {
+  Sync();
+  return AutoRedraw ? persistentDC_ : windowDC_;
+}
+
+void PictureBox::Cls() {
+  Sync();
+  if (AutoRedraw) {
+    std::fill(image_.pixels.begin(), image_.pixels.end(), ResolveColor(BackColor));
+    if (persistent_.changed) persistent_.changed({0, 0, image_.width, image_.height});
+  } else if (form && form->Native()) {
+    FillRect(*window_.image, window_.area, ResolveColor(BackColor));
+    window_.changed(window_.area);
+  }
+}
+
+void PictureBox::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
+  Sync();
+  soft::DrawLine(AutoRedraw ? persistent_ : window_, x1, y1, x2, y2, ResolveColor(color));
+}
+
+void PictureBox::Paint(plat::Image& target, const plat::Rect& px) {
+  Sync();
+  if (BorderStyle != 0) {
+    // The default single border: a sunken 3D edge two pixels wide.
+    Bevel(target, px, 0x808080, 0xFFFFFF);
+    Bevel(target, {px.left + 1, px.top + 1, px.right - 1, px.bottom - 1}, 0x000000, 0xC0C0C0);
+  }
+  const plat::Rect c = ClientBounds();
+  if (AutoRedraw) {
+    for (int32_t y = std::max(c.top, 0); y < std::min(c.bottom, target.height); ++y) {
+      const int32_t x0 = std::max(c.left, 0), x1 = std::min(c.right, target.width);
+      if (x0 < x1) std::copy_n(image_.Row(y - c.top) + (x0 - c.left), x1 - x0, target.Row(y) + x0);
+    }
+  } else {
+    FillRect(target, c, ResolveColor(BackColor));
+    if (picture_) {
+      ImageBox img;
+      img.Picture = picture_;
+      img.Paint(target, c);
+    }
+  }
+}
+
+void Label::Fit() {
+  if (!AutoSize) return;
+  const auto font = soft::OpenFont(Font, 1440.0f / TwipsPerPixel());
+  if (!font) return;
+  const plat::Point size = font->Measure(Caption);
+  const float s = ParentScale();
+  Width = static_cast<float>(size.x) * s;
+  Height = static_cast<float>(size.y) * s;
+}
+
+void Label::Paint(plat::Image& target, const plat::Rect& px) {
+  if (BackStyle != 0) FillRect(target, px, ResolveColor(BackColor));
+  const auto font = soft::OpenFont(Font, 1440.0f / TwipsPerPixel());
+  if (font) font->Draw(target, px.left, px.top, Caption, ResolveColor(ForeColor), px);
+}
+
+void Label::MouseUp(bool inside) {
+  if (inside && Click) Click();
+}
+
+void CommandButton::Paint(plat::Image& target, const plat::Rect& px) {
+  FillRect(target, px, ResolveColor(0x8000000F));
+  if (pressed_) {
+    Bevel(target, px, 0x000000, 0xFFFFFF);
+    Bevel(target, {px.left + 1, px.top + 1, px.right - 1, px.bottom - 1}, 0x808080, 0xC0C0C0);
+  } else {
+    Bevel(target, px, 0xFFFFFF, 0x000000);
+    Bevel(target, {px.left + 1, px.top + 1, px.right - 1, px.bottom - 1}, 0xC0C0C0, 0x808080);
+  }
+  const auto font = soft::OpenFont(Font, 1440.0f / TwipsPerPixel());
+  if (!font) return;
+  const plat::Point size = font->Measure(Caption);
+  const int32_t shift = pressed_ ? 1 : 0;
+  const int32_t x = px.left + (px.right - px.left - size.x) / 2 + shift;
+  const int32_t y = px.top + (px.bottom - px.top - size.y) / 2 + shift;
+  font->Draw(target, x, y, Caption, 0x000000, {px.left + 2, px.top + 2, px.right - 2, px.bottom - 2});
+}
+
+void CommandButton::MouseDown(int32_t, int32_t) {
+  pressed_ = true;
+  if (form) form->Refresh();
+}
+
+void CommandButton::MouseDrag(bool inside) {
+  if (pressed_ != inside) {
+    pressed_ = inside;
+    if (form) form->Refresh();
+  }
+}
+
+void CommandButton::MouseUp(bool inside) {
+  pressed_ = false;
+  if (form) form->Refresh();
+  if (inside && Click) Click();
+}
+
+void ImageBox::Paint(plat::Image& target, const plat::Rect& px) {
+  if (!Picture) return;
+  const int32_t x1 = std::min({px.right, px.left + Picture->width, target.width});
+  const int32_t y1 = std::min({px.bottom, px.top + Picture->height, target.height});
+  for (int32_t y = std::max(px.top, 0); y < y1; ++y) {
+    for (int32_t x = std::max(px.left, 0); x < x1; ++x) target.Row(y)[x] = Picture->At(x - px.left, y - px.top);
+  }
+}
+
+}  // namespace vbt

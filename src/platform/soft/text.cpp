@@ -1,0 +1,109 @@
+#include "platform/soft/text.h"
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace soft {
+namespace {
+
+// The file of a face whose family is exactly `family`, or, with any set, of the best match.
+std::string FindFace(const std::string& family, bool any) {
+  FcPattern* pat = FcPatternCreate();
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pat, &result);
+  std::string file;
+  if (match) {
+    bool same = any;
+    FcChar8* name = nullptr;
+    for (int i = 0; !same && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+      same = family == reinterpret_cast<const char*>(name);
+    }
+    FcChar8* path = nullptr;
+    if (same && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<const char*>(path);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pat);
+  return file;
+}
+
+class TtfFont : public Font {
+ public:
+  TtfFont(TTF_Font* f, std::string file) : font_(f), file_(std::move(file)) {}
+  ~TtfFont() override { TTF_CloseFont(font_); }
+  plat::Point Measure(const std::string& text) const override {
+    int w = 0, h = 0;
+    TTF_SizeUTF8(font_, text.c_str(), &w, &h);
+    return {w, h};
+  }
+  void Draw(plat::Image& target, int32_t x, int32_t y, const std::string& text, uint32_t pixel,
+            const plat::Rect& clip) const override {
+    if (text.empty()) return;
+    const SDL_Color c{static_cast<Uint8>(pixel >> 16), static_cast<Uint8>(pixel >> 8), static_cast<Uint8>(pixel), 255};
+    SDL_Surface* s = TTF_RenderUTF8_Blended(font_, text.c_str(), c);
+    if (!s) return;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    if (!argb) return;
+    SDL_LockSurface(argb);
+    for (int32_t r = 0; r < argb->h; ++r) {
+      const int32_t ty = y + r;
+      if (ty < std::max(clip.top, 0) || ty >= std::min(clip.bottom, target.height)) continue;
+      const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + r * argb->pitch);
+      uint32_t* dst = target.Row(ty);
+      for (int32_t col = 0; col < argb->w; ++col) {
+        const int32_t tx = x + col;
+        if (tx < std::max(clip.left, 0) || tx >= std::min(clip.right, target.width)) continue;
+        const uint32_t a = src[col] >> 24;
+        if (a == 0) continue;
+        const uint32_t d = dst[tx];
+        auto mix = [&](int shift) {
+          const uint32_t fg = (src[col] >> shift) & 0xFF, bg = (d >> shift) & 0xFF;
+          return ((fg * a + bg * (255 - a) + 127) / 255) << shift;
+        };
+        dst[tx] = mix(16) | mix(8) | mix(0);
+      }
+    }
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+  }
+  std::string File() const override { return file_; }
+
+ private:
+  TTF_Font* font_;
+  std::string file_;
+};
+
+}  // namespace
+
+std::shared_ptr<Font> OpenFont(const FontSpec& spec, float ppi) {
+  static const bool ready = FcInit() && TTF_Init() == 0;
+  if (!ready) return nullptr;
+  static std::map<std::string, std::shared_ptr<Font>> cache;
+  const int px = static_cast<int>(std::lround(spec.points * ppi / 72.0f));
+  const std::string key = spec.family + "|" + std::to_string(px) + "|" + (spec.underline ? "u" : "") + (spec.bold ? "b" : "");
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  std::string file;
+  for (const char* family : {spec.family.c_str(), "IPAPGothic", "IPA Pゴシック", "VL PGothic", "Noto Sans CJK JP"}) {
+    file = FindFace(family, false);
+    if (!file.empty()) break;
+  }
+  if (file.empty()) file = FindFace("sans-serif", true);
+  if (file.empty()) return nullptr;
+  TTF_Font* f = TTF_OpenFont(file.c_str(), px);
+  if (!f) return nullptr;
+  TTF_SetFontStyle(f, (spec.underline ? TTF_STYLE_UNDERLINE : 0) | (spec.bold ? TTF_STYLE_BOLD : 0));
+  TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
+  auto font = std::make_shared<TtfFont>(f, file);
+  cache[key] = font;
+  return font;
+}
+
+}  // namespace soft

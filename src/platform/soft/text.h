@@ -1,0 +1,32 @@
+#pragma once
+// Text drawn with SDL2_ttf; faces are found through fontconfig by the family the program names,
+// falling back to a Japanese proportional gothic, then to any sans.
+#include <memory>
+#include <string>
+
+#include "platform/api/image.h"
+#include "platform/api/types.h"
+
+namespace soft {
+
+struct FontSpec {
+  std::string family;
+  float points = 9.75f;
+  bool underline = false;
+  bool bold = false;
+};
+
+class Font {
+ public:
+  virtual ~Font() = default;
+  virtual plat::Point Measure(const std::string& utf8) const = 0;  // width, height in pixels
+  // Draws the text with its top-left at (x, y), blended over what is there, clipped to clip.
+  virtual void Draw(plat::Image& target, int32_t x, int32_t y, const std::string& utf8, uint32_t pixel,
+                    const plat::Rect& clip) const = 0;
+  virtual std::string File() const = 0;  // which face was found
+};
+
+// Pixels per inch of the text: 1440 / twips per pixel.
+std::shared_ptr<Font> OpenFont(const FontSpec& spec, float pixelsPerInch);
+
+}  // namespace soft

@@ -1,0 +1,84 @@
+#pragma once
+// The settings dialog: a tiled background, a black panel with a software-drawn wave, a credit
+// line, the home-page link and OK. There is nothing to set.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/api/form.h"
+#include "runtime/error.h"
+#include "runtime/truth.h"
+
+namespace settings {
+
+struct GridPoint {
+  int32_t x = 0, y = 0, z = 0;
+};
+
+// 20 x 20 points addressed (a, b) from 1 to 20, every access checked.
+class Grid {
+ public:
+  GridPoint& operator()(int a, int b) {
+    if (a < 1 || a > 20 || b < 1 || b > 20) vb::Raise(vb::kSubscriptOutOfRange);
+    return points_[static_cast<size_t>((a - 1) * 20 + (b - 1))];
+  }
+  const GridPoint& operator()(int a, int b) const { return const_cast<Grid&>(*this)(a, b); }
+
+ private:
+  std::array<GridPoint, 400> points_{};
+};
+
+// What one frame of the animation used, for the tools that inspect it.
+struct FrameRecord {
+  int64_t frame = 0;
+  double wavePhase = 0, angleX = 0, angleZ = 0, angleY = 0;
+  float gain = 0;  // ColorGain as the frame began
+  std::array<int32_t, 19> colors{};
+  const Grid* rot = nullptr;
+};
+
+class Velmora_P : public vbt::Form {
+ public:
+  Velmora_P();
+
+  void Form_Load() override;
+  void OnCloseRequest() override;
+  void TileBackground(vbt::PictureBox& target);
+  void Cmd_OK_Click();
+  void lbl_URL_Click();
+  void Timer1_Timer();
+  void RotateGrid(const double& stepX, const double& stepZ, const double& stepY);
+  void FillQuad(const int32_t& x1, const int32_t& y1, const int32_t& x2, const int32_t& y2, const int32_t& x3,
+                const int32_t& y3, const int32_t& x4, const int32_t& y4, const int32_t& colour);
+
+  vbt::PictureBox Pic_C, Display, Master, Pic_Mbl;
+  vbt::CommandButton Cmd_OK;
+  vbt::Label lbl_URL, lbl;
+  class AnimationTimer : public vbt::Timer {
+   public:
+    explicit AnimationTimer(Velmora_P& owner) : owner_(owner) {}
+    void Timer_Event() override { owner_.Timer1_Timer(); }
+
+   private:
+    Velmora_P& owner_;
+  } Timer1{*this};
+
+  vb::Bool CloseFlag = vb::kFalse;
+  Grid SrcGrid, RotGrid;
+  double AngleX = 0, AngleZ = 0, AngleY = 0;
+  int16_t CenterX = 0, CenterY = 0;
+  double WavePhase = 0;
+  double StartRed = 0, StartGreen = 0, StartBlue = 0, EndRed = 0, EndGreen = 0, EndBlue = 0;
+  double Blend = 0;
+  float ColorGain = 0;
+  vb::Bool GainRising = vb::kFalse;
+  plat::Point QuadPoints[4];
+
+  // Called after each frame's copy onto the panel; tools set it.
+  std::function<void(const FrameRecord&)> onFrame;
+
+  static constexpr const char* kHomePage = "https://velmora.example.org/";
+};
+
+}  // namespace settings
