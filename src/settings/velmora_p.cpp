@@ -175,6 +175,15 @@ void Velmora_P::FillQuad(const int32_t& x1, const int32_t& y1, const int32_t& x2
 }
 
 void Velmora_P::Timer1_Timer() {
+  BeginAnimation();
+  for (;;) {
+    vbt::DoEvents();
+    AnimationFrame();
+    if (vb::IsTrue(CloseFlag)) return;
+  }
+}
+
+void Velmora_P::BeginAnimation() {
   Timer1.SetEnabled(false);
   CloseFlag = vb::kFalse;
   ColorGain = 512;
@@ -190,10 +199,6 @@ void Velmora_P::Timer1_Timer() {
     }
   }
 
-  auto copyToDisplay = [&] {
-    gdi32::BitBlt(Display.hDC(), 0, 0, vb::CLng(Master.Width), vb::CLng(Master.Height), Master.hDC(), 0, 0,
-                  plat::SRCCOPY);
-  };
 
   // The first frame: the cleared panel and the edges of the unrotated grid, drawn in the colour
   // Blend holds before any quad is painted (0: black on black, so the frame shows black).
@@ -211,15 +216,17 @@ void Velmora_P::Timer1_Timer() {
       Master.Line(p.x + CenterX, p.y + CenterY, q.x + CenterX, q.y + CenterY, static_cast<uint32_t>(wire));
     }
   }
-  copyToDisplay();
+  gdi32::BitBlt(Display.hDC(), 0, 0, vb::CLng(Master.Width), vb::CLng(Master.Height), Master.hDC(), 0, 0,
+                plat::SRCCOPY);
   vbt::DoEvents();
   Display.SetAutoRedraw(false);
   WavePhase = 0;
+  record.frame = -1;
+}
 
-  FrameRecord record;
-  for (int64_t frame = 0;; ++frame) {
-    vbt::DoEvents();
-    record.frame = frame;
+void Velmora_P::AnimationFrame() {
+  {
+    ++record.frame;
     record.wavePhase = WavePhase;
     record.gain = ColorGain;
     RotateGrid(8 * std::sin(WavePhase / 4), std::sin(WavePhase) + 1, 1);
@@ -240,7 +247,8 @@ void Velmora_P::Timer1_Timer() {
                  p4.x + CenterX, p4.y + CenterY, colour);
       }
     }
-    copyToDisplay();
+    gdi32::BitBlt(Display.hDC(), 0, 0, vb::CLng(Master.Width), vb::CLng(Master.Height), Master.hDC(), 0, 0,
+                  plat::SRCCOPY);
     if (onFrame) {
       record.rot = &RotGrid;
       onFrame(record);
@@ -277,7 +285,6 @@ void Velmora_P::Timer1_Timer() {
       }
     }
     kernel32::Sleep(50);
-    if (vb::IsTrue(CloseFlag)) return;
   }
 }
 

@@ -48,6 +48,9 @@ class Velmora_P : public vbt::Form {
   void Cmd_OK_Click();
   void lbl_URL_Click();
   void Timer1_Timer();
+  // The animation's start (first frame shown) and one frame of its loop, after the pump.
+  void BeginAnimation();
+  void AnimationFrame();
   void RotateGrid(const double& stepX, const double& stepZ, const double& stepY);
   void FillQuad(const int32_t& x1, const int32_t& y1, const int32_t& x2, const int32_t& y2, const int32_t& x3,
                 const int32_t& y3, const int32_t& x4, const int32_t& y4, const int32_t& colour);
@@ -77,6 +80,7 @@ class Velmora_P : public vbt::Form {
 
   // Called after each frame's copy onto the panel; tools set it.
   std::function<void(const FrameRecord&)> onFrame;
+  FrameRecord record;  // of the frame in progress
 
   static constexpr const char* kHomePage = "https://velmora.example.org/";
 };

@@ -19,6 +19,8 @@ cleanup() {
 trap cleanup EXIT
 
 fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
+# Where a screenshot of the dialog is left for the README (the build folder).
+ROOT_SHOT_DIR=$(dirname "$VELMORA")
 pass() { echo "  ok: $*"; }
 
 read -r SCREEN_W SCREEN_H < <(xdpyinfo | awk '/dimensions:/ {split($2, a, "x"); print a[1], a[2]}')
@@ -194,6 +196,62 @@ if wait_exit "$VPID" 5; then
 else fail "too wide a host kept running"; kill "$VPID"; fi
 grep -q "Overflow" "$tmp/stderr" && pass "the error is on stderr" || fail "stderr: $(cat "$tmp/stderr")"
 close_helper wide
+
+echo "== a display that goes away"
+. "$(dirname "$0")/../../scripts/xvfb-lib.sh"
+(
+  XVFB_PID=""
+  start_xvfb 800x600x24 >/dev/null 2>&1 || { echo "  FAIL: no second X server"; exit 1; }
+  "$VELMORA" /s 2>/dev/null &
+  p=$!
+  sleep 1.5
+  kill "$XVFB_PID"
+  for i in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$p" 2>/dev/null; then echo "  FAIL: the saver outlived its display"; kill "$p"; exit 1; fi
+  wait "$p"; st=$?
+  [ "$st" -eq 0 ] && echo "  ok: the saver ends cleanly when its display goes away" || { echo "  FAIL: ended with $st"; exit 1; }
+) || failures=$((failures + 1))
+
+echo "== the settings dialog"
+mkdir -p "$tmp/bin"
+cat >"$tmp/bin/xdg-open" <<OPENER
+#!/bin/sh
+echo "\$#|\$1" >>"$tmp/opened"
+OPENER
+chmod +x "$tmp/bin/xdg-open"
+dialog_up() {
+  PATH="$tmp/bin:$PATH" start_velmora /c
+  DIALOG=$(wait_window "Velmora Setting") || { fail "no 'Velmora Setting' window appeared"; return 1; }
+  sleep 0.8
+  read -r DX DY DW DH DM < <("$XHELPER" geometry "$DIALOG")
+}
+dialog_up && {
+  [ "$DW $DH $DM" = "385 301 mapped" ] && pass "client area 385 x 301" || fail "client area $DW $DH $DM"
+  cx=$(( (SCREEN_W - 391) / 2 )); cy=$(( (SCREEN_H - 326) / 2 ))
+  [ "$DX $DY" = "$cx $cy" ] && pass "centred on the screen" || fail "at $DX $DY, not $cx $cy"
+  "$XHELPER" shot "$tmp/d1.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
+  "$XHELPER" shot "$tmp/d2.png" $((DX + 18)) $((DY + 18)) 352 228
+  d=$("$XHELPER" diff "$tmp/d1.png" "$tmp/d2.png")
+  [ "$d" -gt 500 ] && pass "the panel animates ($d pixels changed)" || fail "the panel did not change ($d)"
+  "$XHELPER" shot "$ROOT_SHOT_DIR/velmora-settings.png" "$DX" "$DY" "$DW" "$DH" 2>/dev/null || true
+  saver=$VPID
+  for args in "/s" "/c" "/p 77"; do
+    start_velmora $args
+    if wait_exit "$VPID" 3; then pass "'velmora $args' ends at once beside the dialog"; else fail "'velmora $args' ran beside the dialog"; kill "$VPID"; fi
+  done
+  VPID=$saver
+  xdotool mousemove $((DX + 2 + 12 + 30)) $((DY + 2 + 268 + 6)) click 1
+  sleep 1
+  [ "$(cat "$tmp/opened" 2>/dev/null)" = "1|https://velmora.example.org/" ] && pass "the link opens its address as one argument" \
+    || fail "the opener got: $(cat "$tmp/opened" 2>/dev/null)"
+  "$XHELPER" shot "$tmp/d3.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
+  "$XHELPER" shot "$tmp/d4.png" $((DX + 18)) $((DY + 18)) 352 228
+  d=$("$XHELPER" diff "$tmp/d3.png" "$tmp/d4.png")
+  [ "$d" -gt 500 ] && pass "the animation goes on after the link" || fail "the animation stopped after the link ($d)"
+  xdotool mousemove $((DX + 2 + 296 + 36)) $((DY + 2 + 252 + 10)) click 1
+  expect_ends "OK"
+}
+dialog_up && { "$XHELPER" close "$DIALOG"; expect_ends "the close box"; }
 
 echo
 if [ "$failures" -ne 0 ]; then

@@ -8,6 +8,7 @@
 //   xhelper mapped-children ID   how many mapped children the window has
 //   xhelper shot FILE [X Y W H]  the screen (or a part) as a PNG
 //   xhelper diff A.png B.png [W H]  how many pixels of the top-left W x H differ
+//   xhelper close ID             asks the window to close, as a window manager's close box does
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -127,6 +128,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "find" && argc >= 3) return Find(argv[2]);
+  if (cmd == "close" && argc >= 3) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = std::strtoul(argv[2], nullptr, 10);
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+    XSync(d, False);
+    return 0;
+  }
   if ((cmd == "geometry" || cmd == "state" || cmd == "mapped-children") && argc >= 3) {
     const Window w = std::strtoul(argv[2], nullptr, 10);
     XWindowAttributes a;

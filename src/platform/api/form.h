@@ -167,9 +167,9 @@ class Form : public plat::WindowEvents {
   }
   // Redraws the background and every control into the client image and shows it.
   void Refresh();
-  // Asks for a Refresh at the next message pump.
-  void Invalidate() { invalid_ = true; }
-  bool Invalid() const { return invalid_; }
+  // Asks for a repaint of the control (and what lies over it) at the next message pump.
+  void Invalidate(Control* c);
+  void RepaintInvalid();
   bool CenterOnShow = false;  // StartUpPosition 2
 
   // Event handlers, named as the system names them.
@@ -206,7 +206,7 @@ class Form : public plat::WindowEvents {
   std::vector<Control*> controls_;
   Control* captured_ = nullptr;
   const soft::IconPicture* pointer_ = nullptr;
-  bool invalid_ = false;
+  std::vector<Control*> invalid_;
   bool shownOnce_ = false;
   float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
 };

@@ -230,10 +230,9 @@ void Headless::DoEvents() {
 
 bool Headless::WaitForMessage(int32_t timeoutMs) {
   if (!input_.empty()) return true;
-  // A test's pump hook may still queue input: keep pumping for a while.
-  if (onPump && pumps < 1000) return true;
   if (timeoutMs > 0) clockMs += static_cast<uint64_t>(timeoutMs);
-  return false;
+  // A test's pump hook may still queue input: keep pumping for a while.
+  return onPump && pumps < 1000;
 }
 
 void Headless::EndProgram() {

@@ -423,7 +423,9 @@ void SdlBackend::EndProgram() {
 }
 
 int SdlBackend::Finish(int status) {
-  if (!lostWindows_) return status;
+  // Leave the way EndProgram does: the display is told everything, then the process ends.
+  // After a window was destroyed from outside SDL cannot shut down cleanly; otherwise it does.
+  if (!lostWindows_) SDL_Quit();
   std::fflush(nullptr);
   if (x_) XFlush(x_);
   _exit(status);

@@ -49,9 +49,8 @@ class SdlBackend : public plat::Backend {
   [[noreturn]] void EndProgram() override;
   void ReportUnhandledError(const vb::Error& e) override;
 
-  // The program's end after its main loop. When a window was destroyed from outside, SDL cannot
-  // shut down cleanly any more, so the process leaves at once, as EndProgram does.
-  int Finish(int status);
+  // The program's end after its main loop: the process leaves at once, as EndProgram does.
+  [[noreturn]] int Finish(int status);
   // Called by each window's presentation: returns at the display's next refresh.
   void PaceFrame();
   Display* X() const { return x_; }

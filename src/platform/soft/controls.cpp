@@ -46,7 +46,7 @@ plat::Rect Control::Bounds() const {
 PictureBox::PictureBox() {
   persistent_.image = &image_;
   persistent_.changed = [this](const plat::Rect&) {
-    if (form) form->Invalidate();
+    if (form) form->Invalidate(this);
   };
   window_.changed = [this](const plat::Rect& r) {
     if (form && form->Native()) form->Native()->Present({r}, false);
@@ -97,16 +97,14 @@ void PictureBox::Sync() {
     }
     painted_ = true;
   }
+  for (soft::DeviceContext* dc : {&persistent_, &window_}) {
+    dc->brush = ResolveColor(FillColor);
+    dc->hollowBrush = FillStyle != 0;
+    dc->pen = ResolveColor(ForeColor);
+  }
   persistent_.area = {0, 0, w, h};
-  persistent_.brush = ResolveColor(FillColor);
-  persistent_.hollowBrush = FillStyle != 0;
-  persistent_.pen = ResolveColor(ForeColor);
-  window_ = persistent_;
   window_.image = form && form->Native() ? &form->Native()->Client() : &image_;
   window_.area = form && form->Native() ? c : plat::Rect{0, 0, w, h};
-  window_.changed = [this](const plat::Rect& r) {
-    if (form && form->Native()) form->Native()->Present({r}, false);
-  };
   if (form && form->Native()) {
     // The window's part of the picture box lies within the form's client image.
     plat::Rect& a = window_.area;

@@ -88,16 +88,53 @@ void Form::Hide() {
   if (native_) native_->SetVisible(false);
 }
 
+void Form::Invalidate(Control* c) {
+  if (std::find(invalid_.begin(), invalid_.end(), c) == invalid_.end()) invalid_.push_back(c);
+}
+
+namespace {
+bool Shown(const Control* c) {
+  bool shown = c->Visible;
+  for (const PictureBox* p = c->container; p && shown; p = p->container) shown = p->Visible;
+  return shown;
+}
+bool Overlap(const plat::Rect& a, const plat::Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+}  // namespace
+
+void Form::RepaintInvalid() {
+  if (invalid_.empty() || !native_) {
+    invalid_.clear();
+    return;
+  }
+  std::vector<Control*> pending;
+  pending.swap(invalid_);
+  plat::Image& img = native_->Client();
+  std::vector<plat::Rect> changed;
+  for (Control* c : pending) {
+    if (!Shown(c)) continue;
+    const plat::Rect area = c->Bounds();
+    // The control, then whatever lies over it, in their order.
+    bool above = false;
+    for (Control* o : controls_) {
+      if (o == c) above = true;
+      if (!above || !Shown(o) || !Overlap(o->Bounds(), area)) continue;
+      o->Paint(img, o->Bounds());
+    }
+    changed.push_back(area);
+  }
+  if (!changed.empty()) native_->Present(changed, false);
+}
+
 void Form::Refresh() {
-  invalid_ = false;
+  invalid_.clear();
   if (!native_) return;
   plat::Image& img = native_->Client();
   std::fill(img.pixels.begin(), img.pixels.end(), ResolveColor(BackColor));
   native_->MarkRedrawn();
   for (Control* c : controls_) {
-    bool shown = c->Visible;
-    for (const PictureBox* p = c->container; p && shown; p = p->container) shown = p->Visible;
-    if (shown) c->Paint(img, c->Bounds());
+    if (Shown(c)) c->Paint(img, c->Bounds());
   }
   native_->Present({plat::Rect{0, 0, img.width, img.height}}, false);
 }
@@ -214,9 +251,7 @@ void ShowModal(Form& f) {
 void DoEvents() {
   // Pictures drawn into persistent images show from the next repaint on.
   const std::vector<Form*> forms = LoadedForms();
-  for (Form* f : forms) {
-    if (f->Invalid()) f->Refresh();
-  }
+  for (Form* f : forms) f->RepaintInvalid();
   plat::Current().DoEvents();
 }
 

@@ -72,7 +72,7 @@ void FillPolygon(DeviceContext& dc, const plat::Point* pts, int32_t n) {
   if (!dc.hollowBrush && n >= 3) {
     int32_t ymin = INT32_MAX, ymax = INT32_MIN;
     for (int32_t i = 0; i < n; ++i) ymin = std::min(ymin, pts[i].y), ymax = std::max(ymax, pts[i].y);
-    ymin = std::max(ymin, -dc.area.top);
+    ymin = std::max(ymin, 0);
     ymax = std::min(ymax, dc.area.bottom - dc.area.top);
     std::vector<double> xs;
     for (int32_t y = ymin; y < ymax; ++y) {
