@@ -22,7 +22,8 @@ void BM_BuildWaveMesh(benchmark::State& state) {
 BENCHMARK(BM_BuildWaveMesh);
 
 void BM_TouchFrame(benchmark::State& state) {
-  const size_t bytes = static_cast<size_t>(state.range(0)) * static_cast<size_t>(state.range(1)) * 4;
+  const size_t bytes =
+      static_cast<size_t>(state.range(0)) * static_cast<size_t>(state.range(1)) * 4;
   std::vector<unsigned char> a(bytes, 1), b(bytes, 2);
   int v = 0;
   for (auto _ : state) {
@@ -37,7 +38,8 @@ BENCHMARK(BM_TouchFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark
 // One whole pass of the frame loop on a headless screen: mesh, clear, draw, copy, pump.
 void BM_SaverPass(benchmark::State& state) {
   vb::ScriptRnd({0.5f, 0.5f, 0.5f});
-  render::SaverSession s(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  render::SaverSession s(static_cast<int32_t>(state.range(0)),
+                         static_cast<int32_t>(state.range(1)));
   s.SetUpOnly();
   s.stopAfter = 0;
   s.onPassEnd = [&](saver::Velmora_S& f) { f.StopFlag = vb::kTrue; };  // one pass per call
@@ -46,6 +48,10 @@ void BM_SaverPass(benchmark::State& state) {
     s.form->RenderIt();
   }
 }
-BENCHMARK(BM_SaverPass)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(BM_SaverPass)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(600);
 
 }  // namespace

@@ -35,8 +35,8 @@ void BM_PanelBitBlt(benchmark::State& state) {
   Dialog d;
   settings::Velmora_P& p = *d.p;
   for (auto _ : state) {
-    gdi32::BitBlt(p.Display.hDC(), 0, 0, static_cast<int32_t>(p.Master.Width), static_cast<int32_t>(p.Master.Height),
-                  p.Master.hDC(), 0, 0, plat::SRCCOPY);
+    gdi32::BitBlt(p.Display.hDC(), 0, 0, static_cast<int32_t>(p.Master.Width),
+                  static_cast<int32_t>(p.Master.Height), p.Master.hDC(), 0, 0, plat::SRCCOPY);
   }
 }
 BENCHMARK(BM_PanelBitBlt)->Unit(benchmark::kMicrosecond);

@@ -13,9 +13,9 @@ std::span<const unsigned char> File_icon_ico();
 std::span<const unsigned char> File_cursor_cur();
 
 // Decoded once, on first use.
-const plat::Image& PreviewPicture();     // 152 x 112, the preview's still
-const plat::Image& BackgroundTile();     // 394 x 24, the dialog's background
-const soft::IconPicture& DialogIcon();   // 32 x 32
-const soft::IconPicture& HandCursor();   // 32 x 32, hot spot (12, 1)
+const plat::Image& PreviewPicture();    // 152 x 112, the preview's still
+const plat::Image& BackgroundTile();    // 394 x 24, the dialog's background
+const soft::IconPicture& DialogIcon();  // 32 x 32
+const soft::IconPicture& HandCursor();  // 32 x 32, hot spot (12, 1)
 
 }  // namespace resources

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/soft/jpeg.h"
@@ -35,10 +35,16 @@ plat::Image PreviewStill() {
 }
 
 // Little-endian writers for the Windows picture formats.
-void Put16(std::vector<unsigned char>& v, unsigned x) { v.push_back(x & 0xFF), v.push_back((x >> 8) & 0xFF); }
-void Put32(std::vector<unsigned char>& v, unsigned x) { Put16(v, x & 0xFFFF), Put16(v, x >> 16); }
+void Put16(std::vector<unsigned char>& v, unsigned x) {
+  v.push_back(x & 0xFF), v.push_back((x >> 8) & 0xFF);
+}
+void Put32(std::vector<unsigned char>& v, unsigned x) {
+  Put16(v, x & 0xFFFF), Put16(v, x >> 16);
+}
 
-uint32_t NextRandom(uint32_t& s) { return s = s * 1103515245u + 12345u, (s >> 16) & 0x7FFF; }
+uint32_t NextRandom(uint32_t& s) {
+  return s = s * 1103515245u + 12345u, (s >> 16) & 0x7FFF;
+}
 
 // 394 x 24 light grey horizontal streaks, a brushed-metal look, as a 24-bit uncompressed BMP.
 std::vector<unsigned char> Tile() {
@@ -52,7 +58,8 @@ std::vector<unsigned char> Tile() {
     int streak = 0;
     for (int x = 0; x < w; ++x) {
       if (NextRandom(seed) % 23 == 0) streak = static_cast<int>(NextRandom(seed) % 17) - 8;
-      const int v = std::clamp(rowBase[y] + streak + static_cast<int>(NextRandom(seed) % 5) - 2, 170, 235);
+      const int v =
+          std::clamp(rowBase[y] + streak + static_cast<int>(NextRandom(seed) % 5) - 2, 170, 235);
       bits.push_back(static_cast<unsigned char>(v)), bits.push_back(static_cast<unsigned char>(v));
       bits.push_back(static_cast<unsigned char>(std::min(v + 3, 255)));
     }
@@ -63,7 +70,8 @@ std::vector<unsigned char> Tile() {
   Put32(f, 0);
   Put32(f, 54);
   Put32(f, 40), Put32(f, w), Put32(f, h), Put16(f, 1), Put16(f, 24), Put32(f, 0);
-  Put32(f, static_cast<unsigned>(bits.size())), Put32(f, 2835), Put32(f, 2835), Put32(f, 0), Put32(f, 0);
+  Put32(f, static_cast<unsigned>(bits.size())), Put32(f, 2835), Put32(f, 2835), Put32(f, 0),
+      Put32(f, 0);
   f.insert(f.end(), bits.begin(), bits.end());
   return f;
 }
@@ -74,10 +82,13 @@ std::vector<unsigned char> IconFile(bool cursor, int bpp, const std::vector<uint
                                     const std::vector<int>& pixels, int hotX, int hotY) {
   const int n = 32;
   std::vector<unsigned char> dib;
-  Put32(dib, 40), Put32(dib, n), Put32(dib, 2 * n), Put16(dib, 1), Put16(dib, static_cast<unsigned>(bpp));
+  Put32(dib, 40), Put32(dib, n), Put32(dib, 2 * n), Put16(dib, 1),
+      Put16(dib, static_cast<unsigned>(bpp));
   Put32(dib, 0), Put32(dib, 0), Put32(dib, 0), Put32(dib, 0);
   Put32(dib, static_cast<unsigned>(palette.size())), Put32(dib, 0);
-  for (uint32_t c : palette) dib.push_back(c & 0xFF), dib.push_back((c >> 8) & 0xFF), dib.push_back((c >> 16) & 0xFF), dib.push_back(0);
+  for (uint32_t c : palette)
+    dib.push_back(c & 0xFF), dib.push_back((c >> 8) & 0xFF), dib.push_back((c >> 16) & 0xFF),
+        dib.push_back(0);
   const int stride = (n * bpp + 31) / 32 * 4;
   for (int y = n - 1; y >= 0; --y) {
     std::vector<unsigned char> row(static_cast<size_t>(stride), 0);
@@ -91,14 +102,17 @@ std::vector<unsigned char> IconFile(bool cursor, int bpp, const std::vector<uint
   for (int y = n - 1; y >= 0; --y) {  // AND mask: 1 where transparent
     std::vector<unsigned char> row(4, 0);
     for (int x = 0; x < n; ++x) {
-      if (pixels[static_cast<size_t>(y * n + x)] < 0) row[static_cast<size_t>(x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
+      if (pixels[static_cast<size_t>(y * n + x)] < 0)
+        row[static_cast<size_t>(x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
     }
     dib.insert(dib.end(), row.begin(), row.end());
   }
   std::vector<unsigned char> f;
   Put16(f, 0), Put16(f, cursor ? 2 : 1), Put16(f, 1);
-  f.push_back(n), f.push_back(n), f.push_back(bpp == 8 ? 0 : static_cast<unsigned char>(1 << bpp)), f.push_back(0);
-  Put16(f, cursor ? static_cast<unsigned>(hotX) : 1), Put16(f, cursor ? static_cast<unsigned>(hotY) : static_cast<unsigned>(bpp));
+  f.push_back(n), f.push_back(n), f.push_back(bpp == 8 ? 0 : static_cast<unsigned char>(1 << bpp)),
+      f.push_back(0);
+  Put16(f, cursor ? static_cast<unsigned>(hotX) : 1),
+      Put16(f, cursor ? static_cast<unsigned>(hotY) : static_cast<unsigned>(bpp));
   Put32(f, static_cast<unsigned>(dib.size())), Put32(f, 22);
   f.insert(f.end(), dib.begin(), dib.end());
   return f;
@@ -107,12 +121,14 @@ std::vector<unsigned char> IconFile(bool cursor, int bpp, const std::vector<uint
 // 32 x 32, 256 colours: a white wireframe of triangles on black.
 std::vector<unsigned char> Icon() {
   std::vector<uint32_t> palette(256, 0);
-  for (int i = 0; i < 256; ++i) palette[static_cast<size_t>(i)] = static_cast<uint32_t>(i * 0x010101);
+  for (int i = 0; i < 256; ++i)
+    palette[static_cast<size_t>(i)] = static_cast<uint32_t>(i * 0x010101);
   std::vector<int> px(32 * 32, 0);
   auto line = [&](int x0, int y0, int x1, int y1) {
     const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
     for (int i = 0; i <= steps; ++i) {
-      const int x = x0 + (x1 - x0) * i / std::max(steps, 1), y = y0 + (y1 - y0) * i / std::max(steps, 1);
+      const int x = x0 + (x1 - x0) * i / std::max(steps, 1),
+                y = y0 + (y1 - y0) * i / std::max(steps, 1);
       if (x >= 0 && x < 32 && y >= 0 && y < 32) px[static_cast<size_t>(y * 32 + x)] = 255;
     }
   };
@@ -132,20 +148,21 @@ std::vector<unsigned char> Icon() {
 // 32 x 32, 16 colours: a pointing hand, white with a dark outline and a blue cuff; the tip of
 // the finger, at (12, 1), is the hot spot.
 std::vector<unsigned char> HandCursor() {
-  std::vector<uint32_t> palette = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-                                   0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  std::vector<uint32_t> palette = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                   0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                   0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
   constexpr int kOutline = 0, kWhite = 15, kBlue = 12;
   std::vector<int> hand(32 * 32, 0), cuff(32 * 32, 0);
   auto rect = [](std::vector<int>& m, int x0, int y0, int x1, int y1) {
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) m[static_cast<size_t>(y * 32 + x)] = 1;
   };
-  rect(hand, 12, 1, 13, 14);   // the pointing finger
-  rect(hand, 15, 7, 16, 14);   // the folded fingers
+  rect(hand, 12, 1, 13, 14);  // the pointing finger
+  rect(hand, 15, 7, 16, 14);  // the folded fingers
   rect(hand, 18, 8, 19, 14);
   rect(hand, 21, 9, 22, 15);
-  rect(hand, 8, 13, 11, 16);   // the thumb
-  rect(hand, 9, 16, 22, 23);   // the palm
+  rect(hand, 8, 13, 11, 16);  // the thumb
+  rect(hand, 9, 16, 22, 23);  // the palm
   rect(hand, 12, 14, 22, 16);
   rect(cuff, 10, 25, 21, 29);
   std::vector<int> px(32 * 32, -1);
@@ -159,7 +176,9 @@ std::vector<unsigned char> HandCursor() {
             const int nx = x + dx, ny = y + dy;
             if (nx < 0 || ny < 0 || nx >= 32 || ny >= 32) continue;
             int& o = px[static_cast<size_t>(ny * 32 + nx)];
-            if (o < 0 && !hand[static_cast<size_t>(ny * 32 + nx)] && !cuff[static_cast<size_t>(ny * 32 + nx)]) o = kOutline;
+            if (o < 0 && !hand[static_cast<size_t>(ny * 32 + nx)] &&
+                !cuff[static_cast<size_t>(ny * 32 + nx)])
+              o = kOutline;
           }
         }
       }

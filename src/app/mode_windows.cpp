@@ -4,9 +4,9 @@
 
 #include "platform/api/form.h"
 #include "preview/velmora_r.h"
-#include "settings/velmora_p.h"
 #include "saver/velmora_b1.h"
 #include "saver/velmora_s.h"
+#include "settings/velmora_p.h"
 #include "startup/velmora_b2.h"
 
 namespace app {
@@ -14,7 +14,7 @@ namespace {
 std::unique_ptr<saver::Velmora_S> g_saver;
 std::unique_ptr<preview::Velmora_R> g_preview;
 std::unique_ptr<settings::Velmora_P> g_settings;
-}
+}  // namespace
 
 void ReleaseModeWindows() {
   g_saver.reset();

@@ -4,4 +4,4 @@ namespace app {
 void InstallModeWindows();
 // Destroys the windows the modes made, while their backend is still there.
 void ReleaseModeWindows();
-}
+}  // namespace app

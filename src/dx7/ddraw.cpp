@@ -21,7 +21,9 @@ plat::Rect Intersect(const plat::Rect& a, const plat::Rect& b) {
   return r;
 }
 
-bool IsEmpty(const plat::Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool IsEmpty(const plat::Rect& r) {
+  return r.right <= r.left || r.bottom <= r.top;
+}
 
 }  // namespace
 
@@ -129,7 +131,8 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
         const uint32_t* srow = in.Pixels().Row(sy);
         uint32_t* drow = out.Row(y - origin.y);
         for (int32_t x = visible.left; x < visible.right; ++x) {
-          drow[x - origin.x] = srow[srcRect.left + static_cast<int32_t>(int64_t{x - dest.left} * sw / dw)];
+          drow[x - origin.x] =
+              srow[srcRect.left + static_cast<int32_t>(int64_t{x - dest.left} * sw / dw)];
         }
       }
       changed.push_back({visible.left - origin.x, visible.top - origin.y, visible.right - origin.x,
@@ -137,7 +140,8 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
     }
   }
   in.ForgetDirty();
-  last_ = sameSize ? LastCopy{&src, clipper_->GetHWnd(), dest, srcRect, win->ContentSerial()} : LastCopy{};
+  last_ = sameSize ? LastCopy{&src, clipper_->GetHWnd(), dest, srcRect, win->ContentSerial()}
+                   : LastCopy{};
   win->Present(changed, true);
   return DD_OK;
 }

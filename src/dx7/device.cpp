@@ -17,8 +17,9 @@ struct Color3 {
 };
 
 Vec4 Transform(const D3DMATRIX& m, float x, float y, float z, float w) {
-  return {x * m._11 + y * m._21 + z * m._31 + w * m._41, x * m._12 + y * m._22 + z * m._32 + w * m._42,
-          x * m._13 + y * m._23 + z * m._33 + w * m._43, x * m._14 + y * m._24 + z * m._34 + w * m._44};
+  return {
+      x * m._11 + y * m._21 + z * m._31 + w * m._41, x * m._12 + y * m._22 + z * m._32 + w * m._42,
+      x * m._13 + y * m._23 + z * m._33 + w * m._43, x * m._14 + y * m._24 + z * m._34 + w * m._44};
 }
 
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
@@ -34,7 +35,9 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
 }
 
 uint32_t ToPixel(const Color3& c) {
-  auto ch = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  auto ch = [](float v) {
+    return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+  };
   return (ch(c.r) << 16) | (ch(c.g) << 8) | ch(c.b);
 }
 
@@ -57,7 +60,8 @@ bool ClipDepth(Vec4& a, Vec4& b) {
     if (da < 0 && db < 0) return false;
     if (da < 0 || db < 0) {
       const float t = da / (da - db);
-      Vec4 p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z), a.w + t * (b.w - a.w)};
+      Vec4 p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z),
+             a.w + t * (b.w - a.w)};
       (da < 0 ? a : b) = p;
     }
     return true;
@@ -162,7 +166,8 @@ void Direct3DDevice7::Clear(int32_t count, const D3DRECT* rects, uint32_t flags,
     if (r.left < r.right && r.top < r.bottom) t.Fill(r, color & 0xFFFFFF);
   };
   if (count == 0) clearOne(vp);
-  for (int32_t i = 0; i < count; ++i) clearOne({rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
+  for (int32_t i = 0; i < count; ++i)
+    clearOne({rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
 }
 
 void Direct3DDevice7::BeginScene() {
@@ -182,7 +187,8 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
                                     int32_t count, uint32_t) {
   Enter("DrawPrimitive");
   if (!inScene_) RaiseResult(D3DERR_SCENE_NOT_IN_SCENE, "DrawPrimitive");
-  if (primitive != D3DPT_TRIANGLELIST || fvf != D3DFVF_VERTEX || count < 0 || (count && !vertices)) {
+  if (primitive != D3DPT_TRIANGLELIST || fvf != D3DFVF_VERTEX || count < 0 ||
+      (count && !vertices)) {
     RaiseResult(DDERR_INVALIDPARAMS, "DrawPrimitive");
   }
   const auto* v = static_cast<const D3DVERTEX*>(vertices);
@@ -203,8 +209,8 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
   }
   const bool lighting = GetRenderState(D3DRENDERSTATE_LIGHTING) != 0;
   const uint32_t ambientState = static_cast<uint32_t>(GetRenderState(D3DRENDERSTATE_AMBIENT));
-  const Color3 ambient{((ambientState >> 16) & 0xFF) / 255.0f, ((ambientState >> 8) & 0xFF) / 255.0f,
-                       (ambientState & 0xFF) / 255.0f};
+  const Color3 ambient{((ambientState >> 16) & 0xFF) / 255.0f,
+                       ((ambientState >> 8) & 0xFF) / 255.0f, (ambientState & 0xFF) / 255.0f};
   const D3DMATERIAL7& mat = material_;
 
   auto shade = [&](const D3DVERTEX& vx, const Vec4& pc) -> Color3 {
@@ -277,8 +283,10 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
           if (q < 0) return;
         } else {
           const float r = q / p;
-          if (p < 0) t0 = std::max(t0, r);
-          else t1 = std::min(t1, r);
+          if (p < 0)
+            t0 = std::max(t0, r);
+          else
+            t1 = std::min(t1, r);
         }
       }
     }
@@ -327,8 +335,10 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
       }
       float sx[3], sy[3];
       for (int k = 0; k < 3; ++k) toScreen(clip[k], sx[k], sy[k]);
-      const int32_t ya = std::max(vy0, static_cast<int32_t>(std::ceil(std::min({sy[0], sy[1], sy[2]}) - 0.5f)));
-      const int32_t yb = std::min(vy1 - 1, static_cast<int32_t>(std::floor(std::max({sy[0], sy[1], sy[2]}) - 0.5f)));
+      const int32_t ya =
+          std::max(vy0, static_cast<int32_t>(std::ceil(std::min({sy[0], sy[1], sy[2]}) - 0.5f)));
+      const int32_t yb = std::min(
+          vy1 - 1, static_cast<int32_t>(std::floor(std::max({sy[0], sy[1], sy[2]}) - 0.5f)));
       for (int32_t y = ya; y <= yb; ++y) {
         const float cy = static_cast<float>(y) + 0.5f;
         float xl = 1e30f, xr = -1e30f;

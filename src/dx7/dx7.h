@@ -8,9 +8,9 @@
 #include <string>
 
 #include "dx7/target.h"
-#include "runtime/error.h"
 #include "dx7/types.h"
 #include "platform/api/types.h"
+#include "runtime/error.h"
 
 namespace dx7 {
 

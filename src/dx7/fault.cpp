@@ -12,8 +12,12 @@ std::map<std::string, int64_t>& Plan() {
 }
 }  // namespace
 
-void FailOperation(const std::string& op, int64_t after) { Plan()[op] = after; }
-void ClearFailures() { Plan().clear(); }
+void FailOperation(const std::string& op, int64_t after) {
+  Plan()[op] = after;
+}
+void ClearFailures() {
+  Plan().clear();
+}
 
 void RaiseResult(int32_t hr, const char* op) {
   vb::Raise(hr, std::string("Automation error: ") + op + " failed");

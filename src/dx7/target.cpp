@@ -8,8 +8,12 @@ namespace {
 bool g_tracking = true;
 }
 
-void SetChangeTracking(bool on) { g_tracking = on; }
-bool ChangeTracking() { return g_tracking; }
+void SetChangeTracking(bool on) {
+  g_tracking = on;
+}
+bool ChangeTracking() {
+  return g_tracking;
+}
 
 void Target::Create(int32_t w, int32_t h) {
   image_ = plat::Image(w, h, 0);
@@ -30,14 +34,19 @@ void Target::Fill(const plat::Rect& r, uint32_t pixel) {
         std::fill(row + a, row + b, 0u);
         cleared.Add(a, b);
       }
-      if (r.left <= ink.x0 && r.right >= ink.x1) ink = Span{};
-      else if (r.left <= ink.x0 && r.right > ink.x0) ink.x0 = r.right;
-      else if (r.right >= ink.x1 && r.left < ink.x1) ink.x1 = r.left;
+      if (r.left <= ink.x0 && r.right >= ink.x1)
+        ink = Span{};
+      else if (r.left <= ink.x0 && r.right > ink.x0)
+        ink.x0 = r.right;
+      else if (r.right >= ink.x1 && r.left < ink.x1)
+        ink.x1 = r.left;
     } else {
       std::fill(row + r.left, row + r.right, pixel);
       cleared.Add(r.left, r.right);
-      if (pixel != 0) ink.Add(r.left, r.right);
-      else if (r.left <= ink.x0 && r.right >= ink.x1) ink = Span{};
+      if (pixel != 0)
+        ink.Add(r.left, r.right);
+      else if (r.left <= ink.x0 && r.right >= ink.x1)
+        ink = Span{};
     }
   }
 }
@@ -92,7 +101,9 @@ void Target::Line(float ax, float ay, float bx, float by, uint32_t pixel) {
   }
 }
 
-void Target::ForgetDirty() { std::fill(cleared_.begin(), cleared_.end(), Span{}); }
+void Target::ForgetDirty() {
+  std::fill(cleared_.begin(), cleared_.end(), Span{});
+}
 
 void Target::MarkAllDirty() {
   for (Span& s : cleared_) s = Span{0, image_.width};

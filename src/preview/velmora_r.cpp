@@ -20,13 +20,17 @@ Velmora_R::Velmora_R() {
   AddControl(&Img_Prev);
 }
 
-void Velmora_R::Form_Unload(int16_t&) { user32::PostMessageA(hWnd(), plat::WM_CLOSE, 0, 0); }
+void Velmora_R::Form_Unload(int16_t&) {
+  user32::PostMessageA(hWnd(), plat::WM_CLOSE, 0, 0);
+}
 
 void PreviewSetUp(Velmora_R& w, int32_t parent) {
   plat::Rect r{0, 0, 0, 0};
   user32::GetWindowRect(parent, &r);
-  const int16_t width = vb::CInt(static_cast<double>(vbt::TwipsPerPixelX()) * vb::SubLng(r.right, r.left));
-  const int16_t height = vb::CInt(static_cast<double>(vbt::TwipsPerPixelY()) * vb::SubLng(r.bottom, r.top));
+  const int16_t width =
+      vb::CInt(static_cast<double>(vbt::TwipsPerPixelX()) * vb::SubLng(r.right, r.left));
+  const int16_t height =
+      vb::CInt(static_cast<double>(vbt::TwipsPerPixelY()) * vb::SubLng(r.bottom, r.top));
   vbt::Load(w);
   const int32_t style = user32::GetWindowLongA(w.hWnd(), plat::GWL_STYLE);
   user32::SetWindowLongA(w.hWnd(), plat::GWL_STYLE, style | plat::WS_CHILD);

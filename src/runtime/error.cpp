@@ -4,14 +4,22 @@ namespace vb {
 
 std::string DefaultMessage(int32_t number) {
   switch (number) {
-    case kInvalidCall: return "Invalid procedure call or argument";
-    case kOverflow: return "Overflow";
-    case kSubscriptOutOfRange: return "Subscript out of range";
-    case kDivisionByZero: return "Division by zero";
-    case kTypeMismatch: return "Type mismatch";
-    case kObjectNotSet: return "Object variable or With block variable not set";
-    case kAutomationError: return "Automation error";
-    default: return "Application-defined or object-defined error";
+    case kInvalidCall:
+      return "Invalid procedure call or argument";
+    case kOverflow:
+      return "Overflow";
+    case kSubscriptOutOfRange:
+      return "Subscript out of range";
+    case kDivisionByZero:
+      return "Division by zero";
+    case kTypeMismatch:
+      return "Type mismatch";
+    case kObjectNotSet:
+      return "Object variable or With block variable not set";
+    case kAutomationError:
+      return "Automation error";
+    default:
+      return "Application-defined or object-defined error";
   }
 }
 
@@ -19,7 +27,11 @@ std::string Error::Report() const {
   return "Run-time error '" + std::to_string(number_) + "': " + what();
 }
 
-void Raise(int32_t number) { throw Error(number, DefaultMessage(number)); }
-void Raise(int32_t number, const std::string& message) { throw Error(number, message); }
+void Raise(int32_t number) {
+  throw Error(number, DefaultMessage(number));
+}
+void Raise(int32_t number, const std::string& message) {
+  throw Error(number, message);
+}
 
 }  // namespace vb

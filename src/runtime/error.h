@@ -18,7 +18,8 @@ enum ErrorNumber : int32_t {
 
 class Error : public std::runtime_error {
  public:
-  Error(int32_t number, const std::string& message) : std::runtime_error(message), number_(number) {}
+  Error(int32_t number, const std::string& message)
+      : std::runtime_error(message), number_(number) {}
   int32_t Number() const { return number_; }
   // "Run-time error '6': Overflow", the line an unhandled failure is reported with.
   std::string Report() const;

@@ -21,8 +21,12 @@ class Number {
   Kind kind() const { return kind_; }
   double value() const { return value_; }  // exact for every kind
 
-  friend Number operator+(const Number& a, const Number& b) { return Combine(a, b, a.value_ + b.value_); }
-  friend Number operator*(const Number& a, const Number& b) { return Combine(a, b, a.value_ * b.value_); }
+  friend Number operator+(const Number& a, const Number& b) {
+    return Combine(a, b, a.value_ + b.value_);
+  }
+  friend Number operator*(const Number& a, const Number& b) {
+    return Combine(a, b, a.value_ * b.value_);
+  }
 
  private:
   Number(Kind k, double v) : kind_(k), value_(v) {}
@@ -46,10 +50,14 @@ inline Number::Kind Number::Wider(Kind a, Kind b) {
 
 inline Number Number::Combine(const Number& a, const Number& b, double exact) {
   switch (Wider(a.kind_, b.kind_)) {
-    case Kind::kInteger: return Integer(CInt(exact));  // exact sums of integers; overflow fails
-    case Kind::kLong: return Long(CLng(exact));
-    case Kind::kSingle: return Single(CheckSingle(exact));
-    default: return Double(CheckFloat(exact));
+    case Kind::kInteger:
+      return Integer(CInt(exact));  // exact sums of integers; overflow fails
+    case Kind::kLong:
+      return Long(CLng(exact));
+    case Kind::kSingle:
+      return Single(CheckSingle(exact));
+    default:
+      return Double(CheckFloat(exact));
   }
 }
 

@@ -9,13 +9,18 @@
 namespace vb {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int DigitValue(char c, int base) {
   int d = -1;
-  if (c >= '0' && c <= '9') d = c - '0';
-  else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    d = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    d = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    d = c - 'A' + 10;
   return d < base ? d : -1;
 }
 
@@ -46,10 +51,16 @@ size_t ReadDecimal(std::string_view s, double& out) {
   std::string text;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) text += s[i++];
   size_t digits = 0;
-  while (i < s.size() && IsDigit(s[i])) { text += s[i++]; ++digits; }
+  while (i < s.size() && IsDigit(s[i])) {
+    text += s[i++];
+    ++digits;
+  }
   if (i < s.size() && s[i] == '.') {
     text += s[i++];
-    while (i < s.size() && IsDigit(s[i])) { text += s[i++]; ++digits; }
+    while (i < s.size() && IsDigit(s[i])) {
+      text += s[i++];
+      ++digits;
+    }
   }
   if (digits == 0) return 0;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
@@ -58,7 +69,10 @@ size_t ReadDecimal(std::string_view s, double& out) {
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) exp += s[j++];
     const size_t first = j;
     while (j < s.size() && IsDigit(s[j])) exp += s[j++];
-    if (j > first) { text += exp; i = j; }  // an exponent without digits is not read
+    if (j > first) {
+      text += exp;
+      i = j;
+    }  // an exponent without digits is not read
   }
   out = std::strtod(text.c_str(), nullptr);
   return i;
@@ -75,7 +89,9 @@ size_t ReadNumber(std::string_view s, double& out) {
   return ReadDecimal(s, out);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 }  // namespace
 

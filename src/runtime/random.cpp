@@ -39,14 +39,20 @@ double SecondsSinceMidnight() {
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&t, &local);
-  const auto sub = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(sub) / 1000.0;
+  const auto sub =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+         static_cast<double>(sub) / 1000.0;
 }
 
-void ScriptRnd(std::vector<float> draws) { g_script.assign(draws.begin(), draws.end()); }
+void ScriptRnd(std::vector<float> draws) {
+  g_script.assign(draws.begin(), draws.end());
+}
 
 }  // namespace vb
 
 namespace vb {
-void FixTimeOfDay(double seconds) { g_fixedTime = seconds; }
+void FixTimeOfDay(double seconds) {
+  g_fixedTime = seconds;
+}
 }  // namespace vb

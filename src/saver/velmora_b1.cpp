@@ -45,7 +45,9 @@ void ResetModuleState() {
   LightList = {};
 }
 
-dx7::D3DVECTOR MakeVector(const float& x, const float& y, const float& z) { return {x, y, z}; }
+dx7::D3DVECTOR MakeVector(const float& x, const float& y, const float& z) {
+  return {x, y, z};
+}
 
 dx7::D3DCOLORVALUE MakeColorValue(const float& a, const float& r, const float& g, const float& b) {
   return {r, g, b, a};

@@ -19,7 +19,9 @@ namespace {
 
 double NowUs() {
   using namespace std::chrono;
-  return static_cast<double>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count()) / 1000.0;
+  return static_cast<double>(
+             duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count()) /
+         1000.0;
 }
 
 }  // namespace
@@ -86,18 +88,19 @@ void Velmora_S::Direct3DInit() {
   Use(Device).SetTransform(dx7::D3DTRANSFORMSTATE_VIEW, matView);
 
   DX().IdentityMatrix(matProj);
-  const float fov = static_cast<float>(3.14 / 2);  // 1.57 in double, passed as the single 1.57000005
+  const float fov =
+      static_cast<float>(3.14 / 2);  // 1.57 in double, passed as the single 1.57000005
   DX().ProjectionMatrix(matProj, 1, 1000, fov);
   Use(Device).SetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION, matProj);
 
   vb::Randomize(vb::SecondsSinceMidnight());
   const float u1 = vb::Rnd(), u2 = vb::Rnd(), u3 = vb::Rnd();
-  const dx7::D3DCOLORVALUE lightColor =
-      MakeColorValue(10, static_cast<float>(std::floor(u1 * 20.0)), static_cast<float>(std::floor(u2 * 200.0)),
-                     static_cast<float>(std::floor(u3 * 20.0)));
-  const dx7::D3DLIGHT7 light = MakeLight(dx7::D3DLIGHT_POINT, lightColor, lightColor, lightColor,
-                                         MakeVector(10, 0, 5), MakeVector(0, 0, 0), 0, 1, 0, 0, 0,
-                                         0, 1000);
+  const dx7::D3DCOLORVALUE lightColor = MakeColorValue(
+      10, static_cast<float>(std::floor(u1 * 20.0)), static_cast<float>(std::floor(u2 * 200.0)),
+      static_cast<float>(std::floor(u3 * 20.0)));
+  const dx7::D3DLIGHT7 light =
+      MakeLight(dx7::D3DLIGHT_POINT, lightColor, lightColor, lightColor, MakeVector(10, 0, 5),
+                MakeVector(0, 0, 0), 0, 1, 0, 0, 0, 0, 1000);
   AddLight(light, "Sun", vb::kTrue);
 }
 
@@ -174,11 +177,17 @@ void Velmora_S::Form_Load() {
   vb::Try([&] { RenderIt(); });
 }
 
-void Velmora_S::Form_Unload(int16_t&) { StopFlag = vb::kTrue; }
+void Velmora_S::Form_Unload(int16_t&) {
+  StopFlag = vb::kTrue;
+}
 
-void Velmora_S::Form_KeyDown(int16_t&, int16_t&) { EndScreenSaver(); }
+void Velmora_S::Form_KeyDown(int16_t&, int16_t&) {
+  EndScreenSaver();
+}
 
-void Velmora_S::Form_MouseDown(int16_t&, int16_t&, float&, float&) { EndScreenSaver(); }
+void Velmora_S::Form_MouseDown(int16_t&, int16_t&, float&, float&) {
+  EndScreenSaver();
+}
 
 void Velmora_S::Form_MouseMove(int16_t&, int16_t&, float& x, float& y) {
   if (vbt::Command().empty()) return;

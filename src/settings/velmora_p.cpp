@@ -13,7 +13,9 @@ namespace {
 
 const char* const kFace = "ＭＳ Ｐゴシック";
 
-soft::FontSpec DialogFont(bool underline) { return {kFace, 9.75f, underline, false}; }
+soft::FontSpec DialogFont(bool underline) {
+  return {kFace, 9.75f, underline, false};
+}
 
 }  // namespace
 
@@ -94,8 +96,12 @@ Velmora_P::Velmora_P() {
 }
 
 void Velmora_P::Form_Load() {
-  vb::Try([&] { SetWidth(vb::CheckSingle((Pic_C.Width + 6) * static_cast<double>(vbt::TwipsPerPixelX()))); });
-  vb::Try([&] { SetHeight(vb::CheckSingle((Pic_C.Height + 25) * static_cast<double>(vbt::TwipsPerPixelY()))); });
+  vb::Try([&] {
+    SetWidth(vb::CheckSingle((Pic_C.Width + 6) * static_cast<double>(vbt::TwipsPerPixelX())));
+  });
+  vb::Try([&] {
+    SetHeight(vb::CheckSingle((Pic_C.Height + 25) * static_cast<double>(vbt::TwipsPerPixelY())));
+  });
   vb::Try([&] { TileBackground(Pic_C); });
   vb::Try([&] {
     Master.Width = Display.Width;
@@ -111,8 +117,8 @@ void Velmora_P::TileBackground(vbt::PictureBox& target) {
   double x = 0, y = 0;
   for (;;) {
     vb::Try([&] {
-      gdi32::BitBlt(target.hDC(), vb::CLng(x), vb::CLng(y), vb::CLng(tileW), vb::CLng(tileH), Pic_Mbl.hDC(), 0, 0,
-                    plat::SRCCOPY);
+      gdi32::BitBlt(target.hDC(), vb::CLng(x), vb::CLng(y), vb::CLng(tileW), vb::CLng(tileH),
+                    Pic_Mbl.hDC(), 0, 0, plat::SRCCOPY);
     });
     if (y > target.Height) {
       if (x > target.Width) break;
@@ -136,7 +142,9 @@ void Velmora_P::Cmd_OK_Click() {
 }
 
 void Velmora_P::lbl_URL_Click() {
-  vb::Try([&] { shell32::ShellExecuteA(hWnd(), "open", lbl_URL.Caption.c_str(), "", "", plat::SW_SHOWNORMAL); });
+  vb::Try([&] {
+    shell32::ShellExecuteA(hWnd(), "open", lbl_URL.Caption.c_str(), "", "", plat::SW_SHOWNORMAL);
+  });
 }
 
 void Velmora_P::RotateGrid(const double& stepX, const double& stepZ, const double& stepY) {
@@ -195,10 +203,10 @@ void Velmora_P::BeginAnimation() {
   Display.SetAutoRedraw(true);
   for (int i = -9; i <= 10; ++i) {
     for (int j = -9; j <= 10; ++j) {
-      SrcGrid(i + 10, j + 10) = {static_cast<int32_t>(std::floor(80 * std::sin(static_cast<double>(i)))), 15 * i, 15 * j};
+      SrcGrid(i + 10, j + 10) = {
+          static_cast<int32_t>(std::floor(80 * std::sin(static_cast<double>(i)))), 15 * i, 15 * j};
     }
   }
-
 
   // The first frame: the cleared panel and the edges of the unrotated grid, drawn in the colour
   // Blend holds before any quad is painted (0: black on black, so the frame shows black).
@@ -207,17 +215,19 @@ void Velmora_P::BeginAnimation() {
   for (int b = 1; b <= 20; ++b) {
     for (int a = 1; a <= 19; ++a) {
       const GridPoint p = SrcGrid(a, b), q = SrcGrid(a + 1, b);
-      Master.Line(p.x + CenterX, p.y + CenterY, q.x + CenterX, q.y + CenterY, static_cast<uint32_t>(wire));
+      Master.Line(p.x + CenterX, p.y + CenterY, q.x + CenterX, q.y + CenterY,
+                  static_cast<uint32_t>(wire));
     }
   }
   for (int a = 1; a <= 20; ++a) {
     for (int b = 1; b <= 19; ++b) {
       const GridPoint p = SrcGrid(a, b), q = SrcGrid(a, b + 1);
-      Master.Line(p.x + CenterX, p.y + CenterY, q.x + CenterX, q.y + CenterY, static_cast<uint32_t>(wire));
+      Master.Line(p.x + CenterX, p.y + CenterY, q.x + CenterX, q.y + CenterY,
+                  static_cast<uint32_t>(wire));
     }
   }
-  gdi32::BitBlt(Display.hDC(), 0, 0, vb::CLng(Master.Width), vb::CLng(Master.Height), Master.hDC(), 0, 0,
-                plat::SRCCOPY);
+  gdi32::BitBlt(Display.hDC(), 0, 0, vb::CLng(Master.Width), vb::CLng(Master.Height), Master.hDC(),
+                0, 0, plat::SRCCOPY);
   vbt::DoEvents();
   Display.SetAutoRedraw(false);
   WavePhase = 0;
@@ -242,13 +252,14 @@ void Velmora_P::AnimationFrame() {
         auto component = [](int16_t c) { return c > 255 ? 255 : static_cast<int32_t>(c); };
         const int32_t colour = component(red) + 256 * component(green) + 65536 * component(blue);
         if (b == 1) record.colors[static_cast<size_t>(a - 1)] = colour;
-        const GridPoint p1 = RotGrid(a, b), p2 = RotGrid(a + 1, b), p3 = RotGrid(a + 1, b + 1), p4 = RotGrid(a, b + 1);
-        FillQuad(p1.x + CenterX, p1.y + CenterY, p2.x + CenterX, p2.y + CenterY, p3.x + CenterX, p3.y + CenterY,
-                 p4.x + CenterX, p4.y + CenterY, colour);
+        const GridPoint p1 = RotGrid(a, b), p2 = RotGrid(a + 1, b), p3 = RotGrid(a + 1, b + 1),
+                        p4 = RotGrid(a, b + 1);
+        FillQuad(p1.x + CenterX, p1.y + CenterY, p2.x + CenterX, p2.y + CenterY, p3.x + CenterX,
+                 p3.y + CenterY, p4.x + CenterX, p4.y + CenterY, colour);
       }
     }
-    gdi32::BitBlt(Display.hDC(), 0, 0, vb::CLng(Master.Width), vb::CLng(Master.Height), Master.hDC(), 0, 0,
-                  plat::SRCCOPY);
+    gdi32::BitBlt(Display.hDC(), 0, 0, vb::CLng(Master.Width), vb::CLng(Master.Height),
+                  Master.hDC(), 0, 0, plat::SRCCOPY);
     if (onFrame) {
       record.rot = &RotGrid;
       onFrame(record);
@@ -265,7 +276,8 @@ void Velmora_P::AnimationFrame() {
       for (int j = -9; j <= 10; ++j) {
         GridPoint& p = SrcGrid(i + 10, j + 10);
         const double d = std::sqrt(static_cast<double>(p.x) * p.x + static_cast<double>(p.y) * p.y +
-                                   static_cast<double>(p.z) * p.z) / 20;
+                                   static_cast<double>(p.z) * p.z) /
+                         20;
         p.x = vb::CLng(30 * std::sin(WavePhase + d));
         p.y = 15 * i;
         p.z = 15 * j;

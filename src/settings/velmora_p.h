@@ -52,8 +52,9 @@ class Velmora_P : public vbt::Form {
   void BeginAnimation();
   void AnimationFrame();
   void RotateGrid(const double& stepX, const double& stepZ, const double& stepY);
-  void FillQuad(const int32_t& x1, const int32_t& y1, const int32_t& x2, const int32_t& y2, const int32_t& x3,
-                const int32_t& y3, const int32_t& x4, const int32_t& y4, const int32_t& colour);
+  void FillQuad(const int32_t& x1, const int32_t& y1, const int32_t& x2, const int32_t& y2,
+                const int32_t& x3, const int32_t& y3, const int32_t& x4, const int32_t& y4,
+                const int32_t& colour);
 
   vbt::PictureBox Pic_C, Display, Master, Pic_Mbl;
   vbt::CommandButton Cmd_OK;

@@ -16,7 +16,9 @@ namespace {
 ModeWindows g_windows;
 }
 
-void SetModeWindows(ModeWindows windows) { g_windows = std::move(windows); }
+void SetModeWindows(ModeWindows windows) {
+  g_windows = std::move(windows);
+}
 
 std::string ModeLetter() {
   const std::string args = vbt::Command();

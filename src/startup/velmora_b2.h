@@ -15,7 +15,7 @@ extern std::optional<int32_t> CursorCount;
 // What each mode opens. The program wires the real windows; tests wire stand-ins.
 struct ModeWindows {
   std::function<void(int32_t parent)> previewSetUp;
-  std::function<void()> loadSaver;        // returns when the saver's load handler returns
+  std::function<void()> loadSaver;  // returns when the saver's load handler returns
   std::function<void()> showSettingsModal;
 };
 void SetModeWindows(ModeWindows windows);

@@ -12,20 +12,22 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "platform/soft/png.h"
 
 namespace {
 
 Display* d = nullptr;
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
 
 std::string Title(Window w) {
   Atom type;
@@ -34,7 +36,9 @@ std::string Title(Window w) {
   unsigned char* data = nullptr;
   std::string t;
   if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
-                         XInternAtom(d, "UTF8_STRING", False), &type, &format, &n, &after, &data) == Success && data) {
+                         XInternAtom(d, "UTF8_STRING", False), &type, &format, &n, &after,
+                         &data) == Success &&
+      data) {
     t.assign(reinterpret_cast<char*>(data), n);
     XFree(data);
     return t;
@@ -55,11 +59,13 @@ void WaitForStdinToClose() {
 
 Window MakeWindow(int w, int h, const char* title, bool map) {
   const int s = DefaultScreen(d);
-  Window win = XCreateSimpleWindow(d, RootWindow(d, s), 50, 50, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
-                                   BlackPixel(d, s), WhitePixel(d, s));
+  Window win = XCreateSimpleWindow(d, RootWindow(d, s), 50, 50, static_cast<unsigned>(w),
+                                   static_cast<unsigned>(h), 0, BlackPixel(d, s), WhitePixel(d, s));
   XStoreName(d, win, title);
-  XChangeProperty(d, win, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
+  XChangeProperty(d, win, XInternAtom(d, "_NET_WM_NAME", False),
+                  XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title),
+                  static_cast<int>(std::strlen(title)));
   if (map) XMapWindow(d, win);
   XSync(d, False);
   return win;
@@ -77,11 +83,13 @@ int Find(const char* title) {
 }
 
 int Shot(const char* file, int x, int y, int w, int h) {
-  XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w),
+                          static_cast<unsigned>(h), AllPlanes, ZPixmap);
   if (!img) return 1;
   plat::Image out(w, h);
   for (int yy = 0; yy < h; ++yy) {
-    for (int xx = 0; xx < w; ++xx) out.Row(yy)[xx] = static_cast<uint32_t>(XGetPixel(img, xx, yy)) & 0xFFFFFF;
+    for (int xx = 0; xx < w; ++xx)
+      out.Row(yy)[xx] = static_cast<uint32_t>(XGetPixel(img, xx, yy)) & 0xFFFFFF;
   }
   XDestroyImage(img);
   return soft::WritePng(file, out) ? 0 : 1;
@@ -112,7 +120,8 @@ int main(int argc, char** argv) {
   }
   XSetErrorHandler(IgnoreErrors);
   if (cmd == "parent" && argc >= 4) {
-    const Window w = MakeWindow(std::atoi(argv[2]), std::atoi(argv[3]), argc > 4 ? argv[4] : "Preview host", true);
+    const Window w = MakeWindow(std::atoi(argv[2]), std::atoi(argv[3]),
+                                argc > 4 ? argv[4] : "Preview host", true);
     std::printf("%lu\n", w);
     std::fflush(stdout);
     WaitForStdinToClose();
@@ -151,14 +160,16 @@ int main(int argc, char** argv) {
       int x, y;
       Window child;
       XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-      std::printf("%d %d %d %d %s\n", x, y, a.width, a.height, a.map_state == IsViewable ? "mapped" : "unmapped");
+      std::printf("%d %d %d %d %s\n", x, y, a.width, a.height,
+                  a.map_state == IsViewable ? "mapped" : "unmapped");
     } else if (cmd == "state") {
       Atom type;
       int format;
       unsigned long n, after;
       unsigned char* data = nullptr;
-      if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
-                             &n, &after, &data) == Success && data) {
+      if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                             &type, &format, &n, &after, &data) == Success &&
+          data) {
         for (unsigned long i = 0; i < n; ++i) {
           char* name = XGetAtomName(d, reinterpret_cast<Atom*>(data)[i]);
           std::printf("%s\n", name);
@@ -168,7 +179,9 @@ int main(int argc, char** argv) {
       }
       data = nullptr;
       const Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
-      if (XGetWindowProperty(d, w, motif, 0, 5, False, motif, &type, &format, &n, &after, &data) == Success && data) {
+      if (XGetWindowProperty(d, w, motif, 0, 5, False, motif, &type, &format, &n, &after, &data) ==
+              Success &&
+          data) {
         if (n >= 3) std::printf("decorations=%ld\n", reinterpret_cast<long*>(data)[2]);
         XFree(data);
       }
@@ -188,7 +201,9 @@ int main(int argc, char** argv) {
   }
   if (cmd == "shot" && argc >= 3) {
     const int s = DefaultScreen(d);
-    if (argc >= 7) return Shot(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    if (argc >= 7)
+      return Shot(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                  std::atoi(argv[6]));
     return Shot(argv[2], 0, 0, DisplayWidth(d, s), DisplayHeight(d, s));
   }
   return 2;

@@ -1,10 +1,11 @@
 // The software DirectX layer on its own: matrices, clipping, copies and reported failures.
+#include "dx7/dx7.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "dx7/dx7.h"
 #include "dx7/fault.h"
 #include "headless_fixture.h"
 
@@ -81,7 +82,8 @@ class Dx7Device : public HeadlessTest {
   }
   void Draw(std::vector<D3DVERTEX> v) {
     device->BeginScene();
-    device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v.data(), static_cast<int32_t>(v.size()), 0);
+    device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v.data(),
+                          static_cast<int32_t>(v.size()), 0);
     device->EndScene();
   }
   DirectDraw7 dd;
@@ -153,7 +155,8 @@ TEST_F(Dx7Device, PointLightAttenuatesWithDistance) {
 }
 
 TEST_F(Dx7Device, OperationsReportFailureAsErrors) {
-  EXPECT_THROW(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, nullptr, 0, 0), vb::Error);  // no scene
+  EXPECT_THROW(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, nullptr, 0, 0),
+               vb::Error);  // no scene
   EXPECT_THROW(device->EndScene(), vb::Error);
   device->BeginScene();
   EXPECT_THROW(device->BeginScene(), vb::Error);
@@ -183,7 +186,8 @@ TEST_F(Dx7Device, BltClipsToTheClipperWindowAndReportsItsResult) {
   d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
   auto primary = dd.CreateSurface(d);
   EXPECT_THROW(dd.CreateSurface(d), vb::Error);  // one primary only
-  EXPECT_NE(primary->Blt({20, 10, 70, 50}, surface.get(), {0, 0, 50, 40}, DDBLT_WAIT), DD_OK);  // no clipper
+  EXPECT_NE(primary->Blt({20, 10, 70, 50}, surface.get(), {0, 0, 50, 40}, DDBLT_WAIT),
+            DD_OK);  // no clipper
   auto clipper = dd.CreateClipper(0);
   clipper->SetHWnd(0, 77);
   primary->SetClipper(clipper);
@@ -195,9 +199,11 @@ TEST_F(Dx7Device, BltClipsToTheClipperWindowAndReportsItsResult) {
   EXPECT_EQ(shot.At(69, 49), 0x123456u);
   EXPECT_EQ(shot.At(70, 49), 0u);
   EXPECT_EQ(shot.At(19, 10), 0u);
-  EXPECT_EQ(primary->Blt({0, 0, 10, 10}, surface.get(), {0, 0, 101, 80}, DDBLT_WAIT), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(primary->Blt({0, 0, 10, 10}, surface.get(), {0, 0, 101, 80}, DDBLT_WAIT),
+            DDERR_INVALIDPARAMS);
   FailOperation("Blt");
-  EXPECT_EQ(primary->Blt({20, 10, 70, 50}, surface.get(), {0, 0, 50, 40}, DDBLT_WAIT), DDERR_GENERIC);
+  EXPECT_EQ(primary->Blt({20, 10, 70, 50}, surface.get(), {0, 0, 50, 40}, DDBLT_WAIT),
+            DDERR_GENERIC);
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(Conversions, CheckedArithmetic) {
   EXPECT_EQ(ErrorOf([] { vb::AddInt(32767, 1); }), vb::kOverflow);
   EXPECT_EQ(ErrorOf([] { vb::MulInt(200, 200); }), vb::kOverflow);
   EXPECT_EQ(ErrorOf([] { vb::Divide(1, 0); }), vb::kDivisionByZero);
-  EXPECT_EQ(ErrorOf([] { vb::CheckFloat(std::numeric_limits<double>::infinity()); }), vb::kOverflow);
+  EXPECT_EQ(ErrorOf([] { vb::CheckFloat(std::numeric_limits<double>::infinity()); }),
+            vb::kOverflow);
   EXPECT_EQ(ErrorOf([] { vb::CheckSingle(1e39); }), vb::kOverflow);
   EXPECT_NE(ErrorOf([] { vb::CheckFloat(std::nan("")); }), 0);
 }
@@ -71,7 +72,8 @@ TEST(Number, WidensLikeTheRunTime) {
   EXPECT_EQ((vb::Number() + vb::Number::Double(2)).kind(), K::kDouble);
   EXPECT_EQ((vb::Number::Integer(2) * vb::Number::Integer(3)).kind(), K::kInteger);
   EXPECT_EQ((vb::Number::Long(2) + vb::Number::Single(1)).kind(), K::kDouble);
-  EXPECT_EQ(ErrorOf([] { (void)(vb::Number::Integer(32767) + vb::Number::Integer(1)); }), vb::kOverflow);
+  EXPECT_EQ(ErrorOf([] { (void)(vb::Number::Integer(32767) + vb::Number::Integer(1)); }),
+            vb::kOverflow);
 }
 
 TEST(Array, BoundsAreCheckedAndUndimensionedFails) {

@@ -57,8 +57,8 @@ class SaverExitTest : public HeadlessTest {
   std::vector<std::pair<int64_t, headless::InputEvent>> script_;
 };
 
-const Log kNtExit = {"ShowCursor(0) = -1", "SystemParametersInfoA(97, 0, null, 0)", "ShowCursor(-1) = 0",
-                     "SystemParametersInfoA(17, 1, null, 0)", "EndProgram"};
+const Log kNtExit = {"ShowCursor(0) = -1", "SystemParametersInfoA(97, 0, null, 0)",
+                     "ShowCursor(-1) = 0", "SystemParametersInfoA(17, 1, null, 0)", "EndProgram"};
 
 TEST_F(SaverExitTest, KeyOrButtonEndsTheSaverOnNt) {
   for (Kind k : {Kind::kKeyDown, Kind::kMouseDown}) {
@@ -89,21 +89,26 @@ TEST_F(SaverExitTest, WindowIsFullScreenTopmostAndTitled) {
   };
   Run("/s");
   EXPECT_TRUE(checked);
-  EXPECT_NE(std::find(h.log.begin(), h.log.end(), "SetWindowPos(" + std::to_string(0x1000) + ", -1, 0, 0, 0, 0, 19)"),
+  EXPECT_NE(std::find(h.log.begin(), h.log.end(),
+                      "SetWindowPos(" + std::to_string(0x1000) + ", -1, 0, 0, 0, 0, 19)"),
             h.log.end());
 }
 
 TEST_F(SaverExitTest, MouseMovementMustChangeBothCoordinatesOfTheFirstPosition) {
-  script_ = {{1, {Kind::kMouseMove, 0, 10, 10}}, {2, {Kind::kMouseMove, 0, 10, 30}},
-             {3, {Kind::kMouseMove, 0, 40, 10}}, {4, {Kind::kMouseMove, 0, 20, 20}}};
+  script_ = {{1, {Kind::kMouseMove, 0, 10, 10}},
+             {2, {Kind::kMouseMove, 0, 10, 30}},
+             {3, {Kind::kMouseMove, 0, 40, 10}},
+             {4, {Kind::kMouseMove, 0, 20, 20}}};
   EXPECT_EQ(Run("/s"), 0);
   EXPECT_EQ(ExitCalls(), kNtExit);
   EXPECT_EQ(h.pumps, 5);
 }
 
 TEST_F(SaverExitTest, EmptyArgumentsIgnoreTheMouseAndLeaveTheCursorAlone) {
-  script_ = {{1, {Kind::kMouseMove, 0, 10, 10}}, {2, {Kind::kMouseMove, 0, 30, 30}},
-             {3, {Kind::kMouseMove, 0, 50, 40}}, {6, {Kind::kKeyDown}}};
+  script_ = {{1, {Kind::kMouseMove, 0, 10, 10}},
+             {2, {Kind::kMouseMove, 0, 30, 30}},
+             {3, {Kind::kMouseMove, 0, 50, 40}},
+             {6, {Kind::kKeyDown}}};
   EXPECT_EQ(Run(""), 0);
   EXPECT_EQ(ExitCalls(), (Log{"SystemParametersInfoA(17, 1, null, 0)", "EndProgram"}));
   EXPECT_EQ(h.pumps, 7);
@@ -114,13 +119,14 @@ TEST_F(SaverExitTest, Windows9xAsksForThePasswordUntilItPasses) {
   h.verifyResults = {0, 1};
   script_ = {{2, {Kind::kKeyDown}}, {4, {Kind::kMouseDown}}};
   EXPECT_EQ(Run("/s"), 0);
-  EXPECT_EQ(ExitCalls(), (Log{"ShowCursor(0) = -1",
-                              // first attempt: shown for the dialog, hidden again on failure
-                              "ShowCursor(-1) = 0", "VerifyScreenSavePwd(4096) = 0", "ShowCursor(0) = -1",
-                              // second attempt passes
-                              "ShowCursor(-1) = 0", "VerifyScreenSavePwd(4096) = 1",
-                              "SystemParametersInfoA(97, 0, null, 0)", "ShowCursor(0) = -1",
-                              "SystemParametersInfoA(17, 1, null, 0)", "EndProgram"}));
+  EXPECT_EQ(ExitCalls(),
+            (Log{"ShowCursor(0) = -1",
+                 // first attempt: shown for the dialog, hidden again on failure
+                 "ShowCursor(-1) = 0", "VerifyScreenSavePwd(4096) = 0", "ShowCursor(0) = -1",
+                 // second attempt passes
+                 "ShowCursor(-1) = 0", "VerifyScreenSavePwd(4096) = 1",
+                 "SystemParametersInfoA(97, 0, null, 0)", "ShowCursor(0) = -1",
+                 "SystemParametersInfoA(17, 1, null, 0)", "EndProgram"}));
   EXPECT_EQ(h.cursorCount, -1);
 }
 
@@ -141,8 +147,11 @@ TEST_F(SaverExitTest, FailedCheckMakesTheNextMovementRecordAgain) {
   h.platformId = plat::VER_PLATFORM_WIN32_WINDOWS;
   h.verifyResults = {0, 1};
   // record, end attempt (fails), record anew, a move that keeps y, a move that changes both.
-  script_ = {{1, {Kind::kMouseMove, 0, 1, 1}}, {2, {Kind::kMouseMove, 0, 5, 5}}, {3, {Kind::kMouseMove, 0, 9, 9}},
-             {4, {Kind::kMouseMove, 0, 20, 9}}, {5, {Kind::kMouseMove, 0, 30, 30}}};
+  script_ = {{1, {Kind::kMouseMove, 0, 1, 1}},
+             {2, {Kind::kMouseMove, 0, 5, 5}},
+             {3, {Kind::kMouseMove, 0, 9, 9}},
+             {4, {Kind::kMouseMove, 0, 20, 9}},
+             {5, {Kind::kMouseMove, 0, 30, 30}}};
   EXPECT_EQ(Run("/s"), 0);
   EXPECT_EQ(h.pumps, 6);
   EXPECT_EQ(h.verifyResults.size(), 0u);

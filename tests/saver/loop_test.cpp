@@ -21,7 +21,9 @@ dx7::D3DMATRIX Rotation(float theta) {
   return z;
 }
 
-bool Same(const dx7::D3DMATRIX& a, const dx7::D3DMATRIX& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(const dx7::D3DMATRIX& a, const dx7::D3DMATRIX& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST(RenderLoop, FirstPassesDrawWithThePreviousRotation) {
   SaverSession s(64, 48);

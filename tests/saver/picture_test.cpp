@@ -49,7 +49,9 @@ Expected Expect(int32_t frame, double freq, double height, float theta, int w, i
     e.minY = std::min(e.minY, sy), e.maxY = std::max(e.maxY, sy);
     if (i % 3 == 0) {
       const double d = std::sqrt((10 - p.x) * (10 - p.x) + p.y * p.y + (10 - p.z) * (10 - p.z));
-      auto ch = [&](double c) { return static_cast<uint32_t>(std::lround(std::clamp(c / d, 0.0, 1.0) * 255)); };
+      auto ch = [&](double c) {
+        return static_cast<uint32_t>(std::lround(std::clamp(c / d, 0.0, 1.0) * 255));
+      };
       e.colours.push_back(ch(light.x) << 16 | ch(light.y) << 8 | ch(light.z));
     }
   }
@@ -58,7 +60,8 @@ Expected Expect(int32_t frame, double freq, double height, float theta, int w, i
 
 bool Near(uint32_t a, uint32_t b) {
   for (int s = 0; s < 24; s += 8) {
-    if (std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) > 1) return false;
+    if (std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) > 1)
+      return false;
   }
   return true;
 }

@@ -126,8 +126,11 @@ TEST_F(SceneTest, LightColourComesFromThreeDrawsInOrder) {
   const float below1 = std::nextafter(1.0f, 0.0f);
   struct Case {
     float u1, u2, u3, r, g, b;
-  } cases[] = {{0, 0, 0, 0, 0, 0}, {0.5f, 0.5f, 0.5f, 10, 100, 10}, {below1, below1, below1, 19, 199, 19},
-               {0.1f, 0.9f, 0.3f, 2, 179, 6}, {0.75f, 0.75f, 0.75f, 15, 150, 15}};
+  } cases[] = {{0, 0, 0, 0, 0, 0},
+               {0.5f, 0.5f, 0.5f, 10, 100, 10},
+               {below1, below1, below1, 19, 199, 19},
+               {0.1f, 0.9f, 0.3f, 2, 179, 6},
+               {0.75f, 0.75f, 0.75f, 15, 150, 15}};
   for (const Case& c : cases) {
     ResetModuleState();
     vb::ScriptRnd({c.u1, c.u2, c.u3});
@@ -150,8 +153,8 @@ TEST_F(SceneTest, MakeRoutinesFillTheRightFields) {
   EXPECT_EQ(c.b, 3);
   EXPECT_EQ(c.a, 10);
   const dx7::D3DLIGHT7 l = MakeLight(2, MakeColorValue(1, 1, 1, 1), MakeColorValue(2, 2, 2, 2),
-                                     MakeColorValue(3, 3, 3, 3), MakeVector(4, 5, 6), MakeVector(7, 8, 9),
-                                     7, 8, 9, 10, 11, 12, 13);
+                                     MakeColorValue(3, 3, 3, 3), MakeVector(4, 5, 6),
+                                     MakeVector(7, 8, 9), 7, 8, 9, 10, 11, 12, 13);
   EXPECT_EQ(l.dltType, 2);
   EXPECT_EQ(l.dcvAmbient.a, 1);
   EXPECT_EQ(l.dcvDiffuse.a, 2);

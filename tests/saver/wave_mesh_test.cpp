@@ -16,8 +16,12 @@ using saver::BuildWaveMesh;
 using saver::WaveMesh;
 
 // Compares bit patterns: the values must match exactly, not within a tolerance.
-uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
-uint32_t Bits(const char* printed) { return std::bit_cast<uint32_t>(std::strtof(printed, nullptr)); }
+uint32_t Bits(float f) {
+  return std::bit_cast<uint32_t>(f);
+}
+uint32_t Bits(const char* printed) {
+  return std::bit_cast<uint32_t>(std::strtof(printed, nullptr));
+}
 
 void ExpectXyz(const dx7::D3DVERTEX& v, const char* x, const char* y, const char* z, int index) {
   EXPECT_EQ(Bits(v.x), Bits(x)) << "record " << index << " x " << v.x;
@@ -92,7 +96,8 @@ TEST(WaveMesh, RebuildsFromScratchEveryCall) {
   const WaveMesh fresh = Build(1.0f, 0, 1, 0.1);
   m.VertexList(5000).x = 9;  // a leftover that the next build must not keep
   BuildWaveMesh(m, 1.0f, 0, 1, 0.1);
-  EXPECT_EQ(std::memcmp(m.VertexList.data(), fresh.VertexList.data(), 5401 * sizeof(dx7::D3DVERTEX)), 0);
+  EXPECT_EQ(
+      std::memcmp(m.VertexList.data(), fresh.VertexList.data(), 5401 * sizeof(dx7::D3DVERTEX)), 0);
 }
 
 TEST(WaveMesh, TinySizeOverrunsItsCapacityWithSubscriptError) {

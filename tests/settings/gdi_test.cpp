@@ -1,7 +1,7 @@
 // The shared GDI drawing: what Polygon and BitBlt touch and what they leave alone.
-#include <gtest/gtest.h>
-
 #include "platform/api/gdi.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -33,7 +33,9 @@ class SettingsTest : public HeadlessTest {
     }
     return false;
   }
-  headless::HeadlessWindow* Window() const { return h.OurWindows().empty() ? nullptr : h.OurWindows().back(); }
+  headless::HeadlessWindow* Window() const {
+    return h.OurWindows().empty() ? nullptr : h.OurWindows().back();
+  }
   std::vector<FrameRecord> frames;
 };
 
@@ -87,15 +89,18 @@ TEST_F(SettingsTest, BackgroundIsTiledAndShowsThroughTheLabels) {
   auto tileAt = [&](int32_t x, int32_t y) { return tile.At((x - c.left) % 394, (y - c.top) % 24); };
   // Above the panel, across both columns of tiles, and along the bottom.
   for (int32_t y = c.top; y < 14; ++y) {
-    for (int32_t x = c.left; x < c.right; ++x) ASSERT_EQ(shot.At(x, y), tileAt(x, y)) << x << "," << y;
+    for (int32_t x = c.left; x < c.right; ++x)
+      ASSERT_EQ(shot.At(x, y), tileAt(x, y)) << x << "," << y;
   }
-  for (int32_t x = c.left; x < c.right; ++x) ASSERT_EQ(shot.At(x, c.bottom - 1), tileAt(x, c.bottom - 1)) << x;
+  for (int32_t x = c.left; x < c.right; ++x)
+    ASSERT_EQ(shot.At(x, c.bottom - 1), tileAt(x, c.bottom - 1)) << x;
   for (const vbt::Label* l : {&d.lbl, &d.lbl_URL}) {
     const plat::Rect r = l->Bounds();
     ASSERT_GT(r.right - r.left, 40);
     int tilePixels = 0, total = 0;
     for (int32_t y = r.top; y < r.bottom; ++y) {
-      for (int32_t x = r.left; x < r.right; ++x, ++total) tilePixels += shot.At(x, y) == tileAt(x, y);
+      for (int32_t x = r.left; x < r.right; ++x, ++total)
+        tilePixels += shot.At(x, y) == tileAt(x, y);
     }
     EXPECT_GT(tilePixels, total / 3) << l->Caption;
     EXPECT_LT(tilePixels, total) << "the caption was drawn: " << l->Caption;
@@ -222,7 +227,8 @@ TEST_F(SettingsTest, TheLinkOpensItsAddressAndTheAnimationGoesOn) {
   EXPECT_EQ(frames.size(), 11u);
   int opened = 0;
   for (const std::string& l : h.log) {
-    opened += l == "ShellExecuteA(" + std::to_string(d.hWnd()) + ", \"open\", \"https://velmora.example.org/\", \"\", \"\", 1)";
+    opened += l == "ShellExecuteA(" + std::to_string(d.hWnd()) +
+                       ", \"open\", \"https://velmora.example.org/\", \"\", \"\", 1)";
   }
   EXPECT_EQ(opened, 1);
 }
@@ -237,7 +243,8 @@ TEST_F(SettingsTest, ButtonShowsItsPressedStateAndClicksOnlyOnReleaseInside) {
     if (p == 3) h.Queue({Kind::kMouseMove, 0, b.right + 30, b.top + 5});
     if (p == 4) h.Queue({Kind::kMouseUp, 0, b.right + 30, b.top + 5, 1});
   };
-  EXPECT_FALSE(Show(d, [](Velmora_P&, const FrameRecord& r) { return r.frame < 6; })) << "OK was not clicked";
+  EXPECT_FALSE(Show(d, [](Velmora_P&, const FrameRecord& r) { return r.frame < 6; }))
+      << "OK was not clicked";
   EXPECT_TRUE(pressedSeen);
   EXPECT_FALSE(d.Cmd_OK.Pressed());
   EXPECT_EQ(frames.size(), 7u);

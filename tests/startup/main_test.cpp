@@ -58,9 +58,13 @@ TEST_F(MainTest, DispatchTable) {
       {"/c:200", NT, 0, {"stand-in settings", "EndProgram"}},
       {"/a 200", NT, 0, {"GetVersionExA(148) = 1", "EndProgram"}},
       {"/a", NT, 0, {"GetVersionExA(148) = 1", "EndProgram"}},
-      {"/a 200", W9X, 0,
+      {"/a 200",
+       W9X,
+       0,
        {"GetVersionExA(148) = 1", "PwdChangePasswordA(\"SCRSAVE\", 200, 0, 0)", "EndProgram"}},
-      {"/a:  3.5 ", W9X, 0,
+      {"/a:  3.5 ",
+       W9X,
+       0,
        {"GetVersionExA(148) = 1", "PwdChangePasswordA(\"SCRSAVE\", 4, 0, 0)", "EndProgram"}},
       {"/a", W9X, 1, {"GetVersionExA(148) = 1", "UnhandledError 13"}},
       {"/a 2 0", W9X, 1, {"GetVersionExA(148) = 1", "UnhandledError 13"}},
@@ -124,7 +128,8 @@ TEST_F(MainTest, IsWindowsNtAsksAnewAndTreatsAFailedCallAs9x) {
 TEST_F(MainTest, EnableSystemKeysPassesTheComplement) {
   Velmora_B2::EnableSystemKeys(vb::kTrue);
   Velmora_B2::EnableSystemKeys(vb::kFalse);
-  EXPECT_EQ(h.log, (Log{"SystemParametersInfoA(97, 0, null, 0)", "SystemParametersInfoA(97, -1, null, 0)"}));
+  EXPECT_EQ(h.log, (Log{"SystemParametersInfoA(97, 0, null, 0)",
+                        "SystemParametersInfoA(97, -1, null, 0)"}));
 }
 
 TEST_F(MainTest, PasswordServiceThatCannotLoadIsAnUnhandledError) {

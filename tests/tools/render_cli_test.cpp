@@ -1,9 +1,9 @@
 // The tool's output formats are read by other programs: check them end to end.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -45,8 +45,8 @@ TEST(RenderMesh, OptionsReachTheBuild) {
 }
 
 TEST(RenderMesh, BadArgumentsExitWithStatus2) {
-  for (const char* args : {"mesh --frame x", "mesh --frame 2147483648", "mesh --size", "mesh --bogus 1",
-                           "mesh stray", "nosuchcommand"}) {
+  for (const char* args : {"mesh --frame x", "mesh --frame 2147483648", "mesh --size",
+                           "mesh --bogus 1", "mesh stray", "nosuchcommand"}) {
     EXPECT_EQ(RunTool(args).status, 2) << args;
   }
 }

@@ -17,21 +17,24 @@ namespace render {
 namespace {
 
 void LightOptions(const Args& args) {
-  if (args.Has("light") && args.Has("seed")) throw UsageError("--light and --seed exclude each other");
+  if (args.Has("light") && args.Has("seed"))
+    throw UsageError("--light and --seed exclude each other");
   if (args.Has("light")) {
     std::vector<float> draws;
     std::string s = args.Text("light", "");
     size_t pos = 0;
     for (int i = 0; i < 3; ++i) {
       const size_t comma = s.find(',', pos);
-      const std::string part = s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+      const std::string part =
+          s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
       char* end = nullptr;
       const double v = std::strtod(part.c_str(), &end);
       if (part.empty() || *end || !(v >= 0 && v < 1)) {
         throw UsageError("--light wants three draws R,G,B in [0, 1), got '" + s + "'");
       }
       draws.push_back(static_cast<float>(v));
-      if (i < 2 && comma == std::string::npos) throw UsageError("--light wants R,G,B, got '" + s + "'");
+      if (i < 2 && comma == std::string::npos)
+        throw UsageError("--light wants R,G,B, got '" + s + "'");
       pos = comma + 1;
     }
     vb::ScriptRnd(draws);
@@ -80,7 +83,8 @@ int CmdFrames(const std::vector<std::string>& argv) {
     if (!soft::WritePng(dir + name, s.h.Capture())) failed = true;
     const int64_t done = f.FrameNo - first + 1;
     if (total >= 20 && (done % std::max<int64_t>(1, total / 10) == 0 || done == total)) {
-      std::fprintf(stderr, "frames: %lld/%lld\n", static_cast<long long>(done), static_cast<long long>(total));
+      std::fprintf(stderr, "frames: %lld/%lld\n", static_cast<long long>(done),
+                   static_cast<long long>(total));
     }
   };
   s.Run();
@@ -115,13 +119,16 @@ int CmdScene(const std::vector<std::string>& argv) {
   const saver::Velmora_S& f = *s.form;
   std::printf("SurfDesc.flags %u\nSurfDesc.caps %u\nSurfDesc.width %u\nSurfDesc.height %u\n",
               SurfDesc.dwFlags, SurfDesc.ddsCaps.dwCaps, SurfDesc.dwWidth, SurfDesc.dwHeight);
-  std::printf("WindowRect %d %d %d %d\n", WindowRect.left, WindowRect.top, WindowRect.right, WindowRect.bottom);
+  std::printf("WindowRect %d %d %d %d\n", WindowRect.left, WindowRect.top, WindowRect.right,
+              WindowRect.bottom);
   std::printf("SrcRect %d %d %d %d\n", SrcRect.left, SrcRect.top, SrcRect.right, SrcRect.bottom);
   std::printf("Viewport %d %d %d %d %.9g %.9g\n", Viewport.dwX, Viewport.dwY, Viewport.dwWidth,
               Viewport.dwHeight, Viewport.dvMinZ, Viewport.dvMaxZ);
-  std::printf("ClearRect(0) %d %d %d %d\n", ClearRect[0].x1, ClearRect[0].y1, ClearRect[0].x2, ClearRect[0].y2);
+  std::printf("ClearRect(0) %d %d %d %d\n", ClearRect[0].x1, ClearRect[0].y1, ClearRect[0].x2,
+              ClearRect[0].y2);
   if (Device) {
-    std::printf("CULLMODE %d\nFILLMODE %d\nSHADEMODE %d\n", Device->GetRenderState(dx7::D3DRENDERSTATE_CULLMODE),
+    std::printf("CULLMODE %d\nFILLMODE %d\nSHADEMODE %d\n",
+                Device->GetRenderState(dx7::D3DRENDERSTATE_CULLMODE),
                 Device->GetRenderState(dx7::D3DRENDERSTATE_FILLMODE),
                 Device->GetRenderState(dx7::D3DRENDERSTATE_SHADEMODE));
   }
@@ -143,11 +150,12 @@ int CmdScene(const std::vector<std::string>& argv) {
     PrintColor(p + "ambient", e.light.dcvAmbient);
     PrintVector(p + "position", e.light.dvPosition);
     PrintVector(p + "direction", e.light.dvDirection);
-    std::printf("%srange %.9g\n%sfalloff %.9g\n%sattenuation0 %.9g\n%sattenuation1 %.9g\n"
-                "%sattenuation2 %.9g\n%stheta %.9g\n%sphi %.9g\n",
-                p.c_str(), e.light.dvRange, p.c_str(), e.light.dvFalloff, p.c_str(), e.light.dvAttenuation0,
-                p.c_str(), e.light.dvAttenuation1, p.c_str(), e.light.dvAttenuation2, p.c_str(),
-                e.light.dvTheta, p.c_str(), e.light.dvPhi);
+    std::printf(
+        "%srange %.9g\n%sfalloff %.9g\n%sattenuation0 %.9g\n%sattenuation1 %.9g\n"
+        "%sattenuation2 %.9g\n%stheta %.9g\n%sphi %.9g\n",
+        p.c_str(), e.light.dvRange, p.c_str(), e.light.dvFalloff, p.c_str(), e.light.dvAttenuation0,
+        p.c_str(), e.light.dvAttenuation1, p.c_str(), e.light.dvAttenuation2, p.c_str(),
+        e.light.dvTheta, p.c_str(), e.light.dvPhi);
     std::printf("%senabled %d\n", p.c_str(), Device && Device->GetLightEnable(i) ? 1 : 0);
   }
   return 0;
@@ -184,9 +192,11 @@ int CmdBench(const std::vector<std::string>& argv) {
   s.Run();
   const double n = static_cast<double>(std::max<int64_t>(timing.passes, 1));
   const double pass = timing.totalUs / n;
-  std::printf("size=%dx%d passes=%d fps=%.1f mesh_us=%.1f draw_us=%.1f present_us=%.1f touch_us=%.1f ratio=%.3f\n",
-              w, h, passes, 1e6 / pass, timing.meshUs / n, timing.drawUs / n, timing.presentUs / n, touch,
-              pass / touch);
+  std::printf(
+      "size=%dx%d passes=%d fps=%.1f mesh_us=%.1f draw_us=%.1f present_us=%.1f touch_us=%.1f "
+      "ratio=%.3f\n",
+      w, h, passes, 1e6 / pass, timing.meshUs / n, timing.drawUs / n, timing.presentUs / n, touch,
+      pass / touch);
   return 0;
 }
 

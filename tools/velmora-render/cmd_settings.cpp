@@ -13,7 +13,9 @@ namespace render {
 namespace {
 
 // Shows the dialog headless and calls each for frames 0 to K-1 of its animation.
-void RunDialog(int64_t frames, const std::function<void(settings::Velmora_P&, const settings::FrameRecord&)>& each) {
+void RunDialog(
+    int64_t frames,
+    const std::function<void(settings::Velmora_P&, const settings::FrameRecord&)>& each) {
   headless::Headless h;
   h.screen = {1024, 768, 15, 15};
   h.logging = false;
@@ -58,8 +60,10 @@ int CmdSettings(const std::vector<std::string>& argv) {
 int CmdSettingsState(const std::vector<std::string>& argv) {
   const Args args(argv, {"frames"});
   RunDialog(Frames(args), [](settings::Velmora_P&, const settings::FrameRecord& r) {
-    std::printf("{\"frame\":%lld,\"wave_phase\":%.17g,\"angle_x\":%.17g,\"angle_z\":%.17g,\"angle_y\":%.17g,\"gain\":%.9g,\"colors\":[",
-                static_cast<long long>(r.frame), r.wavePhase, r.angleX, r.angleZ, r.angleY, r.gain);
+    std::printf(
+        "{\"frame\":%lld,\"wave_phase\":%.17g,\"angle_x\":%.17g,\"angle_z\":%.17g,\"angle_y\":%."
+        "17g,\"gain\":%.9g,\"colors\":[",
+        static_cast<long long>(r.frame), r.wavePhase, r.angleX, r.angleZ, r.angleY, r.gain);
     for (size_t i = 0; i < r.colors.size(); ++i) std::printf("%s%d", i ? "," : "", r.colors[i]);
     std::printf("],\"rot\":[");
     for (int a = 1; a <= 20; ++a) {

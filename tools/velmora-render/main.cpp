@@ -15,8 +15,9 @@ using Command = int (*)(const std::vector<std::string>&);
 
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> all = {
-      {"mesh", render::CmdMesh},     {"frames", render::CmdFrames}, {"sweep", render::CmdSweep},
-      {"scene", render::CmdScene},   {"bench", render::CmdBench},   {"preview", render::CmdPreview},
+      {"mesh", render::CmdMesh},         {"frames", render::CmdFrames},
+      {"sweep", render::CmdSweep},       {"scene", render::CmdScene},
+      {"bench", render::CmdBench},       {"preview", render::CmdPreview},
       {"settings", render::CmdSettings}, {"settings-state", render::CmdSettingsState},
   };
   return all;

@@ -29,7 +29,9 @@ SaverSession::~SaverSession() {
   plat::Install(nullptr);
 }
 
-void SaverSession::Run() { vbt::Load(*form); }
+void SaverSession::Run() {
+  vbt::Load(*form);
+}
 
 void SaverSession::SetUpOnly() {
   form->StopFlag = vb::kTrue;

@@ -8,7 +8,9 @@ namespace {
 Backend* g_backend = nullptr;
 }
 
-void Install(Backend* backend) { g_backend = backend; }
+void Install(Backend* backend) {
+  g_backend = backend;
+}
 
 Backend& Current() {
   if (!g_backend) {

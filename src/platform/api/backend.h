@@ -56,7 +56,7 @@ class NativeWindow {
   virtual Hwnd Handle() const = 0;
   // Outer position and client size, in screen pixels (or in the parent's client pixels).
   virtual void SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) = 0;
-  virtual Rect ScreenRect() const = 0;  // what GetWindowRect reports
+  virtual Rect ScreenRect() const = 0;     // what GetWindowRect reports
   virtual Point ClientOrigin() const = 0;  // the client area's top-left in screen pixels
   virtual void SetVisible(bool visible) = 0;
   virtual bool Visible() const = 0;
@@ -87,7 +87,8 @@ class Backend {
   // user32
   virtual Hwnd FindWindowA(const char* className, const char* title) = 0;
   virtual int32_t ShowCursor(int32_t show) = 0;
-  virtual int32_t SystemParametersInfoA(uint32_t action, int32_t param, void* pv, uint32_t winIni) = 0;
+  virtual int32_t SystemParametersInfoA(uint32_t action, int32_t param, void* pv,
+                                        uint32_t winIni) = 0;
   virtual int32_t SetWindowPos(Hwnd w, Hwnd after, int32_t x, int32_t y, int32_t cx, int32_t cy,
                                uint32_t flags) = 0;
   virtual int32_t GetWindowRect(Hwnd w, Rect* r) = 0;

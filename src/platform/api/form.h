@@ -30,9 +30,9 @@ class Control {
   virtual ~Control() = default;
   float Left = 0, Top = 0, Width = 0, Height = 0;
   bool Visible = true;
-  int MousePointer = 0;                       // 99: the custom MouseIcon
+  int MousePointer = 0;  // 99: the custom MouseIcon
   const soft::IconPicture* MouseIcon = nullptr;
-  Form* form = nullptr;                       // set when added to a form
+  Form* form = nullptr;  // set when added to a form
   PictureBox* container = nullptr;
 
   void Move(float left, float top) { Left = left, Top = top; }
@@ -175,7 +175,10 @@ class Form : public plat::WindowEvents {
   // Event handlers, named as the system names them.
   virtual void Form_Load() {}
   virtual void Form_Unload(int16_t& cancel) { (void)cancel; }
-  virtual void Form_KeyDown(int16_t& keyCode, int16_t& shift) { (void)keyCode; (void)shift; }
+  virtual void Form_KeyDown(int16_t& keyCode, int16_t& shift) {
+    (void)keyCode;
+    (void)shift;
+  }
   virtual void Form_MouseDown(int16_t& button, int16_t& shift, float& x, float& y);
   virtual void Form_MouseMove(int16_t& button, int16_t& shift, float& x, float& y);
   virtual void Form_MouseUp(int16_t& button, int16_t& shift, float& x, float& y);

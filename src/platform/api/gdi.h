@@ -11,8 +11,8 @@ namespace gdi32 {
 
 using HDC = int32_t;
 
-int32_t BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32_t sx, int32_t sy,
-               uint32_t rop);
+int32_t BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32_t sx,
+               int32_t sy, uint32_t rop);
 int32_t Polygon(HDC dc, const plat::Point* points, int32_t count);
 
 }  // namespace gdi32
@@ -21,10 +21,10 @@ namespace soft {
 
 struct DeviceContext {
   plat::Image* image = nullptr;
-  plat::Rect area;          // the drawable part of the image; (0, 0) of the DC is its top-left
-  uint32_t brush = 0;       // pixel value of the solid brush
+  plat::Rect area;     // the drawable part of the image; (0, 0) of the DC is its top-left
+  uint32_t brush = 0;  // pixel value of the solid brush
   bool hollowBrush = false;
-  uint32_t pen = 0;         // pixel value of the 1-pixel solid pen
+  uint32_t pen = 0;                                // pixel value of the 1-pixel solid pen
   std::function<void(const plat::Rect&)> changed;  // image coordinates of what was drawn
 };
 

@@ -12,7 +12,9 @@ struct Image {
   Image() = default;
   Image(int32_t w, int32_t h, uint32_t fill = 0)
       : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), fill) {}
-  uint32_t* Row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+  uint32_t* Row(int32_t y) {
+    return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+  }
   const uint32_t* Row(int32_t y) const {
     return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
   }

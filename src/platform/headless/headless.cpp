@@ -9,8 +9,12 @@
 namespace headless {
 namespace {
 
-std::string Quote(const char* s) { return s ? "\"" + std::string(s) + "\"" : "null"; }
-std::string Num(int64_t v) { return std::to_string(v); }
+std::string Quote(const char* s) {
+  return s ? "\"" + std::string(s) + "\"" : "null";
+}
+std::string Num(int64_t v) {
+  return std::to_string(v);
+}
 
 }  // namespace
 
@@ -59,11 +63,17 @@ Hwnd Headless::FindWindowA(const char* cls, const char* title) {
   Hwnd found = 0;
   if (title) {
     for (const auto& [h, f] : foreign_) {
-      if (f.title == title) { found = h; break; }
+      if (f.title == title) {
+        found = h;
+        break;
+      }
     }
     if (!found) {
       for (HeadlessWindow* win : windows_) {
-        if (win->spec_.caption == title && win->parent_ == 0) { found = win->handle_; break; }
+        if (win->spec_.caption == title && win->parent_ == 0) {
+          found = win->handle_;
+          break;
+        }
       }
     }
   }
@@ -85,8 +95,8 @@ int32_t Headless::SystemParametersInfoA(uint32_t action, int32_t param, void* pv
 
 int32_t Headless::SetWindowPos(Hwnd w, Hwnd after, int32_t x, int32_t y, int32_t cx, int32_t cy,
                                uint32_t flags) {
-  Log("SetWindowPos(" + Num(w) + ", " + Num(after) + ", " + Num(x) + ", " + Num(y) + ", " + Num(cx) +
-      ", " + Num(cy) + ", " + Num(flags) + ")");
+  Log("SetWindowPos(" + Num(w) + ", " + Num(after) + ", " + Num(x) + ", " + Num(y) + ", " +
+      Num(cx) + ", " + Num(cy) + ", " + Num(flags) + ")");
   HeadlessWindow* win = Find(w);
   if (!win) return 0;
   if (after == plat::HWND_TOPMOST) win->topmost_ = true;
@@ -159,10 +169,13 @@ void Headless::Sleep(uint32_t ms) {
   if (onSleep) onSleep();
 }
 
-plat::NativeWindow* Headless::OurWindow(Hwnd w) { return Find(w); }
+plat::NativeWindow* Headless::OurWindow(Hwnd w) {
+  return Find(w);
+}
 
 int32_t Headless::PwdChangePasswordA(const char* provider, Hwnd parent, int32_t a, int32_t b) {
-  Log("PwdChangePasswordA(" + Quote(provider) + ", " + Num(parent) + ", " + Num(a) + ", " + Num(b) + ")");
+  Log("PwdChangePasswordA(" + Quote(provider) + ", " + Num(parent) + ", " + Num(a) + ", " + Num(b) +
+      ")");
   if (!passwordServicesLoad) vb::Raise(53, "File not found: mpr.dll");
   return 0;
 }
@@ -183,12 +196,14 @@ int32_t Headless::VerifyScreenSavePwd(Hwnd parent) {
 
 intptr_t Headless::ShellExecuteA(Hwnd w, const char* op, const char* file, const char* params,
                                  const char* dir, int32_t show) {
-  Log("ShellExecuteA(" + Num(w) + ", " + Quote(op) + ", " + Quote(file) + ", " + Quote(params) + ", " +
-      Quote(dir) + ", " + Num(show) + ")");
+  Log("ShellExecuteA(" + Num(w) + ", " + Quote(op) + ", " + Quote(file) + ", " + Quote(params) +
+      ", " + Quote(dir) + ", " + Num(show) + ")");
   return 42;
 }
 
-std::string Headless::ArgumentText() { return argumentText; }
+std::string Headless::ArgumentText() {
+  return argumentText;
+}
 
 std::unique_ptr<plat::NativeWindow> Headless::CreateNativeWindow(const plat::WindowSpec& spec,
                                                                  plat::WindowEvents* events) {
@@ -201,18 +216,33 @@ void Headless::Deliver(const InputEvent& e) {
     win = Find(e.target);
   } else {
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
-      if ((*it)->visible_) { win = *it; break; }
+      if ((*it)->visible_) {
+        win = *it;
+        break;
+      }
     }
   }
   if (!win || !win->events_) return;
   plat::WindowEvents* ev = win->events_;
   switch (e.kind) {
-    case InputEvent::Kind::kKeyDown: ev->OnKeyDown(e.code, 0); break;
-    case InputEvent::Kind::kMouseDown: ev->OnMouseDown(e.code ? e.code : 1, 0, e.x, e.y); break;
-    case InputEvent::Kind::kMouseUp: ev->OnMouseUp(e.code ? e.code : 1, 0, e.x, e.y); break;
-    case InputEvent::Kind::kMouseMove: ev->OnMouseMove(0, 0, e.x, e.y); break;
-    case InputEvent::Kind::kClose: ev->OnCloseRequest(); break;
-    case InputEvent::Kind::kDestroyParent: ev->OnDestroyed(); break;
+    case InputEvent::Kind::kKeyDown:
+      ev->OnKeyDown(e.code, 0);
+      break;
+    case InputEvent::Kind::kMouseDown:
+      ev->OnMouseDown(e.code ? e.code : 1, 0, e.x, e.y);
+      break;
+    case InputEvent::Kind::kMouseUp:
+      ev->OnMouseUp(e.code ? e.code : 1, 0, e.x, e.y);
+      break;
+    case InputEvent::Kind::kMouseMove:
+      ev->OnMouseMove(0, 0, e.x, e.y);
+      break;
+    case InputEvent::Kind::kClose:
+      ev->OnCloseRequest();
+      break;
+    case InputEvent::Kind::kDestroyParent:
+      ev->OnDestroyed();
+      break;
   }
 }
 
@@ -251,7 +281,9 @@ HeadlessWindow::HeadlessWindow(Headless& owner, Hwnd handle, plat::WindowSpec sp
   owner_.windows_.push_back(this);
 }
 
-HeadlessWindow::~HeadlessWindow() { std::erase(owner_.windows_, this); }
+HeadlessWindow::~HeadlessWindow() {
+  std::erase(owner_.windows_, this);
+}
 
 void HeadlessWindow::SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) {
   x_ = x;

@@ -50,7 +50,8 @@ std::string WindowTitle(Display* d, Window w) {
   unsigned long n, after;
   unsigned char* data = nullptr;
   std::string title;
-  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success &&
+  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &n, &after, &data) ==
+          Success &&
       data) {
     title.assign(reinterpret_cast<char*>(data), n);
     XFree(data);
@@ -69,37 +70,59 @@ int16_t VirtualKey(SDL_Keycode k) {
   if (k >= '0' && k <= '9') return static_cast<int16_t>(k);
   if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<int16_t>(112 + (k - SDLK_F1));
   switch (k) {
-    case SDLK_RETURN: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_SPACE: return 32;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
-    case SDLK_LALT: case SDLK_RALT: return 18;
-    default: return 0;
+    case SDLK_RETURN:
+      return 13;
+    case SDLK_ESCAPE:
+      return 27;
+    case SDLK_SPACE:
+      return 32;
+    case SDLK_BACKSPACE:
+      return 8;
+    case SDLK_TAB:
+      return 9;
+    case SDLK_LEFT:
+      return 37;
+    case SDLK_UP:
+      return 38;
+    case SDLK_RIGHT:
+      return 39;
+    case SDLK_DOWN:
+      return 40;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return 16;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return 17;
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return 18;
+    default:
+      return 0;
   }
 }
 
 int16_t ShiftState(uint16_t mod) {
-  return static_cast<int16_t>(((mod & KMOD_SHIFT) ? 1 : 0) | ((mod & KMOD_CTRL) ? 2 : 0) | ((mod & KMOD_ALT) ? 4 : 0));
+  return static_cast<int16_t>(((mod & KMOD_SHIFT) ? 1 : 0) | ((mod & KMOD_CTRL) ? 2 : 0) |
+                              ((mod & KMOD_ALT) ? 4 : 0));
 }
 
 int16_t Button(uint8_t b) {
   switch (b) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 4;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    case SDL_BUTTON_MIDDLE:
+      return 4;
+    default:
+      return 0;
   }
 }
 
 int16_t Buttons(uint32_t state) {
-  return static_cast<int16_t>(((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0) |
+  return static_cast<int16_t>(((state & SDL_BUTTON_LMASK) ? 1 : 0) |
+                              ((state & SDL_BUTTON_RMASK) ? 2 : 0) |
                               ((state & SDL_BUTTON_MMASK) ? 4 : 0));
 }
 
@@ -162,7 +185,9 @@ SdlWindow* SdlBackend::BySdlId(uint32_t id) const {
   return nullptr;
 }
 
-plat::NativeWindow* SdlBackend::OurWindow(plat::Hwnd w) { return ByHandle(w); }
+plat::NativeWindow* SdlBackend::OurWindow(plat::Hwnd w) {
+  return ByHandle(w);
+}
 
 plat::Hwnd SdlBackend::FindWindowA(const char*, const char* title) {
   if (!title) return 0;
@@ -195,7 +220,9 @@ plat::Hwnd SdlBackend::FindWindowA(const char*, const char* title) {
   return found;
 }
 
-void SdlBackend::ApplyCursor() { SDL_ShowCursor(cursorCount_ < 0 ? SDL_DISABLE : SDL_ENABLE); }
+void SdlBackend::ApplyCursor() {
+  SDL_ShowCursor(cursorCount_ < 0 ? SDL_DISABLE : SDL_ENABLE);
+}
 
 int32_t SdlBackend::ShowCursor(int32_t show) {
   cursorCount_ += show ? 1 : -1;
@@ -208,7 +235,8 @@ int32_t SdlBackend::SystemParametersInfoA(uint32_t action, int32_t, void*, uint3
   return 1;
 }
 
-int32_t SdlBackend::SetWindowPos(plat::Hwnd w, plat::Hwnd after, int32_t, int32_t, int32_t, int32_t, uint32_t) {
+int32_t SdlBackend::SetWindowPos(plat::Hwnd w, plat::Hwnd after, int32_t, int32_t, int32_t, int32_t,
+                                 uint32_t) {
   SdlWindow* win = ByHandle(w);
   if (!win) return 0;
   if (after == plat::HWND_TOPMOST) win->SetTopmost();
@@ -227,8 +255,8 @@ int32_t SdlBackend::GetWindowRect(plat::Hwnd w, plat::Rect* r) {
   bool ok = false;
   Trapped(x_, [&] {
     ok = XGetWindowAttributes(x_, static_cast<Window>(static_cast<uint32_t>(w)), &a) &&
-         XTranslateCoordinates(x_, static_cast<Window>(static_cast<uint32_t>(w)), DefaultRootWindow(x_), 0, 0,
-                               &x, &y, &child);
+         XTranslateCoordinates(x_, static_cast<Window>(static_cast<uint32_t>(w)),
+                               DefaultRootWindow(x_), 0, 0, &x, &y, &child);
   });
   if (!ok || g_xError) return 0;
   *r = {x, y, x + a.width, y + a.height};
@@ -240,7 +268,9 @@ int32_t SdlBackend::GetWindowLongA(plat::Hwnd w, int32_t index) {
   if (SdlWindow* win = ByHandle(w)) return win->style_;
   XWindowAttributes a;
   bool ok = false;
-  Trapped(x_, [&] { ok = XGetWindowAttributes(x_, static_cast<Window>(static_cast<uint32_t>(w)), &a); });
+  Trapped(x_, [&] {
+    ok = XGetWindowAttributes(x_, static_cast<Window>(static_cast<uint32_t>(w)), &a);
+  });
   return ok && a.map_state != IsUnmapped ? 0x10000000 : 0;
 }
 
@@ -256,7 +286,8 @@ plat::Hwnd SdlBackend::SetParent(plat::Hwnd child, plat::Hwnd parent) {
   SdlWindow* win = ByHandle(child);
   if (!win) return 0;
   const plat::Hwnd old = static_cast<plat::Hwnd>(win->parent_);
-  const Window target = parent ? static_cast<Window>(static_cast<uint32_t>(parent)) : DefaultRootWindow(x_);
+  const Window target =
+      parent ? static_cast<Window>(static_cast<uint32_t>(parent)) : DefaultRootWindow(x_);
   XWindowAttributes a;
   bool exists = false;
   Trapped(x_, [&] { exists = XGetWindowAttributes(x_, target, &a); });
@@ -286,7 +317,9 @@ int32_t SdlBackend::GetVersionExA(plat::OsVersionInfoA* info) {
   return 1;
 }
 
-void SdlBackend::Sleep(uint32_t ms) { SDL_Delay(ms); }
+void SdlBackend::Sleep(uint32_t ms) {
+  SDL_Delay(ms);
+}
 
 int32_t SdlBackend::PwdChangePasswordA(const char*, plat::Hwnd, int32_t, int32_t) {
   vb::Raise(53, "File not found: mpr.dll (no screen-saver password service on this desktop)");
@@ -296,8 +329,8 @@ int32_t SdlBackend::VerifyScreenSavePwd(plat::Hwnd) {
   vb::Raise(53, "File not found: password.cpl (no screen-saver password service on this desktop)");
 }
 
-intptr_t SdlBackend::ShellExecuteA(plat::Hwnd, const char* op, const char* file, const char*, const char*,
-                                   int32_t) {
+intptr_t SdlBackend::ShellExecuteA(plat::Hwnd, const char* op, const char* file, const char*,
+                                   const char*, int32_t) {
   if (!file || !*file || (op && std::strcmp(op, "open") != 0)) return 2;
   // The opener gets the address as its single argument; no shell sees it.
   std::signal(SIGCHLD, SIG_IGN);
@@ -338,16 +371,19 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
   };
   switch (e.type) {
     case SDL_KEYDOWN:
-      if (auto* t = target(e.key.windowID)) t->OnKeyDown(VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod));
+      if (auto* t = target(e.key.windowID))
+        t->OnKeyDown(VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod));
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (auto* t = target(e.button.windowID)) {
-        t->OnMouseDown(Button(e.button.button), ShiftState(SDL_GetModState()), e.button.x, e.button.y);
+        t->OnMouseDown(Button(e.button.button), ShiftState(SDL_GetModState()), e.button.x,
+                       e.button.y);
       }
       break;
     case SDL_MOUSEBUTTONUP:
       if (auto* t = target(e.button.windowID)) {
-        t->OnMouseUp(Button(e.button.button), ShiftState(SDL_GetModState()), e.button.x, e.button.y);
+        t->OnMouseUp(Button(e.button.button), ShiftState(SDL_GetModState()), e.button.x,
+                     e.button.y);
       }
       break;
     case SDL_MOUSEMOTION:
@@ -366,7 +402,8 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (SdlWindow* w = BySdlId(e.window.windowID)) {
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           w->Push({plat::Rect{0, 0, w->client_.width, w->client_.height}});
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE && w->events_) {
           w->events_->OnCloseRequest();
@@ -448,7 +485,8 @@ SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& spec, plat::Wind
   if (spec.borderStyle == 0) flags |= SDL_WINDOW_BORDERLESS;
   if (!spec.showInTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
   window_ = SDL_CreateWindow(spec.caption.c_str(), 0, 0, 1, 1, flags);
-  if (!window_) vb::Raise(vb::kInvalidCall, std::string("cannot create a window: ") + SDL_GetError());
+  if (!window_)
+    vb::Raise(vb::kInvalidCall, std::string("cannot create a window: ") + SDL_GetError());
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
@@ -461,18 +499,21 @@ SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& spec, plat::Wind
     constexpr long kFunctions = 1, kDecorations = 2;
     constexpr long kMove = 4, kMinimize = 8, kClose = 32;
     constexpr long kBorder = 2, kTitle = 8, kMenu = 16, kMinimizeBox = 32;
-    const long dialog[5] = {kFunctions | kDecorations, kMove | kClose | (spec.minButton ? kMinimize : 0),
+    const long dialog[5] = {kFunctions | kDecorations,
+                            kMove | kClose | (spec.minButton ? kMinimize : 0),
                             kBorder | kTitle | kMenu | (spec.minButton ? kMinimizeBox : 0), 0, 0};
     const long bare[5] = {kDecorations, 0, 0, 0, 0};
     XChangeProperty(x, xid_, hints, hints, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(spec.borderStyle == 0 ? bare : dialog), 5);
+                    reinterpret_cast<const unsigned char*>(spec.borderStyle == 0 ? bare : dialog),
+                    5);
     XFlush(x);
   }
   handle_ = static_cast<plat::Hwnd>(xid_);
   if (!spec.icons.empty() && spec.icons[0]) {
     const plat::Image& icon = *spec.icons[0];
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels.data()), icon.width,
-                                                        icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels.data()), icon.width,
+                                           icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGB888);
     if (s) {
       SDL_SetWindowIcon(window_, s);
       SDL_FreeSurface(s);
@@ -555,15 +596,18 @@ void SdlWindow::SetTopmost() {
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
     Display* x = info.info.x11.display;
-    const Atom state = XInternAtom(x, "_NET_WM_STATE", False), above = XInternAtom(x, "_NET_WM_STATE_ABOVE", False);
-    XChangeProperty(x, xid_, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&above), 1);
+    const Atom state = XInternAtom(x, "_NET_WM_STATE", False),
+               above = XInternAtom(x, "_NET_WM_STATE_ABOVE", False);
+    XChangeProperty(x, xid_, state, XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<const unsigned char*>(&above), 1);
     XRaiseWindow(x, xid_);
     XFlush(x);
   }
   if (!mapped_) return;
   SDL_RaiseWindow(window_);
   const plat::ScreenMetrics s = owner_.metrics_;
-  if (spec_.borderStyle == 0 && !parent_ && client_.width >= s.widthPx && client_.height >= s.heightPx) {
+  if (spec_.borderStyle == 0 && !parent_ && client_.width >= s.widthPx &&
+      client_.height >= s.heightPx) {
     // A borderless window over the whole screen is the saver: it takes the input focus and
     // grabs keyboard and pointer, and holds the desktop's own blanking off while it runs.
     SDL_SetWindowInputFocus(window_);
@@ -590,16 +634,18 @@ void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
     const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
     const int32_t x1 = std::min(r.right, w), y1 = std::min(r.bottom, h);
     if (x0 >= x1 || y0 >= y1) continue;
-    auto* dst = static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y0) * static_cast<size_t>(s->pitch) +
+    auto* dst = static_cast<uint8_t*>(s->pixels) +
+                static_cast<size_t>(y0) * static_cast<size_t>(s->pitch) +
                 static_cast<size_t>(x0) * 4;
     const uint32_t* src = client_.Row(y0) + x0;
-    if (s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    if (s->format->format == SDL_PIXELFORMAT_RGB888 ||
+        s->format->format == SDL_PIXELFORMAT_ARGB8888) {
       for (int32_t y = y0; y < y1; ++y, dst += s->pitch, src += client_.width) {
         std::memcpy(dst, src, static_cast<size_t>(x1 - x0) * 4);
       }
     } else {
-      SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_RGB888, src, client_.width * 4, s->format->format,
-                        dst, s->pitch);
+      SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_RGB888, src, client_.width * 4,
+                        s->format->format, dst, s->pitch);
     }
     out.push_back({x0, y0, x1 - x0, y1 - y0});
   }
@@ -607,7 +653,8 @@ void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
   if (!out.empty()) SDL_UpdateWindowSurfaceRects(window_, out.data(), static_cast<int>(out.size()));
 }
 
-void SdlWindow::SetPointer(const plat::Image* picture, const std::vector<uint8_t>* opaque, plat::Point hot) {
+void SdlWindow::SetPointer(const plat::Image* picture, const std::vector<uint8_t>* opaque,
+                           plat::Point hot) {
   if (!picture) {
     SDL_SetCursor(SDL_GetDefaultCursor());
     return;
@@ -619,8 +666,9 @@ void SdlWindow::SetPointer(const plat::Image* picture, const std::vector<uint8_t
       const bool shown = !opaque || (i < opaque->size() && (*opaque)[i]);
       argb[i] = (shown ? 0xFF000000u : 0u) | picture->pixels[i];
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), picture->width, picture->height, 32,
-                                                        picture->width * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), picture->width, picture->height, 32,
+                                           picture->width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return;
     cursor = SDL_CreateColorCursor(s, hot.x, hot.y);
     SDL_FreeSurface(s);

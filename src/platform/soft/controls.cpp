@@ -7,12 +7,15 @@
 namespace vbt {
 namespace {
 
-int32_t Px(float v, float scale) { return static_cast<int32_t>(std::lround(v / scale)); }
+int32_t Px(float v, float scale) {
+  return static_cast<int32_t>(std::lround(v / scale));
+}
 
 void FillRect(plat::Image& t, plat::Rect r, uint32_t pixel) {
   r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
   r.right = std::min(r.right, t.width), r.bottom = std::min(r.bottom, t.height);
-  for (int32_t y = r.top; y < r.bottom; ++y) std::fill(t.Row(y) + r.left, t.Row(y) + std::max(r.left, r.right), pixel);
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    std::fill(t.Row(y) + r.left, t.Row(y) + std::max(r.left, r.right), pixel);
 }
 
 // Light above and left, dark below and right (raised); swapped for sunken.
@@ -23,7 +26,9 @@ void Bevel(plat::Image& t, const plat::Rect& r, uint32_t topLeft, uint32_t botto
   FillRect(t, {r.right - 1, r.top, r.right, r.bottom}, bottomRight);
 }
 
-float TwipsPerPixel() { return TwipsPerPixelX(); }
+float TwipsPerPixel() {
+  return TwipsPerPixelX();
+}
 
 }  // namespace
 
@@ -63,7 +68,8 @@ PictureBox::~PictureBox() {
 plat::Rect PictureBox::ClientBounds() const {
   plat::Rect r = Bounds();
   const int32_t b = BorderPx();
-  return {r.left + b, r.top + b, std::max(r.left + b, r.right - b), std::max(r.top + b, r.bottom - b)};
+  return {r.left + b, r.top + b, std::max(r.left + b, r.right - b),
+          std::max(r.top + b, r.bottom - b)};
 }
 
 void PictureBox::SetPicture(const plat::Image* picture) {
@@ -108,8 +114,10 @@ void PictureBox::Sync() {
   if (form && form->Native()) {
     // The window's part of the picture box lies within the form's client image.
     plat::Rect& a = window_.area;
-    a.left = std::clamp(a.left, 0, window_.image->width), a.right = std::clamp(a.right, 0, window_.image->width);
-    a.top = std::clamp(a.top, 0, window_.image->height), a.bottom = std::clamp(a.bottom, 0, window_.image->height);
+    a.left = std::clamp(a.left, 0, window_.image->width),
+    a.right = std::clamp(a.right, 0, window_.image->width);
+    a.top = std::clamp(a.top, 0, window_.image->height),
+    a.bottom = std::clamp(a.bottom, 0, window_.image->height);
   }
 }
 
@@ -192,7 +200,8 @@ void CommandButton::Paint(plat::Image& target, const plat::Rect& px) {
   const int32_t shift = pressed_ ? 1 : 0;
   const int32_t x = px.left + (px.right - px.left - size.x) / 2 + shift;
   const int32_t y = px.top + (px.bottom - px.top - size.y) / 2 + shift;
-  font->Draw(target, x, y, Caption, 0x000000, {px.left + 2, px.top + 2, px.right - 2, px.bottom - 2});
+  font->Draw(target, x, y, Caption, 0x000000,
+             {px.left + 2, px.top + 2, px.right - 2, px.bottom - 2});
 }
 
 void CommandButton::MouseDown(int32_t, int32_t) {
@@ -218,7 +227,8 @@ void ImageBox::Paint(plat::Image& target, const plat::Rect& px) {
   const int32_t x1 = std::min({px.right, px.left + Picture->width, target.width});
   const int32_t y1 = std::min({px.bottom, px.top + Picture->height, target.height});
   for (int32_t y = std::max(px.top, 0); y < y1; ++y) {
-    for (int32_t x = std::max(px.left, 0); x < x1; ++x) target.Row(y)[x] = Picture->At(x - px.left, y - px.top);
+    for (int32_t x = std::max(px.left, 0); x < x1; ++x)
+      target.Row(y)[x] = Picture->At(x - px.left, y - px.top);
   }
 }
 

@@ -16,20 +16,29 @@ std::vector<Form*>& LoadedForms() {
   return forms;
 }
 
-int32_t TwipsToPx(float twips, float tpp) { return static_cast<int32_t>(std::lround(twips / tpp)); }
+int32_t TwipsToPx(float twips, float tpp) {
+  return static_cast<int32_t>(std::lround(twips / tpp));
+}
 
 }  // namespace
 
 uint32_t ResolveColor(uint32_t ole) {
   if ((ole & 0x80000000u) == 0) return plat::ColorRefToPixel(ole & 0xFFFFFF);
   switch (ole & 0xFF) {
-    case 5: return 0xFFFFFF;   // window background
-    case 8: return 0x000000;   // window text
-    case 15: return 0xC0C0C0;  // button face
-    case 16: return 0x808080;  // button shadow
-    case 18: return 0x000000;  // button text
-    case 20: return 0xFFFFFF;  // button highlight
-    default: return 0xC0C0C0;
+    case 5:
+      return 0xFFFFFF;  // window background
+    case 8:
+      return 0x000000;  // window text
+    case 15:
+      return 0xC0C0C0;  // button face
+    case 16:
+      return 0x808080;  // button shadow
+    case 18:
+      return 0x000000;  // button text
+    case 20:
+      return 0xFFFFFF;  // button highlight
+    default:
+      return 0xC0C0C0;
   }
 }
 
@@ -41,9 +50,13 @@ Form::~Form() {
   }
 }
 
-int LoadedFormCount() { return g_loadedForms; }
+int LoadedFormCount() {
+  return g_loadedForms;
+}
 
-Hwnd Form::hWnd() const { return native_ ? native_->Handle() : 0; }
+Hwnd Form::hWnd() const {
+  return native_ ? native_->Handle() : 0;
+}
 
 int32_t Form::ClientWidthPx() const {
   return std::max(0, TwipsToPx(width_, TwipsPerPixelX()) - FrameWidthPx());
@@ -59,8 +72,14 @@ void Form::ApplyBounds() {
   Refresh();
 }
 
-void Form::SetWidth(float w) { width_ = w; ApplyBounds(); }
-void Form::SetHeight(float h) { height_ = h; ApplyBounds(); }
+void Form::SetWidth(float w) {
+  width_ = w;
+  ApplyBounds();
+}
+void Form::SetHeight(float h) {
+  height_ = h;
+  ApplyBounds();
+}
 void Form::Move(float left, float top) {
   left_ = left;
   top_ = top;
@@ -150,17 +169,21 @@ Control* Form::HitTest(int32_t x, int32_t y, bool mouseOnly) const {
 }
 
 float Form::ToScaleX(int32_t px) const {
-  return Scale == ScaleMode::kTwips ? static_cast<float>(px) * TwipsPerPixelX() : static_cast<float>(px);
+  return Scale == ScaleMode::kTwips ? static_cast<float>(px) * TwipsPerPixelX()
+                                    : static_cast<float>(px);
 }
 float Form::ToScaleY(int32_t py) const {
-  return Scale == ScaleMode::kTwips ? static_cast<float>(py) * TwipsPerPixelY() : static_cast<float>(py);
+  return Scale == ScaleMode::kTwips ? static_cast<float>(py) * TwipsPerPixelY()
+                                    : static_cast<float>(py);
 }
 
 void Form::Form_MouseDown(int16_t&, int16_t&, float&, float&) {}
 void Form::Form_MouseMove(int16_t&, int16_t&, float&, float&) {}
 void Form::Form_MouseUp(int16_t&, int16_t&, float&, float&) {}
 
-void Form::OnKeyDown(int16_t keyCode, int16_t shift) { Form_KeyDown(keyCode, shift); }
+void Form::OnKeyDown(int16_t keyCode, int16_t shift) {
+  Form_KeyDown(keyCode, shift);
+}
 
 void Form::OnMouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) {
   if (button == 1) {
@@ -196,15 +219,19 @@ void Form::OnMouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) {
     const soft::IconPicture* want = over && over->MousePointer == 99 ? over->MouseIcon : nullptr;
     if (want != pointer_) {
       pointer_ = want;
-      if (want) native_->SetPointer(&want->image, &want->opaque, want->hotspot);
-      else native_->SetPointer(nullptr, nullptr, {});
+      if (want)
+        native_->SetPointer(&want->image, &want->opaque, want->hotspot);
+      else
+        native_->SetPointer(nullptr, nullptr, {});
     }
   }
   float fx = ToScaleX(x), fy = ToScaleY(y);
   Form_MouseMove(button, shift, fx, fy);
 }
 
-void Form::OnCloseRequest() { Unload(*this); }
+void Form::OnCloseRequest() {
+  Unload(*this);
+}
 
 void Form::OnDestroyed() {
   // The window is gone already (with its parent, say): unload the form without it.
@@ -259,9 +286,15 @@ void End() {
   plat::Current().EndProgram();
   std::abort();  // a backend's EndProgram never returns
 }
-std::string Command() { return plat::Current().ArgumentText(); }
-float TwipsPerPixelX() { return plat::Current().Screen().twipsPerPixelX; }
-float TwipsPerPixelY() { return plat::Current().Screen().twipsPerPixelY; }
+std::string Command() {
+  return plat::Current().ArgumentText();
+}
+float TwipsPerPixelX() {
+  return plat::Current().Screen().twipsPerPixelX;
+}
+float TwipsPerPixelY() {
+  return plat::Current().Screen().twipsPerPixelY;
+}
 float ScreenWidth() {
   const auto s = plat::Current().Screen();
   return static_cast<float>(s.widthPx) * s.twipsPerPixelX;

@@ -35,7 +35,8 @@ void Notify(DeviceContext& dc, const Bounds& b) {
 }
 
 // Bresenham from (x1, y1) towards (x2, y2), the end pixel left out.
-void Segment(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel, Bounds& b) {
+void Segment(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel,
+             Bounds& b) {
   int32_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
   const int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
   int32_t err = dx + dy;
@@ -54,7 +55,9 @@ gdi32::HDC RegisterDC(DeviceContext* dc) {
   Registry()[h] = dc;
   return h;
 }
-void UnregisterDC(gdi32::HDC h) { Registry().erase(h); }
+void UnregisterDC(gdi32::HDC h) {
+  Registry().erase(h);
+}
 DeviceContext* LookupDC(gdi32::HDC h) {
   auto it = Registry().find(h);
   return it == Registry().end() ? nullptr : it->second;
@@ -71,7 +74,8 @@ void FillPolygon(DeviceContext& dc, const plat::Point* pts, int32_t n) {
   Bounds b;
   if (!dc.hollowBrush && n >= 3) {
     int32_t ymin = INT32_MAX, ymax = INT32_MIN;
-    for (int32_t i = 0; i < n; ++i) ymin = std::min(ymin, pts[i].y), ymax = std::max(ymax, pts[i].y);
+    for (int32_t i = 0; i < n; ++i)
+      ymin = std::min(ymin, pts[i].y), ymax = std::max(ymax, pts[i].y);
     ymin = std::max(ymin, 0);
     ymax = std::min(ymax, dc.area.bottom - dc.area.top);
     std::vector<double> xs;
@@ -111,8 +115,8 @@ void FillPolygon(DeviceContext& dc, const plat::Point* pts, int32_t n) {
 
 namespace gdi32 {
 
-int32_t BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32_t sx, int32_t sy,
-               uint32_t rop) {
+int32_t BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32_t sx,
+               int32_t sy, uint32_t rop) {
   soft::DeviceContext* d = soft::LookupDC(dest);
   soft::DeviceContext* s = soft::LookupDC(src);
   if (!d || !s || rop != plat::SRCCOPY || w < 0 || h < 0) return 0;
@@ -129,7 +133,8 @@ int32_t BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, in
                  static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
   }
   if (d->changed) {
-    d->changed({d->area.left + x + x0, d->area.top + y + y0, d->area.left + x + x1, d->area.top + y + y1});
+    d->changed(
+        {d->area.left + x + x0, d->area.top + y + y0, d->area.left + x + x1, d->area.top + y + y1});
   }
   return 1;
 }

@@ -3,8 +3,8 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace soft {
 namespace {
@@ -14,7 +14,9 @@ struct ErrorManager {
   std::jmp_buf jump;
 };
 
-void OnError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
+void OnError(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
 void Silence(j_common_ptr, int) {}
 
 }  // namespace
@@ -34,7 +36,8 @@ bool DecodeJpeg(const unsigned char* data, size_t size, plat::Image& out) {
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
-  out = plat::Image(static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height));
+  out = plat::Image(static_cast<int32_t>(cinfo.output_width),
+                    static_cast<int32_t>(cinfo.output_height));
   std::vector<unsigned char> row(static_cast<size_t>(cinfo.output_width) * 3);
   while (cinfo.output_scanline < cinfo.output_height) {
     const int32_t y = static_cast<int32_t>(cinfo.output_scanline);

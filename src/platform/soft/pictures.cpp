@@ -5,12 +5,16 @@
 namespace soft {
 namespace {
 
-uint32_t U32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
-uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
+}
+uint16_t U16(const unsigned char* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 // Reads a device-independent bitmap (header, palette, bits) of height h rows.
-bool ReadDib(const unsigned char* dib, size_t size, int32_t w, int32_t h, bool bottomUp, plat::Image& out,
-             size_t* bitsEnd) {
+bool ReadDib(const unsigned char* dib, size_t size, int32_t w, int32_t h, bool bottomUp,
+             plat::Image& out, size_t* bitsEnd) {
   if (size < 40) return false;
   const uint32_t headerSize = U32(dib);
   const uint16_t bpp = U16(dib + 14);

@@ -27,7 +27,8 @@ std::string FindFace(const std::string& family, bool any) {
       same = family == reinterpret_cast<const char*>(name);
     }
     FcChar8* path = nullptr;
-    if (same && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<const char*>(path);
+    if (same && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+      file = reinterpret_cast<const char*>(path);
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pat);
@@ -46,7 +47,8 @@ class TtfFont : public Font {
   void Draw(plat::Image& target, int32_t x, int32_t y, const std::string& text, uint32_t pixel,
             const plat::Rect& clip) const override {
     if (text.empty()) return;
-    const SDL_Color c{static_cast<Uint8>(pixel >> 16), static_cast<Uint8>(pixel >> 8), static_cast<Uint8>(pixel), 255};
+    const SDL_Color c{static_cast<Uint8>(pixel >> 16), static_cast<Uint8>(pixel >> 8),
+                      static_cast<Uint8>(pixel), 255};
     SDL_Surface* s = TTF_RenderUTF8_Blended(font_, text.c_str(), c);
     if (!s) return;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -56,7 +58,8 @@ class TtfFont : public Font {
     for (int32_t r = 0; r < argb->h; ++r) {
       const int32_t ty = y + r;
       if (ty < std::max(clip.top, 0) || ty >= std::min(clip.bottom, target.height)) continue;
-      const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + r * argb->pitch);
+      const auto* src = reinterpret_cast<const uint32_t*>(
+          static_cast<const uint8_t*>(argb->pixels) + r * argb->pitch);
       uint32_t* dst = target.Row(ty);
       for (int32_t col = 0; col < argb->w; ++col) {
         const int32_t tx = x + col;
@@ -88,10 +91,12 @@ std::shared_ptr<Font> OpenFont(const FontSpec& spec, float ppi) {
   if (!ready) return nullptr;
   static std::map<std::string, std::shared_ptr<Font>> cache;
   const int px = static_cast<int>(std::lround(spec.points * ppi / 72.0f));
-  const std::string key = spec.family + "|" + std::to_string(px) + "|" + (spec.underline ? "u" : "") + (spec.bold ? "b" : "");
+  const std::string key = spec.family + "|" + std::to_string(px) + "|" +
+                          (spec.underline ? "u" : "") + (spec.bold ? "b" : "");
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   std::string file;
-  for (const char* family : {spec.family.c_str(), "IPAPGothic", "IPA Pゴシック", "VL PGothic", "Noto Sans CJK JP"}) {
+  for (const char* family :
+       {spec.family.c_str(), "IPAPGothic", "IPA Pゴシック", "VL PGothic", "Noto Sans CJK JP"}) {
     file = FindFace(family, false);
     if (!file.empty()) break;
   }
@@ -99,7 +104,8 @@ std::shared_ptr<Font> OpenFont(const FontSpec& spec, float ppi) {
   if (file.empty()) return nullptr;
   TTF_Font* f = TTF_OpenFont(file.c_str(), px);
   if (!f) return nullptr;
-  TTF_SetFontStyle(f, (spec.underline ? TTF_STYLE_UNDERLINE : 0) | (spec.bold ? TTF_STYLE_BOLD : 0));
+  TTF_SetFontStyle(f,
+                   (spec.underline ? TTF_STYLE_UNDERLINE : 0) | (spec.bold ? TTF_STYLE_BOLD : 0));
   TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
   auto font = std::make_shared<TtfFont>(f, file);
   cache[key] = font;

@@ -11,8 +11,12 @@ std::vector<Timer*>& Timers() {
 }
 }  // namespace
 
-Timer::Timer() { Timers().push_back(this); }
-Timer::~Timer() { std::erase(Timers(), this); }
+Timer::Timer() {
+  Timers().push_back(this);
+}
+Timer::~Timer() {
+  std::erase(Timers(), this);
+}
 
 void Timer::SetEnabled(bool on) {
   enabled_ = on;
