@@ -172,6 +172,7 @@ TEST_F(SettingsTest, AnOddPanelSizeIsHalvedDownwards) {
 TEST_F(SettingsTest, GainSwingsInCyclesOf8960Frames) {
   h.logging = false;
   Velmora_P d;
+  d.Display.Move(16, 16, 8, 8);  // the gain does not depend on the picture: keep it small
   std::vector<float> gains;
   Show(d, [&](Velmora_P&, const FrameRecord& r) {
     gains.push_back(r.gain);
