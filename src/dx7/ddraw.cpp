@@ -11,7 +11,6 @@ namespace dx7 {
 namespace {
 
 constexpr int32_t kMaxSurfaceSide = 16384;
-constexpr int32_t kBand = 16;  // rows per presented rectangle of a tracked copy
 
 plat::Rect Intersect(const plat::Rect& a, const plat::Rect& b) {
   plat::Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -79,50 +78,46 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
   if (!IsEmpty(visible)) {
     if (sameSize) {
       const int32_t dx = srcRect.left - dest.left, dy = srcRect.top - dest.top;
-      plat::Rect band{INT32_MAX, 0, INT32_MIN, 0};
       for (int32_t y = visible.top; y < visible.bottom; ++y) {
         uint32_t* drow = out.Row(y - origin.y) - origin.x;  // indexed by screen x
         const uint32_t* srow = in.Pixels().Row(y + dy) + dx;
+        Span row;  // what this row changes on the screen
         auto copy = [&](int32_t a, int32_t b) {
           a = std::max(a, visible.left);
           b = std::min(b, visible.right);
           if (a >= b) return;
           std::memcpy(drow + a, srow + a, static_cast<size_t>(b - a) * sizeof(uint32_t));
-          band.left = std::min(band.left, a - origin.x);
-          band.right = std::max(band.right, b - origin.x);
+          row.Add(a, b);
         };
         if (!tracked) {
           copy(visible.left, visible.right);
-        } else {
-          // Cleared and not drawn on since is black in the source: write zeros rather than
-          // read them. What may hold ink is copied.
-          const Span ink = in.Ink(y + dy), cleared = in.Cleared(y + dy);
-          auto zero = [&](int32_t a, int32_t b) {
-            a = std::max(a - dx, visible.left);
-            b = std::min(b - dx, visible.right);
-            if (a >= b) return;
-            std::fill(drow + a, drow + b, 0u);
-            band.left = std::min(band.left, a - origin.x);
-            band.right = std::max(band.right, b - origin.x);
-          };
-          if (!cleared.Empty()) {
-            if (ink.Empty()) {
-              zero(cleared.x0, cleared.x1);
-            } else {
-              zero(cleared.x0, std::min(cleared.x1, ink.x0));
-              zero(std::max(cleared.x0, ink.x1), cleared.x1);
-            }
-          }
-          if (!ink.Empty()) copy(ink.x0 - dx, ink.x1 - dx);
+          continue;
         }
-        const bool bandEnds = (y - visible.top) % kBand == kBand - 1 || y + 1 == visible.bottom;
-        if (bandEnds) {
-          if (band.left < band.right) {
-            const int32_t top = std::max(visible.top, y - (y - visible.top) % kBand);
-            changed.push_back({band.left, top - origin.y, band.right, y + 1 - origin.y});
+        // Cleared and not drawn on since is black in the source: write zeros rather than
+        // read them. What may hold ink is copied.
+        const Span ink = in.Ink(y + dy), cleared = in.Cleared(y + dy);
+        auto zero = [&](int32_t a, int32_t b) {
+          a = std::max(a - dx, visible.left);
+          b = std::min(b - dx, visible.right);
+          if (a >= b) return;
+          std::fill(drow + a, drow + b, 0u);
+          row.Add(a, b);
+        };
+        if (!cleared.Empty()) {
+          if (ink.Empty()) {
+            zero(cleared.x0, cleared.x1);
+          } else {
+            zero(cleared.x0, std::min(cleared.x1, ink.x0));
+            zero(std::max(cleared.x0, ink.x1), cleared.x1);
           }
-          band = {INT32_MAX, 0, INT32_MIN, 0};
         }
+        if (!ink.Empty()) copy(ink.x0 - dx, ink.x1 - dx);
+        // One thin rectangle a row: the presentation copies exactly what changed.
+        if (!row.Empty()) changed.push_back({row.x0 - origin.x, y - origin.y, row.x1 - origin.x, y + 1 - origin.y});
+      }
+      if (!tracked) {
+        changed.push_back({visible.left - origin.x, visible.top - origin.y, visible.right - origin.x,
+                           visible.bottom - origin.y});
       }
     } else {
       // Stretched copy, nearest source pixel.

@@ -437,6 +437,7 @@ bool SdlBackend::WaitForMessage(int32_t timeoutMs) {
 }
 
 void SdlBackend::PaceFrame() {
+
   const uint64_t freq = SDL_GetPerformanceFrequency();
   const auto period = static_cast<uint64_t>(framePeriodMs_ * static_cast<double>(freq) / 1000.0);
   uint64_t now = SDL_GetPerformanceCounter();
@@ -647,7 +648,17 @@ void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
       SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_RGB888, src, client_.width * 4,
                         s->format->format, dst, s->pitch);
     }
-    out.push_back({x0, y0, x1 - x0, y1 - y0});
+    // Thin rectangles (a row's span each) are gathered into bands, one request per band.
+    constexpr int32_t kBand = 32;
+    if (!out.empty() && y1 - y0 < kBand && out.back().y / kBand == y0 / kBand &&
+        (out.back().y + out.back().h - 1) / kBand == (y1 - 1) / kBand) {
+      SDL_Rect& b = out.back();
+      const int32_t bx0 = std::min(b.x, x0), by0 = std::min(b.y, y0);
+      const int32_t bx1 = std::max(b.x + b.w, x1), by1 = std::max(b.y + b.h, y1);
+      b = {bx0, by0, bx1 - bx0, by1 - by0};
+    } else {
+      out.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
   }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   if (!out.empty()) SDL_UpdateWindowSurfaceRects(window_, out.data(), static_cast<int>(out.size()));
