@@ -23,7 +23,7 @@ class PreviewTest : public HeadlessTest {
   }
   headless::HeadlessWindow* Preview() {
     for (auto* w : h.OurWindows()) {
-      if (w->Spec().caption == "Preview Window") return w;
+      if (w->Design().caption == "Preview Window") return w;
     }
     return nullptr;
   }

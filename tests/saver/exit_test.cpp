@@ -80,8 +80,8 @@ TEST_F(SaverExitTest, WindowIsFullScreenTopmostAndTitled) {
     if (checked) return;
     const auto wins = h.OurWindows();
     ASSERT_EQ(wins.size(), 1u);
-    EXPECT_EQ(wins[0]->Spec().caption, "Velmora_Main");
-    EXPECT_EQ(wins[0]->Spec().borderStyle, 0);
+    EXPECT_EQ(wins[0]->Design().caption, "Velmora_Main");
+    EXPECT_EQ(wins[0]->Design().borderStyle, 0);
     EXPECT_TRUE(wins[0]->Topmost());
     EXPECT_TRUE(wins[0]->Visible());
     EXPECT_EQ(wins[0]->ScreenRect(), (plat::Rect{0, 0, 64, 48}));

@@ -36,39 +36,39 @@ class SettingsTest : public HeadlessTest {
   headless::HeadlessWindow* Window() const {
     return h.OurWindows().empty() ? nullptr : h.OurWindows().back();
   }
+  // The dialog's outer rectangle on the screen and its client area, as the first frame shows.
+  std::pair<plat::Rect, plat::Rect> Layout(Velmora_P& d) {
+    plat::Rect outer, client;
+    Show(d, [&](Velmora_P& p, const FrameRecord&) {
+      outer = p.Native()->ScreenRect();
+      client = {0, 0, p.Native()->Client().width, p.Native()->Client().height};
+      return false;
+    });
+    return {outer, client};
+  }
   std::vector<FrameRecord> frames;
 };
 
 TEST_F(SettingsTest, FixedDialogOfItsSizeCentredOnTheScreen) {
   Velmora_P d;
-  plat::Rect outer, client;
-  Show(d, [&](Velmora_P& p, const FrameRecord&) {
-    outer = p.Native()->ScreenRect();
-    client = {0, 0, p.Native()->Client().width, p.Native()->Client().height};
-    return false;
-  });
+  const auto [outer, client] = Layout(d);
   EXPECT_EQ(client, (plat::Rect{0, 0, 385, 301}));
   EXPECT_EQ(outer.right - outer.left, 391);
   EXPECT_EQ(outer.bottom - outer.top, 326);
   EXPECT_EQ(outer.left, (1024 - 391) / 2);
   EXPECT_EQ(outer.top, (768 - 326) / 2);
-  const auto& spec = Window()->Spec();
-  EXPECT_EQ(spec.caption, "Velmora Setting");
-  EXPECT_EQ(spec.borderStyle, 1);
-  EXPECT_FALSE(spec.showInTaskbar);
-  ASSERT_EQ(spec.icons.size(), 1u);
-  EXPECT_EQ(spec.icons[0]->width, 32);
+  const auto& design = Window()->Design();
+  EXPECT_EQ(design.caption, "Velmora Setting");
+  EXPECT_EQ(design.borderStyle, 1);
+  EXPECT_FALSE(design.showInTaskbar);
+  ASSERT_EQ(design.icons.size(), 1u);
+  EXPECT_EQ(design.icons[0]->width, 32);
 }
 
 TEST_F(SettingsTest, OtherScreenSettingsKeepTheFrameAroundThePanel) {
   h.screen = {1600, 1200, 12, 12};
   Velmora_P d;
-  plat::Rect outer, client;
-  Show(d, [&](Velmora_P& p, const FrameRecord&) {
-    outer = p.Native()->ScreenRect();
-    client = {0, 0, p.Native()->Client().width, p.Native()->Client().height};
-    return false;
-  });
+  const auto [outer, client] = Layout(d);
   const plat::Rect pic = d.Pic_C.Bounds();
   EXPECT_EQ(pic.right - pic.left, 481);  // 5775 twips at 12 twips per pixel
   EXPECT_EQ(client.right, pic.right - pic.left);

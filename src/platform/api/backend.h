@@ -113,7 +113,7 @@ class Backend {
   // The window toolkit.
   virtual std::string ArgumentText() = 0;
   virtual ScreenMetrics Screen() = 0;
-  virtual std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& spec,
+  virtual std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& design,
                                                            WindowEvents* events) = 0;
   // The window of ours with that handle, or null: the screen interface the DirectDraw
   // layer's primary surface presents through.

@@ -70,7 +70,7 @@ Hwnd Headless::FindWindowA(const char* cls, const char* title) {
     }
     if (!found) {
       for (HeadlessWindow* win : windows_) {
-        if (win->spec_.caption == title && win->parent_ == 0) {
+        if (win->design_.caption == title && win->parent_ == 0) {
           found = win->handle_;
           break;
         }
@@ -205,9 +205,9 @@ std::string Headless::ArgumentText() {
   return argumentText;
 }
 
-std::unique_ptr<plat::NativeWindow> Headless::CreateNativeWindow(const plat::WindowSpec& spec,
+std::unique_ptr<plat::NativeWindow> Headless::CreateNativeWindow(const plat::WindowSpec& design,
                                                                  plat::WindowEvents* events) {
-  return std::make_unique<HeadlessWindow>(*this, nextHwnd_++, spec, events);
+  return std::make_unique<HeadlessWindow>(*this, nextHwnd_++, design, events);
 }
 
 void Headless::Deliver(const InputEvent& e) {
@@ -275,9 +275,9 @@ void Headless::ReportUnhandledError(const vb::Error& e) {
   std::fprintf(stderr, "velmora: %s\n", e.Report().c_str());
 }
 
-HeadlessWindow::HeadlessWindow(Headless& owner, Hwnd handle, plat::WindowSpec spec,
+HeadlessWindow::HeadlessWindow(Headless& owner, Hwnd handle, plat::WindowSpec design,
                                plat::WindowEvents* ev)
-    : owner_(owner), handle_(handle), spec_(std::move(spec)), events_(ev) {
+    : owner_(owner), handle_(handle), design_(std::move(design)), events_(ev) {
   owner_.windows_.push_back(this);
 }
 
@@ -289,7 +289,7 @@ void HeadlessWindow::SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) {
   x_ = x;
   y_ = y;
   if (w != client_.width || h != client_.height) {
-    plat::Image next(std::max(w, 0), std::max(h, 0), spec_.backColor);
+    plat::Image next(std::max(w, 0), std::max(h, 0), design_.backColor);
     client_ = std::move(next);
     MarkRedrawn();
   }
@@ -303,13 +303,13 @@ plat::Rect HeadlessWindow::ScreenRect() const {
       oy = it->second.rect.top;
     }
   }
-  const int32_t fw = spec_.borderStyle ? 6 : 0, fh = spec_.borderStyle ? 25 : 0;
+  const int32_t fw = design_.borderStyle ? 6 : 0, fh = design_.borderStyle ? 25 : 0;
   return {ox + x_, oy + y_, ox + x_ + client_.width + fw, oy + y_ + client_.height + fh};
 }
 
 plat::Point HeadlessWindow::ClientOrigin() const {
   const plat::Rect r = ScreenRect();
-  return spec_.borderStyle ? plat::Point{r.left + 3, r.top + 22} : plat::Point{r.left, r.top};
+  return design_.borderStyle ? plat::Point{r.left + 3, r.top + 22} : plat::Point{r.left, r.top};
 }
 
 void HeadlessWindow::SetVisible(bool v) {

@@ -80,7 +80,7 @@ class Headless : public plat::Backend {
                          const char* dir, int32_t show) override;
   std::string ArgumentText() override;
   plat::ScreenMetrics Screen() override { return screen; }
-  std::unique_ptr<plat::NativeWindow> CreateNativeWindow(const plat::WindowSpec& spec,
+  std::unique_ptr<plat::NativeWindow> CreateNativeWindow(const plat::WindowSpec& design,
                                                          plat::WindowEvents* events) override;
   plat::NativeWindow* OurWindow(Hwnd w) override;
   void DoEvents() override;
@@ -104,7 +104,7 @@ class Headless : public plat::Backend {
 
 class HeadlessWindow : public plat::NativeWindow {
  public:
-  HeadlessWindow(Headless& owner, Hwnd handle, plat::WindowSpec spec, plat::WindowEvents* ev);
+  HeadlessWindow(Headless& owner, Hwnd handle, plat::WindowSpec design, plat::WindowEvents* ev);
   ~HeadlessWindow() override;
   Hwnd Handle() const override { return handle_; }
   void SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) override;
@@ -117,7 +117,7 @@ class HeadlessWindow : public plat::NativeWindow {
   plat::Image& Client() override { return client_; }
   void Present(const std::vector<plat::Rect>& changed, bool pace) override;
 
-  const plat::WindowSpec& Spec() const { return spec_; }
+  const plat::WindowSpec& Design() const { return design_; }
   bool Topmost() const { return topmost_; }
   Hwnd Parent() const { return parent_; }
   int32_t Style() const { return style_; }
@@ -127,7 +127,7 @@ class HeadlessWindow : public plat::NativeWindow {
   friend class Headless;
   Headless& owner_;
   Hwnd handle_;
-  plat::WindowSpec spec_;
+  plat::WindowSpec design_;
   plat::WindowEvents* events_;
   plat::Image client_;
   int32_t x_ = 0, y_ = 0;

@@ -341,9 +341,9 @@ intptr_t SdlBackend::ShellExecuteA(plat::Hwnd, const char* op, const char* file,
   return posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) == 0 ? 42 : 2;
 }
 
-std::unique_ptr<plat::NativeWindow> SdlBackend::CreateNativeWindow(const plat::WindowSpec& spec,
+std::unique_ptr<plat::NativeWindow> SdlBackend::CreateNativeWindow(const plat::WindowSpec& design,
                                                                    plat::WindowEvents* events) {
-  return std::make_unique<SdlWindow>(*this, spec, events);
+  return std::make_unique<SdlWindow>(*this, design, events);
 }
 
 void SdlBackend::HandleXEvents() {
@@ -480,12 +480,12 @@ void SdlBackend::ReportUnhandledError(const vb::Error& e) {
   SDL_ShowMessageBox(&box, &pressed);
 }
 
-SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& spec, plat::WindowEvents* events)
-    : owner_(owner), spec_(spec), events_(events) {
+SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& design, plat::WindowEvents* events)
+    : owner_(owner), design_(design), events_(events) {
   uint32_t flags = SDL_WINDOW_HIDDEN;
-  if (spec.borderStyle == 0) flags |= SDL_WINDOW_BORDERLESS;
-  if (!spec.showInTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
-  window_ = SDL_CreateWindow(spec.caption.c_str(), 0, 0, 1, 1, flags);
+  if (design.borderStyle == 0) flags |= SDL_WINDOW_BORDERLESS;
+  if (!design.showInTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  window_ = SDL_CreateWindow(design.caption.c_str(), 0, 0, 1, 1, flags);
   if (!window_)
     vb::Raise(vb::kInvalidCall, std::string("cannot create a window: ") + SDL_GetError());
   SDL_SysWMinfo info;
@@ -501,17 +501,17 @@ SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& spec, plat::Wind
     constexpr long kMove = 4, kMinimize = 8, kClose = 32;
     constexpr long kBorder = 2, kTitle = 8, kMenu = 16, kMinimizeBox = 32;
     const long dialog[5] = {kFunctions | kDecorations,
-                            kMove | kClose | (spec.minButton ? kMinimize : 0),
-                            kBorder | kTitle | kMenu | (spec.minButton ? kMinimizeBox : 0), 0, 0};
+                            kMove | kClose | (design.minButton ? kMinimize : 0),
+                            kBorder | kTitle | kMenu | (design.minButton ? kMinimizeBox : 0), 0, 0};
     const long bare[5] = {kDecorations, 0, 0, 0, 0};
     XChangeProperty(x, xid_, hints, hints, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(spec.borderStyle == 0 ? bare : dialog),
+                    reinterpret_cast<const unsigned char*>(design.borderStyle == 0 ? bare : dialog),
                     5);
     XFlush(x);
   }
   handle_ = static_cast<plat::Hwnd>(xid_);
-  if (!spec.icons.empty() && spec.icons[0]) {
-    const plat::Image& icon = *spec.icons[0];
+  if (!design.icons.empty() && design.icons[0]) {
+    const plat::Image& icon = *design.icons[0];
     SDL_Surface* s =
         SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels.data()), icon.width,
                                            icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGB888);
@@ -542,7 +542,7 @@ void SdlWindow::SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) {
   w = std::max(w, 0);
   h = std::max(h, 0);
   if (w != client_.width || h != client_.height) {
-    client_ = plat::Image(w, h, spec_.backColor);
+    client_ = plat::Image(w, h, design_.backColor);
     MarkRedrawn();
     SDL_SetWindowSize(window_, std::max(w, 1), std::max(h, 1));
   }
@@ -562,13 +562,13 @@ plat::Rect SdlWindow::ScreenRect() const {
     plat::Rect pr;
     if (owner_.GetWindowRect(static_cast<plat::Hwnd>(parent_), &pr)) ox = pr.left, oy = pr.top;
   }
-  const int32_t fw = spec_.borderStyle ? 6 : 0, fh = spec_.borderStyle ? 25 : 0;
+  const int32_t fw = design_.borderStyle ? 6 : 0, fh = design_.borderStyle ? 25 : 0;
   return {ox + x_, oy + y_, ox + x_ + client_.width + fw, oy + y_ + client_.height + fh};
 }
 
 plat::Point SdlWindow::ClientOrigin() const {
   const plat::Rect r = ScreenRect();
-  return spec_.borderStyle ? plat::Point{r.left + 3, r.top + 22} : plat::Point{r.left, r.top};
+  return design_.borderStyle ? plat::Point{r.left + 3, r.top + 22} : plat::Point{r.left, r.top};
 }
 
 void SdlWindow::UpdateMapping() {
@@ -607,7 +607,7 @@ void SdlWindow::SetTopmost() {
   if (!mapped_) return;
   SDL_RaiseWindow(window_);
   const plat::ScreenMetrics s = owner_.metrics_;
-  if (spec_.borderStyle == 0 && !parent_ && client_.width >= s.widthPx &&
+  if (design_.borderStyle == 0 && !parent_ && client_.width >= s.widthPx &&
       client_.height >= s.heightPx) {
     // A borderless window over the whole screen is the saver: it takes the input focus and
     // grabs keyboard and pointer, and holds the desktop's own blanking off while it runs.

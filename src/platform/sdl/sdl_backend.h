@@ -41,7 +41,7 @@ class SdlBackend : public plat::Backend {
                          const char* dir, int32_t show) override;
   std::string ArgumentText() override { return arguments_; }
   plat::ScreenMetrics Screen() override { return metrics_; }
-  std::unique_ptr<plat::NativeWindow> CreateNativeWindow(const plat::WindowSpec& spec,
+  std::unique_ptr<plat::NativeWindow> CreateNativeWindow(const plat::WindowSpec& design,
                                                          plat::WindowEvents* events) override;
   plat::NativeWindow* OurWindow(plat::Hwnd w) override;
   void DoEvents() override;
@@ -77,7 +77,7 @@ class SdlBackend : public plat::Backend {
 
 class SdlWindow : public plat::NativeWindow {
  public:
-  SdlWindow(SdlBackend& owner, const plat::WindowSpec& spec, plat::WindowEvents* events);
+  SdlWindow(SdlBackend& owner, const plat::WindowSpec& design, plat::WindowEvents* events);
   ~SdlWindow() override;
   plat::Hwnd Handle() const override { return handle_; }
   void SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) override;
@@ -98,7 +98,7 @@ class SdlWindow : public plat::NativeWindow {
   void UpdateMapping();
 
   SdlBackend& owner_;
-  plat::WindowSpec spec_;
+  plat::WindowSpec design_;
   plat::WindowEvents* events_;
   SDL_Window* window_ = nullptr;
   Window xid_ = 0;

@@ -246,14 +246,14 @@ void Form::OnDestroyed() {
 
 void Load(Form& f) {
   if (f.native_) return;
-  plat::WindowSpec spec;
-  spec.caption = f.Caption;
-  spec.borderStyle = f.BorderStyle;
-  spec.minButton = f.MinButton;
-  spec.showInTaskbar = f.ShowInTaskbar;
-  spec.backColor = ResolveColor(f.BackColor);
-  spec.icons = f.Icons;
-  f.native_ = plat::Current().CreateNativeWindow(spec, &f);
+  plat::WindowSpec design;
+  design.caption = f.Caption;
+  design.borderStyle = f.BorderStyle;
+  design.minButton = f.MinButton;
+  design.showInTaskbar = f.ShowInTaskbar;
+  design.backColor = ResolveColor(f.BackColor);
+  design.icons = f.Icons;
+  f.native_ = plat::Current().CreateNativeWindow(design, &f);
   ++g_loadedForms;
   LoadedForms().push_back(&f);
   f.ApplyBounds();

@@ -86,17 +86,17 @@ class TtfFont : public Font {
 
 }  // namespace
 
-std::shared_ptr<Font> OpenFont(const FontSpec& spec, float ppi) {
+std::shared_ptr<Font> OpenFont(const FontSpec& want, float ppi) {
   static const bool ready = FcInit() && TTF_Init() == 0;
   if (!ready) return nullptr;
   static std::map<std::string, std::shared_ptr<Font>> cache;
-  const int px = static_cast<int>(std::lround(spec.points * ppi / 72.0f));
-  const std::string key = spec.family + "|" + std::to_string(px) + "|" +
-                          (spec.underline ? "u" : "") + (spec.bold ? "b" : "");
+  const int px = static_cast<int>(std::lround(want.points * ppi / 72.0f));
+  const std::string key = want.family + "|" + std::to_string(px) + "|" +
+                          (want.underline ? "u" : "") + (want.bold ? "b" : "");
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   std::string file;
   for (const char* family :
-       {spec.family.c_str(), "IPAPGothic", "IPA Pゴシック", "VL PGothic", "Noto Sans CJK JP"}) {
+       {want.family.c_str(), "IPAPGothic", "IPA Pゴシック", "VL PGothic", "Noto Sans CJK JP"}) {
     file = FindFace(family, false);
     if (!file.empty()) break;
   }
@@ -105,7 +105,7 @@ std::shared_ptr<Font> OpenFont(const FontSpec& spec, float ppi) {
   TTF_Font* f = TTF_OpenFont(file.c_str(), px);
   if (!f) return nullptr;
   TTF_SetFontStyle(f,
-                   (spec.underline ? TTF_STYLE_UNDERLINE : 0) | (spec.bold ? TTF_STYLE_BOLD : 0));
+                   (want.underline ? TTF_STYLE_UNDERLINE : 0) | (want.bold ? TTF_STYLE_BOLD : 0));
   TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
   auto font = std::make_shared<TtfFont>(f, file);
   cache[key] = font;

@@ -27,6 +27,6 @@ class Font {
 };
 
 // Pixels per inch of the text: 1440 / twips per pixel.
-std::shared_ptr<Font> OpenFont(const FontSpec& spec, float pixelsPerInch);
+std::shared_ptr<Font> OpenFont(const FontSpec& want, float pixelsPerInch);
 
 }  // namespace soft
