@@ -37,6 +37,7 @@ class WindowEvents {
   virtual void OnMouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) = 0;
   virtual void OnCloseRequest() = 0;  // the close box, or WM_CLOSE
   virtual void OnDestroyed() = 0;     // destroyed from outside, for instance with its parent
+  virtual void OnRepaint() = 0;       // what the window showed was lost: draw it all again
 };
 
 struct WindowSpec {

@@ -196,6 +196,7 @@ class Form : public plat::WindowEvents {
   void OnMouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) override;
   void OnCloseRequest() override;
   void OnDestroyed() override;
+  void OnRepaint() override;
 
  private:
   friend void Load(Form&);

@@ -356,6 +356,8 @@ void SdlBackend::HandleXEvents() {
     for (SdlWindow* win : snapshot) {
       if (std::find(windows_.begin(), windows_.end(), win) == windows_.end()) continue;
       if (win->parent_ == gone || win->xid_ == gone) {
+        win->bound_ = nullptr;  // the surface went with the window
+        win->client_ = plat::Image(win->client_.width, win->client_.height);
         win->gone_ = true;
         win->mapped_ = false;
         if (win->events_) win->events_->OnDestroyed();
@@ -425,6 +427,15 @@ void SdlBackend::DoEvents() {
   }
   SDL_Event e;
   while (SDL_PollEvent(&e)) Dispatch(e);
+  const std::vector<SdlWindow*> snapshot = windows_;
+  for (SdlWindow* w : snapshot) {
+    if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) continue;
+    w->Bind();
+    if (w->repaintPending_ && w->events_) {
+      w->repaintPending_ = false;
+      w->events_->OnRepaint();
+    }
+  }
 }
 
 bool SdlBackend::WaitForMessage(int32_t timeoutMs) {
@@ -542,6 +553,7 @@ void SdlWindow::SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) {
   w = std::max(w, 0);
   h = std::max(h, 0);
   if (w != client_.width || h != client_.height) {
+    Unbind();
     client_ = plat::Image(w, h, design_.backColor);
     MarkRedrawn();
     SDL_SetWindowSize(window_, std::max(w, 1), std::max(h, 1));
@@ -623,10 +635,71 @@ void SdlWindow::Focus() {
   if (mapped_) SDL_SetWindowInputFocus(window_);
 }
 
+plat::Image& SdlWindow::Client() {
+  Bind();
+  return client_;
+}
+
+void SdlWindow::Unbind() {
+  if (!bound_) return;
+  // Keep what the surface shows as memory of our own.
+  plat::Image own(client_.width, client_.height);
+  if (!gone_ && SDL_GetWindowSurface(window_) == bound_) {
+    for (int32_t y = 0; y < own.height; ++y) std::copy_n(client_.Row(y), own.width, own.Row(y));
+  }
+  client_ = std::move(own);
+  bound_ = nullptr;
+}
+
+void SdlWindow::Bind() {
+  if (!mapped_ || gone_) return;
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  const bool fits = s && s->w == client_.width && s->h == client_.height && s->pitch % 4 == 0 &&
+                    (s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888) &&
+                    !SDL_MUSTLOCK(s);
+  if (s == bound_ && fits && client_.view == s->pixels) return;
+  if (bound_ && s != bound_) {
+    // SDL made the surface anew (the window was resized or its surface lost): what it held is
+    // gone, so the window is drawn again at the next pump.
+    bound_ = nullptr;
+    client_ = plat::Image(client_.width, client_.height, design_.backColor);
+    MarkRedrawn();
+    repaintPending_ = true;
+  }
+  if (!fits) return;
+  auto* pixels = static_cast<uint32_t*>(s->pixels);
+  const int32_t pitch = s->pitch / 4;
+  for (int32_t y = 0; y < client_.height; ++y) std::copy_n(client_.Row(y), client_.width, pixels + static_cast<size_t>(y) * pitch);
+  client_ = plat::Image::View(pixels, s->w, s->h, pitch);
+  bound_ = s;
+}
+
 void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
   if (!mapped_ || gone_ || rects.empty()) return;
+  Bind();
   SDL_Surface* s = SDL_GetWindowSurface(window_);
   if (!s) return;
+  if (bound_ == s) {
+    // The client image is the surface: only tell the display what changed, in bands.
+    std::vector<SDL_Rect> bands;
+    constexpr int32_t kBand = 32;
+    for (const plat::Rect& r : rects) {
+      const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
+      const int32_t x1 = std::min(r.right, s->w), y1 = std::min(r.bottom, s->h);
+      if (x0 >= x1 || y0 >= y1) continue;
+      if (!bands.empty() && y1 - y0 < kBand && bands.back().y / kBand == y0 / kBand &&
+          (bands.back().y + bands.back().h - 1) / kBand == (y1 - 1) / kBand) {
+        SDL_Rect& b = bands.back();
+        const int32_t bx0 = std::min(b.x, x0), by0 = std::min(b.y, y0);
+        const int32_t bx1 = std::max(b.x + b.w, x1), by1 = std::max(b.y + b.h, y1);
+        b = {bx0, by0, bx1 - bx0, by1 - by0};
+      } else {
+        bands.push_back({x0, y0, x1 - x0, y1 - y0});
+      }
+    }
+    if (!bands.empty()) SDL_UpdateWindowSurfaceRects(window_, bands.data(), static_cast<int>(bands.size()));
+    return;
+  }
   const int32_t w = std::min(s->w, client_.width), h = std::min(s->h, client_.height);
   std::vector<SDL_Rect> out;
   out.reserve(rects.size());

@@ -87,7 +87,7 @@ class SdlWindow : public plat::NativeWindow {
   bool Visible() const override { return visible_; }
   void SetTopmost() override;
   void Focus() override;
-  plat::Image& Client() override { return client_; }
+  plat::Image& Client() override;
   void Present(const std::vector<plat::Rect>& changed, bool pace) override;
   void SetPointer(const plat::Image* picture, const std::vector<uint8_t>* opaque,
                   plat::Point hotspot) override;
@@ -96,6 +96,10 @@ class SdlWindow : public plat::NativeWindow {
   friend class SdlBackend;
   void Push(const std::vector<plat::Rect>& rects);
   void UpdateMapping();
+  // Draws straight into the window's surface when it has the size and format of the client
+  // image, so presenting needs no copy; otherwise the client image is memory of our own.
+  void Bind();
+  void Unbind();
 
   SdlBackend& owner_;
   plat::WindowSpec design_;
@@ -111,6 +115,8 @@ class SdlWindow : public plat::NativeWindow {
   bool grabbed_ = false;
   std::optional<plat::Point> lastMouse_;
   std::map<const plat::Image*, SDL_Cursor*> cursors_;
+  SDL_Surface* bound_ = nullptr;  // the surface client_ is a view of
+  bool repaintPending_ = false;
   int32_t style_ = 0x06000000;
   Window parent_ = 0;
 };

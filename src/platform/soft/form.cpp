@@ -150,7 +150,7 @@ void Form::Refresh() {
   invalid_.clear();
   if (!native_) return;
   plat::Image& img = native_->Client();
-  std::fill(img.pixels.begin(), img.pixels.end(), ResolveColor(BackColor));
+  img.Fill(ResolveColor(BackColor));
   native_->MarkRedrawn();
   for (Control* c : controls_) {
     if (Shown(c)) c->Paint(img, c->Bounds());
@@ -232,6 +232,8 @@ void Form::OnMouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) {
 void Form::OnCloseRequest() {
   Unload(*this);
 }
+
+void Form::OnRepaint() { Refresh(); }
 
 void Form::OnDestroyed() {
   // The window is gone already (with its parent, say): unload the form without it.
