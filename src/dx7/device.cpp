@@ -292,7 +292,7 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
     }
     if (t0 > t1) return;
     const float ax = x0 + t0 * ddx, ay = y0 + t0 * ddy, bx = x0 + t1 * ddx, by = y0 + t1 * ddy;
-    t.Line(ax, ay, bx, by, px);
+    segments_.push_back(t.Round(ax, ay, bx, by, px));
     const int32_t ix0 = static_cast<int32_t>(std::floor(std::min(ax, bx) + 0.5f));
     const int32_t iy0 = static_cast<int32_t>(std::floor(std::min(ay, by) + 0.5f));
     const int32_t ix1 = static_cast<int32_t>(std::floor(std::max(ax, bx) + 0.5f)) + 1;
@@ -301,6 +301,7 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
     drawn_.right = std::max(drawn_.right, ix1), drawn_.bottom = std::max(drawn_.bottom, iy1);
   };
 
+  segments_.clear();
   const int32_t fill = GetRenderState(D3DRENDERSTATE_FILLMODE);
   const int32_t cull = GetRenderState(D3DRENDERSTATE_CULLMODE);
   for (int32_t i = 0; i + 2 < count; i += 3) {
@@ -331,6 +332,7 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
       if (!(clip[0].z >= 0 && clip[1].z >= 0 && clip[2].z >= 0 && clip[0].z <= clip[0].w &&
             clip[1].z <= clip[1].w && clip[2].z <= clip[2].w)) {
         line(clip[0], clip[1], px), line(clip[1], clip[2], px), line(clip[2], clip[0], px);
+        DrawSegments();  // solid triangles paint in between: keep the order exact
         continue;
       }
       float sx[3], sy[3];
@@ -356,7 +358,47 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
       }
     }
   }
+  DrawSegments();
   if (drawn_.left == INT32_MAX) drawn_ = {};
+}
+
+void Direct3DDevice7::DrawSegments() {
+  const size_t n = segments_.size();
+  if (n == 0) return;
+  Target& t = target_->Pixels();
+  if (n < 16 || !SegmentSharing()) {
+    for (const Target::Segment& s : segments_) t.Line(s);
+    segments_.clear();
+    return;
+  }
+  // Neighbouring triangles share edges, so most segments of a mesh come twice. Equal segments
+  // draw the same pixels and the last one drawn decides their colour: drawing only each
+  // segment's last occurrence, in order, leaves exactly the same picture.
+  size_t cap = 16;
+  while (cap < 2 * n) cap <<= 1;
+  const int shift = 64 - __builtin_ctzll(cap);
+  constexpr uint64_t kEmpty = ~uint64_t{0};
+  seenKeys_.assign(cap, kEmpty);
+  seenLast_.resize(cap);
+  auto key = [](const Target::Segment& s) {
+    return (uint64_t(uint16_t(s.x0)) << 48) | (uint64_t(uint16_t(s.y0)) << 32) | (uint64_t(uint16_t(s.x1)) << 16) |
+           uint64_t(uint16_t(s.y1));
+  };
+  auto slot = [&](uint64_t k) {
+    size_t i = static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> shift);
+    while (seenKeys_[i] != kEmpty && seenKeys_[i] != k) i = (i + 1) & (cap - 1);
+    return i;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t k = key(segments_[i]);
+    const size_t at = slot(k);
+    seenKeys_[at] = k;
+    seenLast_[at] = static_cast<int32_t>(i);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (seenLast_[slot(key(segments_[i]))] == static_cast<int32_t>(i)) t.Line(segments_[i]);
+  }
+  segments_.clear();
 }
 
 }  // namespace dx7

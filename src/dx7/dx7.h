@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dx7/target.h"
 #include "dx7/types.h"
@@ -137,6 +138,11 @@ class Direct3DDevice7 {
   bool inScene_ = false;
   plat::Rect drawn_;
   D3DMATRIX lastDrawWorld_;
+  // The wire of one draw, gathered so that a segment drawn again later is drawn only then.
+  std::vector<Target::Segment> segments_;
+  std::vector<uint64_t> seenKeys_;
+  std::vector<int32_t> seenLast_;
+  void DrawSegments();
 };
 
 }  // namespace dx7

@@ -6,8 +6,11 @@
 namespace dx7 {
 namespace {
 bool g_tracking = true;
-}
+bool g_sharing = true;
+}  // namespace
 
+void SetSegmentSharing(bool on) { g_sharing = on; }
+bool SegmentSharing() { return g_sharing; }
 void SetChangeTracking(bool on) {
   g_tracking = on;
 }
@@ -51,13 +54,19 @@ void Target::Fill(const plat::Rect& r, uint32_t pixel) {
   }
 }
 
-void Target::Line(float ax, float ay, float bx, float by, uint32_t pixel) {
+Target::Segment Target::Round(float ax, float ay, float bx, float by, uint32_t pixel) const {
   // Rounded ends, clamped once: every pixel between lies between them, so the loops need no
-  // bounds checks. Stepping is 16.16 fixed point along the minor axis.
+  // bounds checks.
   const int32_t maxX = image_.width - 1, maxY = image_.height - 1;
   auto px = [](float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); };
-  const int32_t x0 = std::clamp(px(ax), 0, maxX), y0 = std::clamp(px(ay), 0, maxY);
-  const int32_t x1 = std::clamp(px(bx), 0, maxX), y1 = std::clamp(px(by), 0, maxY);
+  return {std::clamp(px(ax), 0, maxX), std::clamp(px(ay), 0, maxY), std::clamp(px(bx), 0, maxX),
+          std::clamp(px(by), 0, maxY), pixel};
+}
+
+void Target::Line(const Segment& seg) {
+  // Stepping is 16.16 fixed point along the minor axis.
+  const int32_t x0 = seg.x0, y0 = seg.y0, x1 = seg.x1, y1 = seg.y1;
+  const uint32_t pixel = seg.pixel;
   const int32_t dx = x1 - x0, dy = y1 - y0;
   const int32_t n = std::max(std::abs(dx), std::abs(dy));
   const size_t pitch = static_cast<size_t>(image_.width);

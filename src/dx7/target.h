@@ -27,6 +27,10 @@ struct Span {
 // that the tracked path must match pixel for pixel.
 void SetChangeTracking(bool on);
 bool ChangeTracking();
+// When off, the device draws every wire segment, also those a later one draws again: the plain
+// reference that drawing each shared segment once must match.
+void SetSegmentSharing(bool on);
+bool SegmentSharing();
 
 class Target {
  public:
@@ -41,8 +45,15 @@ class Target {
     image_.Row(y)[x] = pixel;
     ink_[static_cast<size_t>(y)].Add(x, x + 1);
   }
-  // A line between two pixel positions that both lie inside the target, both ends drawn.
-  void Line(float ax, float ay, float bx, float by, uint32_t pixel);
+  // A line between two pixel positions that both lie inside the target, both ends drawn. Its
+  // pixels depend only on the rounded ends, so equal segments draw the same pixels.
+  struct Segment {
+    int32_t x0, y0, x1, y1;
+    uint32_t pixel;
+  };
+  Segment Round(float ax, float ay, float bx, float by, uint32_t pixel) const;
+  void Line(const Segment& s);
+  void Line(float ax, float ay, float bx, float by, uint32_t pixel) { Line(Round(ax, ay, bx, by, pixel)); }
   // The columns of row y that may differ from what was last copied out: what was cleared
   // since, and whatever may hold ink.
   Span Dirty(int32_t y) const {

@@ -116,8 +116,9 @@ uint64_t Hash(const plat::Image& img) {
   return h;
 }
 
-std::vector<uint64_t> Frames(bool tracking, int passes) {
+std::vector<uint64_t> Frames(bool tracking, int passes, bool sharing = true) {
   dx7::SetChangeTracking(tracking);
+  dx7::SetSegmentSharing(sharing);
   SaverSession s(320, 200);
   vb::ScriptRnd({0.3f, 0.6f, 0.9f});
   s.stopAfter = passes;
@@ -125,15 +126,17 @@ std::vector<uint64_t> Frames(bool tracking, int passes) {
   s.onCopied = [&](saver::Velmora_S&) { hashes.push_back(Hash(s.h.Capture())); };
   s.Run();
   dx7::SetChangeTracking(true);
+  dx7::SetSegmentSharing(true);
   return hashes;
 }
 
-TEST(SaverPicture, TrackedCopyMatchesFullClearAndCopyPixelForPixel) {
+TEST(SaverPicture, TrackedCopyAndSharedSegmentsMatchThePlainWayPixelForPixel) {
   // Long enough for the mesh to sweep close to the camera and past the near plane.
   const auto tracked = Frames(true, 400);
-  const auto full = Frames(false, 400);
+  const auto full = Frames(false, 400, false);  // every segment drawn, every pixel cleared and copied
   ASSERT_EQ(tracked.size(), 400u);
   EXPECT_EQ(tracked, full);
+  EXPECT_EQ(Frames(false, 400, true), full) << "drawing shared segments once changes nothing";
 }
 
 }  // namespace
