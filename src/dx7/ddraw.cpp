@@ -113,11 +113,12 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
         }
         if (!ink.Empty()) copy(ink.x0 - dx, ink.x1 - dx);
         // One thin rectangle a row: the presentation copies exactly what changed.
-        if (!row.Empty()) changed.push_back({row.x0 - origin.x, y - origin.y, row.x1 - origin.x, y + 1 - origin.y});
+        if (!row.Empty())
+          changed.push_back({row.x0 - origin.x, y - origin.y, row.x1 - origin.x, y + 1 - origin.y});
       }
       if (!tracked) {
-        changed.push_back({visible.left - origin.x, visible.top - origin.y, visible.right - origin.x,
-                           visible.bottom - origin.y});
+        changed.push_back({visible.left - origin.x, visible.top - origin.y,
+                           visible.right - origin.x, visible.bottom - origin.y});
       }
     } else {
       // Stretched copy, nearest source pixel.

@@ -381,8 +381,8 @@ void Direct3DDevice7::DrawSegments() {
   seenKeys_.assign(cap, kEmpty);
   seenLast_.resize(cap);
   auto key = [](const Target::Segment& s) {
-    return (uint64_t(uint16_t(s.x0)) << 48) | (uint64_t(uint16_t(s.y0)) << 32) | (uint64_t(uint16_t(s.x1)) << 16) |
-           uint64_t(uint16_t(s.y1));
+    return (uint64_t(uint16_t(s.x0)) << 48) | (uint64_t(uint16_t(s.y0)) << 32) |
+           (uint64_t(uint16_t(s.x1)) << 16) | uint64_t(uint16_t(s.y1));
   };
   auto slot = [&](uint64_t k) {
     size_t i = static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> shift);

@@ -9,8 +9,12 @@ bool g_tracking = true;
 bool g_sharing = true;
 }  // namespace
 
-void SetSegmentSharing(bool on) { g_sharing = on; }
-bool SegmentSharing() { return g_sharing; }
+void SetSegmentSharing(bool on) {
+  g_sharing = on;
+}
+bool SegmentSharing() {
+  return g_sharing;
+}
 void SetChangeTracking(bool on) {
   g_tracking = on;
 }

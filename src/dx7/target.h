@@ -53,7 +53,9 @@ class Target {
   };
   Segment Round(float ax, float ay, float bx, float by, uint32_t pixel) const;
   void Line(const Segment& s);
-  void Line(float ax, float ay, float bx, float by, uint32_t pixel) { Line(Round(ax, ay, bx, by, pixel)); }
+  void Line(float ax, float ay, float bx, float by, uint32_t pixel) {
+    Line(Round(ax, ay, bx, by, pixel));
+  }
   // The columns of row y that may differ from what was last copied out: what was cleared
   // since, and whatever may hold ink.
   Span Dirty(int32_t y) const {

@@ -133,7 +133,8 @@ std::vector<uint64_t> Frames(bool tracking, int passes, bool sharing = true) {
 TEST(SaverPicture, TrackedCopyAndSharedSegmentsMatchThePlainWayPixelForPixel) {
   // Long enough for the mesh to sweep close to the camera and past the near plane.
   const auto tracked = Frames(true, 400);
-  const auto full = Frames(false, 400, false);  // every segment drawn, every pixel cleared and copied
+  const auto full =
+      Frames(false, 400, false);  // every segment drawn, every pixel cleared and copied
   ASSERT_EQ(tracked.size(), 400u);
   EXPECT_EQ(tracked, full);
   EXPECT_EQ(Frames(false, 400, true), full) << "drawing shared segments once changes nothing";

@@ -60,10 +60,11 @@ TEST(RenderFormats, SweepSceneAndBenchPrintTheirFixedLines) {
             "pass 2 0.000500000024 0.10100000004749746 1.00099993\n");
   const Result scene = RunTool("scene --size 1024x768");
   ASSERT_EQ(scene.status, 0);
-  for (const char* line : {"SurfDesc.flags 7\n", "SurfDesc.caps 8256\n", "SurfDesc.width 1024\n",
-                           "SrcRect 0 0 1024 768\n", "Viewport 0 0 1024 768 0 1\n", "ClearRect(0) 0 0 1024 768\n",
-                           "CULLMODE 1\n", "FILLMODE 2\n", "SHADEMODE 1\n", "LightList(0).name Sun\n",
-                           "LightList(0).range 1000\n", "LightList(0).enabled 1\n"}) {
+  for (const char* line :
+       {"SurfDesc.flags 7\n", "SurfDesc.caps 8256\n", "SurfDesc.width 1024\n",
+        "SrcRect 0 0 1024 768\n", "Viewport 0 0 1024 768 0 1\n", "ClearRect(0) 0 0 1024 768\n",
+        "CULLMODE 1\n", "FILLMODE 2\n", "SHADEMODE 1\n", "LightList(0).name Sun\n",
+        "LightList(0).range 1000\n", "LightList(0).enabled 1\n"}) {
     EXPECT_NE(scene.out.find(line), std::string::npos) << line;
   }
   const Result bench = RunTool("bench --size 64x48 --passes 3");
@@ -77,14 +78,17 @@ TEST(RenderFormats, SweepSceneAndBenchPrintTheirFixedLines) {
 TEST(RenderFormats, SettingsStateIsOneObjectPerFrame) {
   const Result r = RunTool("settings-state --frames 2");
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(Line(r.out, 0).rfind("{\"frame\":0,\"wave_phase\":0,\"angle_x\":0,\"angle_z\":1,\"angle_y\":1,\"gain\":512,"
-                                 "\"colors\":[62207,",
-                                 0),
-            0u);
+  EXPECT_EQ(
+      Line(r.out, 0).rfind(
+          "{\"frame\":0,\"wave_phase\":0,\"angle_x\":0,\"angle_z\":1,\"angle_y\":1,\"gain\":512,"
+          "\"colors\":[62207,",
+          0),
+      0u);
   EXPECT_EQ(Line(r.out, 1).rfind("{\"frame\":1,\"wave_phase\":0.5,", 0), 0u);
   const std::string first = Line(r.out, 0);
   size_t points = 0;
-  for (size_t p = first.find("\"rot\":[") + 6; (p = first.find('[', p + 1)) != std::string::npos;) ++points;
+  for (size_t p = first.find("\"rot\":[") + 6; (p = first.find('[', p + 1)) != std::string::npos;)
+    ++points;
   EXPECT_EQ(points, 400u);
 }
 
@@ -94,8 +98,8 @@ TEST(RenderFormats, PicturesAreWrittenWhereAsked) {
   EXPECT_EQ(RunTool("frames --size 80x60 --frames 2-3 --seed 7 --out " + dir).status, 0);
   EXPECT_EQ(RunTool("preview --size 160x120 --out " + dir + "/preview.png").status, 0);
   EXPECT_EQ(RunTool("settings --frames 2 --out " + dir).status, 0);
-  for (const char* f : {"/frame-000002.png", "/frame-000003.png", "/preview.png", "/settings-000000.png",
-                        "/settings-000001.png"}) {
+  for (const char* f : {"/frame-000002.png", "/frame-000003.png", "/preview.png",
+                        "/settings-000000.png", "/settings-000001.png"}) {
     FILE* file = std::fopen((dir + f).c_str(), "rb");
     EXPECT_NE(file, nullptr) << f;
     if (file) std::fclose(file);

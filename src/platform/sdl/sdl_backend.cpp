@@ -448,7 +448,6 @@ bool SdlBackend::WaitForMessage(int32_t timeoutMs) {
 }
 
 void SdlBackend::PaceFrame() {
-
   const uint64_t freq = SDL_GetPerformanceFrequency();
   const auto period = static_cast<uint64_t>(framePeriodMs_ * static_cast<double>(freq) / 1000.0);
   uint64_t now = SDL_GetPerformanceCounter();
@@ -627,7 +626,6 @@ void SdlWindow::SetTopmost() {
     SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
     SDL_SetWindowMouseGrab(window_, SDL_TRUE);
     SDL_DisableScreenSaver();
-    grabbed_ = true;
   }
 }
 
@@ -655,7 +653,8 @@ void SdlWindow::Bind() {
   if (!mapped_ || gone_) return;
   SDL_Surface* s = SDL_GetWindowSurface(window_);
   const bool fits = s && s->w == client_.width && s->h == client_.height && s->pitch % 4 == 0 &&
-                    (s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888) &&
+                    (s->format->format == SDL_PIXELFORMAT_RGB888 ||
+                     s->format->format == SDL_PIXELFORMAT_ARGB8888) &&
                     !SDL_MUSTLOCK(s);
   if (s == bound_ && fits && client_.view == s->pixels) return;
   if (bound_ && s != bound_) {
@@ -669,7 +668,8 @@ void SdlWindow::Bind() {
   if (!fits) return;
   auto* pixels = static_cast<uint32_t*>(s->pixels);
   const int32_t pitch = s->pitch / 4;
-  for (int32_t y = 0; y < client_.height; ++y) std::copy_n(client_.Row(y), client_.width, pixels + static_cast<size_t>(y) * pitch);
+  for (int32_t y = 0; y < client_.height; ++y)
+    std::copy_n(client_.Row(y), client_.width, pixels + static_cast<size_t>(y) * pitch);
   client_ = plat::Image::View(pixels, s->w, s->h, pitch);
   bound_ = s;
 }
@@ -697,7 +697,8 @@ void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
         bands.push_back({x0, y0, x1 - x0, y1 - y0});
       }
     }
-    if (!bands.empty()) SDL_UpdateWindowSurfaceRects(window_, bands.data(), static_cast<int>(bands.size()));
+    if (!bands.empty())
+      SDL_UpdateWindowSurfaceRects(window_, bands.data(), static_cast<int>(bands.size()));
     return;
   }
   const int32_t w = std::min(s->w, client_.width), h = std::min(s->h, client_.height);

@@ -112,7 +112,6 @@ class SdlWindow : public plat::NativeWindow {
   bool visible_ = false;
   bool mapped_ = false;
   bool gone_ = false;  // destroyed from outside
-  bool grabbed_ = false;
   std::optional<plat::Point> lastMouse_;
   std::map<const plat::Image*, SDL_Cursor*> cursors_;
   SDL_Surface* bound_ = nullptr;  // the surface client_ is a view of

@@ -233,7 +233,9 @@ void Form::OnCloseRequest() {
   Unload(*this);
 }
 
-void Form::OnRepaint() { Refresh(); }
+void Form::OnRepaint() {
+  Refresh();
+}
 
 void Form::OnDestroyed() {
   // The window is gone already (with its parent, say): unload the form without it.

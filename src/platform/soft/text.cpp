@@ -37,7 +37,7 @@ std::string FindFace(const std::string& family, bool any) {
 
 class TtfFont : public Font {
  public:
-  TtfFont(TTF_Font* f, std::string file) : font_(f), file_(std::move(file)) {}
+  explicit TtfFont(TTF_Font* f) : font_(f) {}
   ~TtfFont() override { TTF_CloseFont(font_); }
   plat::Point Measure(const std::string& text) const override {
     int w = 0, h = 0;
@@ -77,11 +77,9 @@ class TtfFont : public Font {
     SDL_UnlockSurface(argb);
     SDL_FreeSurface(argb);
   }
-  std::string File() const override { return file_; }
 
  private:
   TTF_Font* font_;
-  std::string file_;
 };
 
 }  // namespace
@@ -107,7 +105,7 @@ std::shared_ptr<Font> OpenFont(const FontSpec& want, float ppi) {
   TTF_SetFontStyle(f,
                    (want.underline ? TTF_STYLE_UNDERLINE : 0) | (want.bold ? TTF_STYLE_BOLD : 0));
   TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
-  auto font = std::make_shared<TtfFont>(f, file);
+  auto font = std::make_shared<TtfFont>(f);
   cache[key] = font;
   return font;
 }

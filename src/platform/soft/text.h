@@ -23,7 +23,6 @@ class Font {
   // Draws the text with its top-left at (x, y), blended over what is there, clipped to clip.
   virtual void Draw(plat::Image& target, int32_t x, int32_t y, const std::string& utf8,
                     uint32_t pixel, const plat::Rect& clip) const = 0;
-  virtual std::string File() const = 0;  // which face was found
 };
 
 // Pixels per inch of the text: 1440 / twips per pixel.
