@@ -302,9 +302,20 @@ plat::Hwnd SdlBackend::SetParent(plat::Hwnd child, plat::Hwnd parent) {
 }
 
 int32_t SdlBackend::PostMessageA(plat::Hwnd w, uint32_t msg, int32_t, int32_t) {
-  if (!ByHandle(w)) return 0;
-  posted_.push_back({w, msg});
-  return 1;
+  if (ByHandle(w)) {
+    posted_.push_back({w, msg});
+    return 1;
+  }
+  if (msg != plat::WM_CLOSE || w == 0) return 0;
+  // Another client's window: WM_CLOSE is the window manager's request to close it.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = static_cast<Window>(static_cast<uint32_t>(w));
+  e.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  return Trapped(x_, [&] { XSendEvent(x_, e.xclient.window, False, NoEventMask, &e); }) ? 1 : 0;
 }
 
 int32_t SdlBackend::GetVersionExA(plat::OsVersionInfoA* info) {
