@@ -158,9 +158,14 @@ open_helper host2 parent 160 120 "Second host"; host2=$HELPER_LINE
 sleep 0.3
 start_velmora /p "$host"; first=$VPID
 start_velmora /p "$host2"; second=$VPID
-sleep 1.5
-[ "$("$XHELPER" mapped-children "$host")" = 1 ] && pass "child window inside the host" || fail "no child in the host"
-[ "$("$XHELPER" mapped-children "$host2")" = 1 ] && pass "a second preview side by side" || fail "no child in the second host"
+wait_children() {  # wait_children HOST: up to 5 s for one mapped child
+  local i
+  for i in $(seq 1 50); do [ "$("$XHELPER" mapped-children "$1")" = 1 ] && return 0; sleep 0.1; done
+  return 1
+}
+wait_children "$host" && pass "child window inside the host" || fail "no child in the host"
+wait_children "$host2" && pass "a second preview side by side" || fail "no child in the second host"
+sleep 0.3
 read -r hx hy _ < <("$XHELPER" geometry "$host")
 "$XHELPER" shot "$tmp/host.png" "$hx" "$hy" 300 200
 d=$("$XHELPER" diff "$tmp/host.png" "$tmp/expected.png" 300 200)
@@ -204,7 +209,8 @@ echo "== a display that goes away"
   start_xvfb 800x600x24 >/dev/null 2>&1 || { echo "  FAIL: no second X server"; exit 1; }
   "$VELMORA" /s 2>/dev/null &
   p=$!
-  sleep 1.5
+  for i in $(seq 1 50); do [ -n "$("$XHELPER" find Velmora_Main)" ] && break; sleep 0.1; done
+  sleep 0.3
   kill "$XVFB_PID"
   for i in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$p" 2>/dev/null; then echo "  FAIL: the saver outlived its display"; kill "$p"; exit 1; fi
@@ -241,7 +247,7 @@ dialog_up && {
   done
   VPID=$saver
   xdotool mousemove $((DX + 2 + 12 + 30)) $((DY + 2 + 268 + 6)) click 1
-  sleep 1
+  for i in $(seq 1 50); do [ -s "$tmp/opened" ] && break; sleep 0.1; done
   [ "$(cat "$tmp/opened" 2>/dev/null)" = "1|https://velmora.example.org/" ] && pass "the link opens its address as one argument" \
     || fail "the opener got: $(cat "$tmp/opened" 2>/dev/null)"
   "$XHELPER" shot "$tmp/d3.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
