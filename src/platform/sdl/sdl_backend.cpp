@@ -126,6 +126,20 @@ int16_t Buttons(uint32_t state) {
                               ((state & SDL_BUTTON_MMASK) ? 4 : 0));
 }
 
+// Thin rectangles (a row's span each) are gathered into bands of rows, one request per band.
+void AddToBands(std::vector<SDL_Rect>& bands, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  constexpr int32_t kBand = 32;
+  if (!bands.empty() && y1 - y0 < kBand && bands.back().y / kBand == y0 / kBand &&
+      (bands.back().y + bands.back().h - 1) / kBand == (y1 - 1) / kBand) {
+    SDL_Rect& b = bands.back();
+    const int32_t bx0 = std::min(b.x, x0), by0 = std::min(b.y, y0);
+    const int32_t bx1 = std::max(b.x + b.w, x1), by1 = std::max(b.y + b.h, y1);
+    b = {bx0, by0, bx1 - bx0, by1 - by0};
+  } else {
+    bands.push_back({x0, y0, x1 - x0, y1 - y0});
+  }
+}
+
 [[noreturn]] void Fatal(const char* what) {
   std::fprintf(stderr, "velmora: %s\n", what);
   std::exit(1);
@@ -691,22 +705,13 @@ void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
   SDL_Surface* s = SDL_GetWindowSurface(window_);
   if (!s) return;
   if (bound_ == s) {
-    // The client image is the surface: only tell the display what changed, in bands.
+    // The client image is the surface: only tell the display what changed.
     std::vector<SDL_Rect> bands;
-    constexpr int32_t kBand = 32;
     for (const plat::Rect& r : rects) {
       const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
       const int32_t x1 = std::min(r.right, s->w), y1 = std::min(r.bottom, s->h);
       if (x0 >= x1 || y0 >= y1) continue;
-      if (!bands.empty() && y1 - y0 < kBand && bands.back().y / kBand == y0 / kBand &&
-          (bands.back().y + bands.back().h - 1) / kBand == (y1 - 1) / kBand) {
-        SDL_Rect& b = bands.back();
-        const int32_t bx0 = std::min(b.x, x0), by0 = std::min(b.y, y0);
-        const int32_t bx1 = std::max(b.x + b.w, x1), by1 = std::max(b.y + b.h, y1);
-        b = {bx0, by0, bx1 - bx0, by1 - by0};
-      } else {
-        bands.push_back({x0, y0, x1 - x0, y1 - y0});
-      }
+      AddToBands(bands, x0, y0, x1, y1);
     }
     if (!bands.empty())
       SDL_UpdateWindowSurfaceRects(window_, bands.data(), static_cast<int>(bands.size()));
@@ -733,17 +738,7 @@ void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
       SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_RGB888, src, client_.width * 4,
                         s->format->format, dst, s->pitch);
     }
-    // Thin rectangles (a row's span each) are gathered into bands, one request per band.
-    constexpr int32_t kBand = 32;
-    if (!out.empty() && y1 - y0 < kBand && out.back().y / kBand == y0 / kBand &&
-        (out.back().y + out.back().h - 1) / kBand == (y1 - 1) / kBand) {
-      SDL_Rect& b = out.back();
-      const int32_t bx0 = std::min(b.x, x0), by0 = std::min(b.y, y0);
-      const int32_t bx1 = std::max(b.x + b.w, x1), by1 = std::max(b.y + b.h, y1);
-      b = {bx0, by0, bx1 - bx0, by1 - by0};
-    } else {
-      out.push_back({x0, y0, x1 - x0, y1 - y0});
-    }
+    AddToBands(out, x0, y0, x1, y1);
   }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   if (!out.empty()) SDL_UpdateWindowSurfaceRects(window_, out.data(), static_cast<int>(out.size()));
