@@ -1,0 +1,103 @@
+// Text on Windows: the face the program names, found by GDI, drawn into a DIB and blended.
+// Our headers first: windows.h defines macros with the names of the constants they declare.
+#include "platform/soft/text.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace soft {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  return w;
+}
+
+class GdiFont : public Font {
+ public:
+  GdiFont(HFONT font) : font_(font), dc_(CreateCompatibleDC(nullptr)) { SelectObject(dc_, font_); }
+  ~GdiFont() override {
+    DeleteDC(dc_);
+    DeleteObject(font_);
+  }
+  plat::Point Measure(const std::string& utf8) const override {
+    const std::wstring w = Wide(utf8);
+    SIZE size{0, 0};
+    GetTextExtentPoint32W(dc_, w.c_str(), static_cast<int>(w.size()), &size);
+    TEXTMETRICW tm;
+    GetTextMetricsW(dc_, &tm);
+    return {size.cx, std::max<LONG>(size.cy, tm.tmHeight)};
+  }
+  void Draw(plat::Image& target, int32_t x, int32_t y, const std::string& utf8, uint32_t pixel,
+            const plat::Rect& clip) const override {
+    const std::wstring w = Wide(utf8);
+    if (w.empty()) return;
+    const plat::Point size = Measure(utf8);
+    if (size.x <= 0 || size.y <= 0) return;
+    // White text on black in a 32-bit DIB: its brightness is the coverage to blend with.
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = size.x;
+    bi.bmiHeader.biHeight = -size.y;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bmp) return;
+    HGDIOBJ old = SelectObject(dc_, bmp);
+    SetBkColor(dc_, RGB(0, 0, 0));
+    SetTextColor(dc_, RGB(255, 255, 255));
+    RECT r{0, 0, size.x, size.y};
+    ExtTextOutW(dc_, 0, 0, ETO_OPAQUE, &r, w.c_str(), static_cast<UINT>(w.size()), nullptr);
+    GdiFlush();
+    const auto* src = static_cast<const uint32_t*>(bits);
+    for (int32_t row = 0; row < size.y; ++row) {
+      const int32_t ty = y + row;
+      if (ty < std::max(clip.top, 0) || ty >= std::min(clip.bottom, target.height)) continue;
+      uint32_t* dst = target.Row(ty);
+      for (int32_t col = 0; col < size.x; ++col) {
+        const int32_t tx = x + col;
+        if (tx < std::max(clip.left, 0) || tx >= std::min(clip.right, target.width)) continue;
+        const uint32_t a = src[row * size.x + col] & 0xFF;
+        if (a == 0) continue;
+        auto mix = [&](int shift) {
+          const uint32_t fg = (pixel >> shift) & 0xFF, bg = (dst[tx] >> shift) & 0xFF;
+          return ((fg * a + bg * (255 - a) + 127) / 255) << shift;
+        };
+        dst[tx] = mix(16) | mix(8) | mix(0);
+      }
+    }
+    SelectObject(dc_, old);
+    DeleteObject(bmp);
+  }
+
+ private:
+  HFONT font_;
+  HDC dc_;
+};
+
+}  // namespace
+
+std::shared_ptr<Font> OpenFont(const FontSpec& want, float ppi) {
+  static std::map<std::string, std::shared_ptr<Font>> cache;
+  const int px = static_cast<int>(std::lround(want.points * ppi / 72.0f));
+  const std::string key = want.family + "|" + std::to_string(px) + (want.underline ? "u" : "") + (want.bold ? "b" : "");
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  const std::wstring face = Wide(want.family);
+  HFONT f = CreateFontW(-px, 0, 0, 0, want.bold ? FW_BOLD : FW_NORMAL, FALSE, want.underline, FALSE,
+                        SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        VARIABLE_PITCH | FF_SWISS, face.c_str());
+  if (!f) return nullptr;
+  auto font = std::make_shared<GdiFont>(f);
+  cache[key] = font;
+  return font;
+}
+
+}  // namespace soft
