@@ -9,6 +9,8 @@
 //   xhelper shot FILE [X Y W H]  the screen (or a part) as a PNG
 //   xhelper diff A.png B.png [W H]  how many pixels of the top-left W x H differ
 //   xhelper close ID             asks the window to close, as a window manager's close box does
+//   xhelper lit FILE.png X Y W H how many pixels of that part are not black
+//   xhelper white FILE.png X Y W H  how many pixels of that part are white
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -111,6 +113,19 @@ int main(int argc, char** argv) {
       for (int x = 0; x < w; ++x) differ += a.At(x, y) != b.At(x, y);
     }
     std::printf("%ld\n", differ);
+    return 0;
+  }
+  if ((cmd == "lit" || cmd == "white") && argc >= 7) {
+    plat::Image a;
+    if (!soft::ReadPng(argv[2], a)) return 1;
+    const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), w = std::atoi(argv[5]), h = std::atoi(argv[6]);
+    long lit = 0;
+    for (int y = y0; y < std::min(y0 + h, a.height); ++y) {
+      for (int x = x0; x < std::min(x0 + w, a.width); ++x) {
+        lit += cmd == "lit" ? a.At(x, y) != 0 : a.At(x, y) == 0xFFFFFF;
+      }
+    }
+    std::printf("%ld\n", lit);
     return 0;
   }
   d = XOpenDisplay(nullptr);

@@ -90,10 +90,27 @@ std::shared_ptr<Font> OpenFont(const FontSpec& want, float ppi) {
   const int px = static_cast<int>(std::lround(want.points * ppi / 72.0f));
   const std::string key = want.family + "|" + std::to_string(px) + (want.underline ? "u" : "") + (want.bold ? "b" : "");
   if (auto it = cache.find(key); it != cache.end()) return it->second;
+  // The face by the name the program gives, in its Japanese character set; where the system
+  // has no such face, its own dialog face.
+  auto make = [&](const std::wstring& face, BYTE charset) {
+    return CreateFontW(-px, 0, 0, 0, want.bold ? FW_BOLD : FW_NORMAL, FALSE, want.underline, FALSE, charset,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS,
+                       face.c_str());
+  };
   const std::wstring face = Wide(want.family);
-  HFONT f = CreateFontW(-px, 0, 0, 0, want.bold ? FW_BOLD : FW_NORMAL, FALSE, want.underline, FALSE,
-                        SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        VARIABLE_PITCH | FF_SWISS, face.c_str());
+  HFONT f = make(face, SHIFTJIS_CHARSET);
+  if (f) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, f);
+    wchar_t got[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, got);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    if (face != got) {
+      DeleteObject(f);
+      f = make(L"MS Shell Dlg 2", DEFAULT_CHARSET);
+    }
+  }
   if (!f) return nullptr;
   auto font = std::make_shared<GdiFont>(f);
   cache[key] = font;

@@ -1,0 +1,395 @@
+// Our headers first: windows.h defines macros with the names of the constants they declare.
+#include "platform/win32/win32_backend.h"
+
+#include "runtime/error.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace win32 {
+namespace {
+
+constexpr const char* kClassName = "VelmoraWindow";
+
+HWND ToHwnd(plat::Hwnd h) { return reinterpret_cast<HWND>(static_cast<intptr_t>(h)); }
+plat::Hwnd FromHwnd(HWND h) { return static_cast<plat::Hwnd>(reinterpret_cast<intptr_t>(h)); }
+
+Win32Backend* g_backend = nullptr;
+
+int16_t ShiftState() {
+  return static_cast<int16_t>(((GetKeyState(VK_SHIFT) < 0) ? 1 : 0) | ((GetKeyState(VK_CONTROL) < 0) ? 2 : 0) |
+                              ((GetKeyState(VK_MENU) < 0) ? 4 : 0));
+}
+
+}  // namespace
+
+class Win32Window : public plat::NativeWindow {
+ public:
+  Win32Window(Win32Backend& owner, const plat::WindowSpec& design, plat::WindowEvents* events)
+      : owner_(owner), design_(design), events_(events) {
+    DWORD style = design.borderStyle == 0 ? WS_POPUP : (WS_CAPTION | WS_SYSMENU | (design.minButton ? WS_MINIMIZEBOX : 0));
+    DWORD ex = design.showInTaskbar ? 0 : WS_EX_TOOLWINDOW;
+    if (design.borderStyle != 0 && !design.showInTaskbar) ex = WS_EX_DLGMODALFRAME;
+    style_ = style;
+    hwnd_ = CreateWindowExA(ex, kClassName, design.caption.c_str(), style | WS_CLIPCHILDREN, 0, 0, 1, 1, nullptr,
+                            nullptr, GetModuleHandleA(nullptr), this);
+    if (!hwnd_) vb::Raise(vb::kInvalidCall, "cannot create a window");
+    owner_.windows[reinterpret_cast<intptr_t>(hwnd_)] = this;
+    if (!design.icons.empty() && design.icons[0]) {
+      if (HICON icon = MakeIcon(*design.icons[0], nullptr, {0, 0}, true)) {
+        SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+      }
+    }
+  }
+  ~Win32Window() override {
+    owner_.windows.erase(reinterpret_cast<intptr_t>(hwnd_));
+    if (!gone_) {
+      destroying_ = true;
+      DestroyWindow(hwnd_);
+    }
+  }
+  plat::Hwnd Handle() const override { return FromHwnd(hwnd_); }
+  void SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) override {
+    w = std::max(w, 0), h = std::max(h, 0);
+    if (w != client_.width || h != client_.height) {
+      client_ = plat::Image(w, h, design_.backColor);
+      MarkRedrawn();
+    }
+    RECT r{0, 0, w, h};
+    const LONG style = GetWindowLongA(hwnd_, GWL_STYLE);
+    if (!(style & WS_CHILD)) AdjustWindowRectEx(&r, static_cast<DWORD>(style), FALSE, static_cast<DWORD>(GetWindowLongA(hwnd_, GWL_EXSTYLE)));
+    ::SetWindowPos(hwnd_, nullptr, x, y, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  plat::Rect ScreenRect() const override {
+    RECT r{};
+    ::GetWindowRect(hwnd_, &r);
+    return {r.left, r.top, r.right, r.bottom};
+  }
+  plat::Point ClientOrigin() const override {
+    POINT p{0, 0};
+    ClientToScreen(hwnd_, &p);
+    return {p.x, p.y};
+  }
+  void SetVisible(bool v) override {
+    visible_ = v;
+    ShowWindow(hwnd_, v ? SW_SHOW : SW_HIDE);
+    if (v) UpdateWindow(hwnd_);
+  }
+  bool Visible() const override { return visible_; }
+  void SetTopmost() override { ::SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }
+  void Focus() override { SetFocus(hwnd_); }
+  plat::Image& Client() override { return client_; }
+  void Present(const std::vector<plat::Rect>& changed, bool pace) override {
+    // One GDI copy a frame: the bounding rectangle of what changed.
+    plat::Rect u{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const plat::Rect& r : changed) {
+      u.left = std::min(u.left, r.left), u.top = std::min(u.top, r.top);
+      u.right = std::max(u.right, r.right), u.bottom = std::max(u.bottom, r.bottom);
+    }
+    if (u.left < u.right && u.top < u.bottom && !gone_) {
+      HDC dc = GetDC(hwnd_);
+      Blit(dc, u);
+      ReleaseDC(hwnd_, dc);
+    }
+    if (pace) owner_.PaceFrame();
+  }
+  void SetPointer(const plat::Image* picture, const std::vector<uint8_t>* opaque, plat::Point hot) override {
+    if (!picture) {
+      cursor_ = nullptr;
+    } else {
+      HICON& c = cursors_[picture];
+      if (!c) c = MakeIcon(*picture, opaque, hot, false);
+      cursor_ = c;
+    }
+    SetCursor(cursor_ ? cursor_ : LoadCursor(nullptr, IDC_ARROW));
+  }
+
+  void Blit(HDC dc, plat::Rect r) {
+    r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, client_.width), r.bottom = std::min(r.bottom, client_.height);
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = client_.width;
+    bi.bmiHeader.biHeight = -client_.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    SetDIBitsToDevice(dc, r.left, r.top, static_cast<DWORD>(r.right - r.left), static_cast<DWORD>(r.bottom - r.top),
+                      r.left, client_.height - r.bottom, 0, static_cast<UINT>(client_.height), client_.Row(0), &bi,
+                      DIB_RGB_COLORS);
+  }
+
+  static HICON MakeIcon(const plat::Image& img, const std::vector<uint8_t>* opaque, plat::Point hot, bool icon) {
+    std::vector<uint32_t> argb(img.pixels.size());
+    for (size_t i = 0; i < argb.size(); ++i) {
+      const bool shown = !opaque || (i < opaque->size() && (*opaque)[i]);
+      argb[i] = (shown ? 0xFF000000u : 0u) | img.pixels[i];
+    }
+    HBITMAP color = CreateBitmap(img.width, img.height, 1, 32, argb.data());
+    std::vector<uint8_t> maskBits(static_cast<size_t>((img.width + 15) / 16 * 2 * img.height), 0);
+    for (int32_t y = 0; y < img.height; ++y) {
+      for (int32_t x = 0; x < img.width; ++x) {
+        const size_t i = static_cast<size_t>(y * img.width + x);
+        if (opaque && i < opaque->size() && !(*opaque)[i]) {
+          maskBits[static_cast<size_t>(y * ((img.width + 15) / 16 * 2) + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+      }
+    }
+    HBITMAP mask = CreateBitmap(img.width, img.height, 1, 1, maskBits.data());
+    ICONINFO ii{icon ? TRUE : FALSE, static_cast<DWORD>(hot.x), static_cast<DWORD>(hot.y), mask, color};
+    HICON h = CreateIconIndirect(&ii);
+    DeleteObject(color);
+    DeleteObject(mask);
+    return h;
+  }
+
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp) {
+    auto x = [&] { return static_cast<int32_t>(static_cast<int16_t>(LOWORD(lp))); };
+    auto y = [&] { return static_cast<int32_t>(static_cast<int16_t>(HIWORD(lp))); };
+    switch (msg) {
+      case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        Blit(dc, {ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom});
+        EndPaint(hwnd_, &ps);
+        return 0;
+      }
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        if (events_) events_->OnKeyDown(static_cast<int16_t>(wp), ShiftState());
+        return 0;
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+        if (events_) {
+          const int16_t b = msg == WM_LBUTTONDOWN ? 1 : msg == WM_RBUTTONDOWN ? 2 : 4;
+          events_->OnMouseDown(b, ShiftState(), x(), y());
+        }
+        return 0;
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP:
+      case WM_MBUTTONUP:
+        if (events_) {
+          const int16_t b = msg == WM_LBUTTONUP ? 1 : msg == WM_RBUTTONUP ? 2 : 4;
+          events_->OnMouseUp(b, ShiftState(), x(), y());
+        }
+        return 0;
+      case WM_MOUSEMOVE:
+        if (events_) {
+          const int16_t buttons = static_cast<int16_t>(((wp & MK_LBUTTON) ? 1 : 0) | ((wp & MK_RBUTTON) ? 2 : 0) | ((wp & MK_MBUTTON) ? 4 : 0));
+          events_->OnMouseMove(buttons, ShiftState(), x(), y());
+        }
+        return 0;
+      case WM_SETCURSOR:
+        if (LOWORD(lp) == HTCLIENT && cursor_) {
+          SetCursor(cursor_);
+          return TRUE;
+        }
+        break;
+      case WM_CLOSE:
+        if (events_) events_->OnCloseRequest();
+        return 0;
+      case WM_DESTROY:
+        if (!destroying_) {
+          // Destroyed from outside, with its parent: the form unloads without its window.
+          gone_ = true;
+          owner_.windows.erase(reinterpret_cast<intptr_t>(hwnd_));
+          if (events_) events_->OnDestroyed();
+        }
+        return 0;
+      default:
+        break;
+    }
+    return DefWindowProcA(hwnd_, msg, wp, lp);
+  }
+
+  HWND hwnd_ = nullptr;
+
+ private:
+  Win32Backend& owner_;
+  plat::WindowSpec design_;
+  plat::WindowEvents* events_;
+  plat::Image client_;
+  bool visible_ = false, gone_ = false, destroying_ = false;
+  DWORD style_ = 0;
+  HCURSOR cursor_ = nullptr;
+  std::map<const plat::Image*, HICON> cursors_;
+};
+
+namespace {
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+    auto* w = static_cast<Win32Window*>(cs->lpCreateParams);
+    w->hwnd_ = hwnd;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
+  }
+  auto* w = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (w && g_backend && g_backend->windows.count(reinterpret_cast<intptr_t>(hwnd))) return w->Handle(msg, wp, lp);
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+Win32Backend::Win32Backend() {
+  g_backend = this;
+  SetProcessDPIAware();
+  WNDCLASSA wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpszClassName = kClassName;
+  RegisterClassA(&wc);
+  HDC dc = GetDC(nullptr);
+  const int rate = GetDeviceCaps(dc, VREFRESH);
+  ReleaseDC(nullptr, dc);
+  if (rate > 1) framePeriodMs_ = 1000.0 / rate;
+}
+
+Win32Backend::~Win32Backend() { g_backend = nullptr; }
+
+plat::Hwnd Win32Backend::FindWindowA(const char* cls, const char* title) { return FromHwnd(::FindWindowA(cls, title)); }
+int32_t Win32Backend::ShowCursor(int32_t show) { return ::ShowCursor(show ? TRUE : FALSE); }
+int32_t Win32Backend::SystemParametersInfoA(uint32_t action, int32_t param, void* pv, uint32_t ini) {
+  return ::SystemParametersInfoA(action, static_cast<UINT>(param), pv, ini);
+}
+int32_t Win32Backend::SetWindowPos(plat::Hwnd w, plat::Hwnd after, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                                   uint32_t flags) {
+  return ::SetWindowPos(ToHwnd(w), ToHwnd(after), x, y, cx, cy, flags);
+}
+int32_t Win32Backend::GetWindowRect(plat::Hwnd w, plat::Rect* r) {
+  RECT rc;
+  if (!::GetWindowRect(ToHwnd(w), &rc)) return 0;
+  *r = {rc.left, rc.top, rc.right, rc.bottom};
+  return 1;
+}
+int32_t Win32Backend::GetWindowLongA(plat::Hwnd w, int32_t index) { return ::GetWindowLongA(ToHwnd(w), index); }
+int32_t Win32Backend::SetWindowLongA(plat::Hwnd w, int32_t index, int32_t value) {
+  // Our borderless windows are pop-ups: one that becomes a child is a child only.
+  if (index == GWL_STYLE && (value & WS_CHILD) && windows.count(static_cast<intptr_t>(w))) value &= ~WS_POPUP;
+  return ::SetWindowLongA(ToHwnd(w), index, value);
+}
+plat::Hwnd Win32Backend::SetParent(plat::Hwnd child, plat::Hwnd parent) {
+  const HWND old = ::SetParent(ToHwnd(child), ToHwnd(parent));
+  // Its place on the screen changed: it paints again there.
+  RedrawWindow(ToHwnd(child), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+  return FromHwnd(old);
+}
+int32_t Win32Backend::PostMessageA(plat::Hwnd w, uint32_t msg, int32_t wp, int32_t lp) {
+  return ::PostMessageA(ToHwnd(w), msg, static_cast<WPARAM>(wp), static_cast<LPARAM>(lp));
+}
+int32_t Win32Backend::GetVersionExA(plat::OsVersionInfoA* info) {
+  static_assert(sizeof(OSVERSIONINFOA) == sizeof(plat::OsVersionInfoA));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  return ::GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(info));
+#pragma GCC diagnostic pop
+}
+void Win32Backend::Sleep(uint32_t ms) { ::Sleep(ms); }
+
+int32_t Win32Backend::PwdChangePasswordA(const char* provider, plat::Hwnd parent, int32_t a, int32_t b) {
+  // The Windows 9x service, loaded when it is asked for; a system without it fails the call.
+  HMODULE mpr = LoadLibraryA("mpr.dll");
+  using Fn = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, LPVOID);
+  auto fn = mpr ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(mpr, "PwdChangePasswordA"))) : nullptr;
+  if (!fn) vb::Raise(453, "Can't find DLL entry point PwdChangePasswordA in mpr");
+  return static_cast<int32_t>(fn(provider, ToHwnd(parent), static_cast<DWORD>(a), reinterpret_cast<LPVOID>(static_cast<intptr_t>(b))));
+}
+
+int32_t Win32Backend::VerifyScreenSavePwd(plat::Hwnd parent) {
+  HMODULE cpl = LoadLibraryA("password.cpl");
+  using Fn = BOOL(WINAPI*)(HWND);
+  auto fn = cpl ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(cpl, "VerifyScreenSavePwd"))) : nullptr;
+  if (!fn) vb::Raise(53, "File not found: password.cpl");
+  return fn(ToHwnd(parent));
+}
+
+intptr_t Win32Backend::ShellExecuteA(plat::Hwnd w, const char* op, const char* file, const char* params,
+                                     const char* dir, int32_t show) {
+  return reinterpret_cast<intptr_t>(::ShellExecuteA(ToHwnd(w), op, file, params, dir, show));
+}
+
+std::string Win32Backend::ArgumentText() {
+  // The command line after the program's own name, as the toolkit hands it over.
+  const char* p = GetCommandLineA();
+  if (*p == '"') {
+    ++p;
+    while (*p && *p != '"') ++p;
+    if (*p == '"') ++p;
+  } else {
+    while (*p && *p != ' ' && *p != '\t') ++p;
+  }
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+plat::ScreenMetrics Win32Backend::Screen() {
+  HDC dc = GetDC(nullptr);
+  const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), static_cast<float>(1440 / std::max(dpiX, 1)),
+          static_cast<float>(1440 / std::max(dpiY, 1))};
+}
+
+std::unique_ptr<plat::NativeWindow> Win32Backend::CreateNativeWindow(const plat::WindowSpec& design,
+                                                                     plat::WindowEvents* events) {
+  return std::make_unique<Win32Window>(*this, design, events);
+}
+
+plat::NativeWindow* Win32Backend::OurWindow(plat::Hwnd w) {
+  auto it = windows.find(static_cast<intptr_t>(w));
+  return it == windows.end() ? nullptr : it->second;
+}
+
+void Win32Backend::DoEvents() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+bool Win32Backend::WaitForMessage(int32_t timeoutMs) {
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
+  return true;
+}
+
+uint64_t Win32Backend::NowMs() { return GetTickCount64(); }
+
+void Win32Backend::PaceFrame() {
+  LARGE_INTEGER f, now;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&now);
+  const auto period = static_cast<int64_t>(framePeriodMs_ * static_cast<double>(f.QuadPart) / 1000.0);
+  if (nextFrame_ == 0 || now.QuadPart > nextFrame_ + period) nextFrame_ = now.QuadPart;
+  if (now.QuadPart < nextFrame_) ::Sleep(static_cast<DWORD>((nextFrame_ - now.QuadPart) * 1000 / f.QuadPart));
+  nextFrame_ += period;
+}
+
+void Win32Backend::EndProgram() {
+  std::fflush(nullptr);
+  ExitProcess(0);
+}
+
+int Win32Backend::Finish(int status) {
+  std::fflush(nullptr);
+  ExitProcess(static_cast<UINT>(status));
+}
+
+void Win32Backend::ReportUnhandledError(const vb::Error& e) {
+  const std::string text = e.Report();
+  std::fprintf(stderr, "velmora: %s\n", text.c_str());
+  std::fflush(stderr);
+  MessageBoxA(nullptr, text.c_str(), "Velmora", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace win32

@@ -1,0 +1,56 @@
+#pragma once
+// The native Windows backend: real windows, GDI presentation, the system's own services.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/api/backend.h"
+
+namespace win32 {
+
+class Win32Window;
+
+class Win32Backend : public plat::Backend {
+ public:
+  Win32Backend();
+  ~Win32Backend() override;
+
+  plat::Hwnd FindWindowA(const char* cls, const char* title) override;
+  int32_t ShowCursor(int32_t show) override;
+  int32_t SystemParametersInfoA(uint32_t action, int32_t param, void* pv, uint32_t ini) override;
+  int32_t SetWindowPos(plat::Hwnd w, plat::Hwnd after, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                       uint32_t flags) override;
+  int32_t GetWindowRect(plat::Hwnd w, plat::Rect* r) override;
+  int32_t GetWindowLongA(plat::Hwnd w, int32_t index) override;
+  int32_t SetWindowLongA(plat::Hwnd w, int32_t index, int32_t value) override;
+  plat::Hwnd SetParent(plat::Hwnd child, plat::Hwnd parent) override;
+  int32_t PostMessageA(plat::Hwnd w, uint32_t msg, int32_t wp, int32_t lp) override;
+  int32_t GetVersionExA(plat::OsVersionInfoA* info) override;
+  void Sleep(uint32_t ms) override;
+  int32_t PwdChangePasswordA(const char* provider, plat::Hwnd parent, int32_t a, int32_t b) override;
+  int32_t VerifyScreenSavePwd(plat::Hwnd parent) override;
+  intptr_t ShellExecuteA(plat::Hwnd w, const char* op, const char* file, const char* params,
+                         const char* dir, int32_t show) override;
+  std::string ArgumentText() override;
+  plat::ScreenMetrics Screen() override;
+  std::unique_ptr<plat::NativeWindow> CreateNativeWindow(const plat::WindowSpec& design,
+                                                         plat::WindowEvents* events) override;
+  plat::NativeWindow* OurWindow(plat::Hwnd w) override;
+  void DoEvents() override;
+  bool WaitForMessage(int32_t timeoutMs) override;
+  uint64_t NowMs() override;
+  [[noreturn]] void EndProgram() override;
+  void ReportUnhandledError(const vb::Error& e) override;
+  [[noreturn]] int Finish(int status);
+
+  void PaceFrame();
+  std::map<intptr_t, Win32Window*> windows;
+
+ private:
+  double framePeriodMs_ = 1000.0 / 60.0;
+  int64_t nextFrame_ = 0;
+};
+
+}  // namespace win32

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Velmora.scr under Wine on the X server of scripts/test-windows: the dialog, the saver, one
+# instance at a time, and the preview inside a Win32 host window.
+# Needs DISPLAY, WINEPREFIX, WINE, SCR (Velmora.scr) and WINHOST (winhost.exe).
+set -u
+: "${SCR:?}" "${WINHOST:?}" "${WINE:?}" "${WINEPREFIX:?}"
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  echo "wine tests: FAILED: no X display" >&2
+  exit 1
+fi
+tmp=$(mktemp -d)
+failures=0
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$tmp"' EXIT
+fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "  ok: $*"; }
+read -r SCREEN_W SCREEN_H < <(xdpyinfo | awk '/dimensions:/ {split($2, a, "x"); print a[1], a[2]}')
+
+# wait_window TITLE [SECONDS]: waits for a visible top-level window of that title, as Windows
+# sees it, and sets CW CH (client size), CX CY (client origin on the screen), WL WT WR WB.
+wait_window() {
+  local i line
+  for i in $(seq 1 $((${2:-20} * 4))); do
+    line=$("$WINE" "$WINHOST" find "$1" 2>/dev/null | tr -d '\r')
+    if [ "${line%% *}" = client ]; then
+      sleep 0.5  # let it settle at its final place and size
+      line=$("$WINE" "$WINHOST" find "$1" 2>/dev/null | tr -d '\r')
+      read -r _ CW CH _ CX CY _ WL WT WR WB <<<"$line"
+      return 0
+    fi
+    sleep 0.25
+  done
+  return 1
+}
+wait_exit() {  # wait_exit PID [SECONDS]; sets EXIT_STATUS
+  local i
+  for i in $(seq 1 $((${2:-10} * 10))); do
+    if ! kill -0 "$1" 2>/dev/null; then wait "$1"; EXIT_STATUS=$?; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+start_scr() { "$WINE" "$SCR" "$@" 2>>"$tmp/stderr" & VPID=$!; pids+=("$VPID"); }
+expect_ends() {
+  if wait_exit "$VPID" "${2:-10}"; then
+    [ "$EXIT_STATUS" -eq 0 ] && pass "$1 ends with status 0" || fail "$1 ended with status $EXIT_STATUS"
+  else
+    fail "$1 did not end"; kill "$VPID" 2>/dev/null
+  fi
+}
+
+echo "== Velmora.scr /c"
+start_scr /c
+if wait_window "Velmora Setting"; then
+  [ "$CW x $CH" = "385 x 301" ] && pass "the dialog's client area is 385 x 301" || fail "dialog is $CW x $CH"
+  dialog=$VPID
+  start_scr /s
+  if wait_exit "$VPID" 10; then pass "a second start ends at once beside the dialog"; else fail "a second start ran beside the dialog"; fi
+  VPID=$dialog
+  xdotool mousemove $((CX + 2 + 296 + 36)) $((CY + 2 + 252 + 10)) click 1
+  expect_ends "OK"
+else
+  fail "no 'Velmora Setting' window"
+fi
+
+echo "== Velmora.scr /s"
+start_scr /s
+if wait_window "Velmora_Main"; then
+  [ "$WL $WT $WR $WB" = "0 0 $SCREEN_W $SCREEN_H" ] && pass "the saver covers the screen" || fail "saver at $WL $WT $WR $WB"
+  saver=$VPID
+  start_scr /c
+  if wait_exit "$VPID" 10; then pass "a second start ends at once beside the saver"; else fail "a second start ran beside the saver"; fi
+  VPID=$saver
+  sleep 0.5
+  xdotool key a
+  expect_ends "a key"
+else
+  fail "no 'Velmora_Main' window"
+fi
+
+echo "== Velmora.scr /p"
+mkfifo "$tmp/host.in"
+"$WINE" "$WINHOST" 300 200 <"$tmp/host.in" >"$tmp/host.out" 2>/dev/null &
+pids+=("$!")
+exec 7>"$tmp/host.in"
+for i in $(seq 1 200); do [ -s "$tmp/host.out" ] && break; sleep 0.1; done
+host=$(head -n 1 "$tmp/host.out" | tr -d '\r')
+if [ -n "$host" ]; then
+  (exec 7>&-; exec "$WINE" "$SCR" /p "$host" 2>>"$tmp/stderr") &
+  VPID=$!; pids+=("$VPID")
+  # Wine does not draw a child window that another process owns, so the picture itself is
+  # checked on Linux; here the host reports the child it holds.
+  for i in $(seq 1 100); do [ "$(wc -l <"$tmp/host.out")" -ge 2 ] && break; sleep 0.1; done
+  child=$(sed -n 2p "$tmp/host.out" | tr -d '\r')
+  [ "$child" = "child 1 40 40 340 240" ] && pass "a visible child fills the host" || fail "the host holds: '$child'"
+  exec 7>&-
+  expect_ends "the preview, when its host is destroyed," 15
+else
+  fail "the host window did not start"
+fi
+
+echo
+if [ "$failures" -ne 0 ]; then echo "wine tests: $failures FAILED"; exit 1; fi
+echo "wine tests: all passed"
