@@ -26,7 +26,8 @@ LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     HWND c = GetWindow(w, GW_CHILD);
     RECT r{};
     if (c) GetWindowRect(c, &r);
-    std::printf("child %d %ld %ld %ld %ld\n", c && IsWindowVisible(c) ? 1 : 0, r.left, r.top, r.right, r.bottom);
+    std::printf("child %d %ld %ld %ld %ld\n", c && IsWindowVisible(c) ? 1 : 0, r.left, r.top,
+                r.right, r.bottom);
     std::fflush(stdout);
     return 0;
   }
@@ -54,8 +55,8 @@ int main(int argc, char** argv) {
     GetWindowRect(found, &r);
     POINT o{0, 0};
     ClientToScreen(found, &o);
-    std::printf("client %ld %ld at %ld %ld window %ld %ld %ld %ld\n", c.right, c.bottom, o.x, o.y, r.left, r.top, r.right,
-                r.bottom);
+    std::printf("client %ld %ld at %ld %ld window %ld %ld %ld %ld\n", c.right, c.bottom, o.x, o.y,
+                r.left, r.top, r.right, r.bottom);
     return 0;
   }
   const int w = argc > 1 ? std::atoi(argv[1]) : 300, h = argc > 2 ? std::atoi(argv[2]) : 200;
@@ -65,8 +66,9 @@ int main(int argc, char** argv) {
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = "VelmoraTestHost";
   RegisterClassA(&wc);
-  g_host = CreateWindowExA(0, wc.lpszClassName, "Preview host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 40, 40, w, h, nullptr, nullptr,
-                           wc.hInstance, nullptr);
+  g_host =
+      CreateWindowExA(0, wc.lpszClassName, "Preview host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                      40, 40, w, h, nullptr, nullptr, wc.hInstance, nullptr);
   std::printf("%d\n", static_cast<int>(reinterpret_cast<intptr_t>(g_host)));
   std::fflush(stdout);
   CreateThread(nullptr, 0, WatchInput, nullptr, 0, nullptr);

@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
   if ((cmd == "lit" || cmd == "white") && argc >= 7) {
     plat::Image a;
     if (!soft::ReadPng(argv[2], a)) return 1;
-    const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), w = std::atoi(argv[5]), h = std::atoi(argv[6]);
+    const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), w = std::atoi(argv[5]),
+              h = std::atoi(argv[6]);
     long lit = 0;
     for (int y = y0; y < std::min(y0 + h, a.height); ++y) {
       for (int x = x0; x < std::min(x0 + w, a.width); ++x) {

@@ -3,12 +3,14 @@
 // toolkit. One backend is installed per program, in its main; the windows reach it through the
 // system-named wrappers of calls.h and the toolkit of form.h, never directly.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/api/image.h"
 #include "platform/api/types.h"
+#include "platform/soft/text.h"
 
 namespace vb {
 class Error;
@@ -49,6 +51,13 @@ struct WindowSpec {
   std::vector<const Image*> icons;
 };
 
+// A push button of the system's own, placed in a window of ours.
+class NativeButton {
+ public:
+  virtual ~NativeButton() = default;
+  virtual void Place(const Rect& r) = 0;  // client pixels of its window
+};
+
 // A top-level window of ours. Its client area is a persistent image that the toolkit and the
 // DirectDraw layer draw into; Present hands the named rectangles of it to the display.
 class NativeWindow {
@@ -75,6 +84,16 @@ class NativeWindow {
   // system's arrow.
   virtual void SetPointer(const Image* picture, const std::vector<uint8_t>* opaque, Point hotspot) {
     (void)picture, (void)opaque, (void)hotspot;
+  }
+  // A system push button with this caption and font that calls click when pressed, showing the
+  // pointer over it; null where the toolkit draws its buttons itself.
+  virtual std::unique_ptr<NativeButton> CreateButton(const std::string& caption,
+                                                     const soft::FontSpec& font,
+                                                     const Image* pointer,
+                                                     const std::vector<uint8_t>* opaque,
+                                                     Point hotspot, std::function<void()> click) {
+    (void)caption, (void)font, (void)pointer, (void)opaque, (void)hotspot, (void)click;
+    return nullptr;
   }
 
  private:

@@ -109,13 +109,16 @@ class CommandButton : public Control {
   std::function<void()> Click;
   bool Pressed() const { return pressed_; }
   void Paint(plat::Image& target, const plat::Rect& px) override;
-  bool TakesMouse() const override { return true; }
+  bool TakesMouse() const override { return !native_; }
   void MouseDown(int32_t, int32_t) override;
   void MouseUp(bool inside) override;
   void MouseDrag(bool inside) override;
 
  private:
   bool pressed_ = false;
+  // Where the platform has push buttons of its own, the button is one of them.
+  std::unique_ptr<plat::NativeButton> native_;
+  const plat::NativeWindow* nativeOwner_ = nullptr;
 };
 
 // An image control: shows its picture at the picture's own size from its top-left corner;

@@ -186,6 +186,18 @@ void Label::MouseUp(bool inside) {
 }
 
 void CommandButton::Paint(plat::Image& target, const plat::Rect& px) {
+  if (form && form->Native() && form->Native() != nativeOwner_) {
+    nativeOwner_ = form->Native();
+    native_ = form->Native()->CreateButton(Caption, Font, MouseIcon ? &MouseIcon->image : nullptr,
+                                           MouseIcon ? &MouseIcon->opaque : nullptr,
+                                           MouseIcon ? MouseIcon->hotspot : plat::Point{}, [this] {
+                                             if (Click) Click();
+                                           });
+  }
+  if (native_) {
+    native_->Place(px);
+    return;
+  }
   FillRect(target, px, ResolveColor(0x8000000F));
   if (pressed_) {
     Bevel(target, px, 0x000000, 0xFFFFFF);

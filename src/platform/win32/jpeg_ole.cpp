@@ -1,11 +1,11 @@
 // JPEG pictures on Windows: decoded by OLE, as the system's own picture objects are.
-#include "platform/soft/jpeg.h"
-
-#include <windows.h>
 #include <ole2.h>
 #include <olectl.h>
+#include <windows.h>
 
 #include <cstring>
+
+#include "platform/soft/jpeg.h"
 
 namespace soft {
 
@@ -22,7 +22,8 @@ bool DecodeJpeg(const unsigned char* data, size_t size, plat::Image& out) {
     return false;
   }
   IPicture* picture = nullptr;
-  const HRESULT hr = OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
+  const HRESULT hr = OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture,
+                                    reinterpret_cast<void**>(&picture));
   stream->Release();
   if (FAILED(hr) || !picture) return false;
   OLE_XSIZE_HIMETRIC hw = 0;

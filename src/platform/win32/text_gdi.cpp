@@ -1,7 +1,5 @@
 // Text on Windows: the face the program names, found by GDI, drawn into a DIB and blended.
 // Our headers first: windows.h defines macros with the names of the constants they declare.
-#include "platform/soft/text.h"
-
 #include <windows.h>
 
 #include <algorithm>
@@ -9,16 +7,22 @@
 #include <map>
 #include <string>
 
-namespace soft {
-namespace {
+#include "platform/soft/text.h"
+#include "platform/win32/fonts.h"
 
+namespace soft {
+
+std::wstring Wide(const std::string& utf8);
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring w(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
   return w;
 }
+
+namespace {
 
 class GdiFont : public Font {
  public:
@@ -88,16 +92,30 @@ class GdiFont : public Font {
 std::shared_ptr<Font> OpenFont(const FontSpec& want, float ppi) {
   static std::map<std::string, std::shared_ptr<Font>> cache;
   const int px = static_cast<int>(std::lround(want.points * ppi / 72.0f));
-  const std::string key = want.family + "|" + std::to_string(px) + (want.underline ? "u" : "") + (want.bold ? "b" : "");
+  const std::string key =
+      want.family + "|" + std::to_string(px) + (want.underline ? "u" : "") + (want.bold ? "b" : "");
   if (auto it = cache.find(key); it != cache.end()) return it->second;
+  HFONT f = win32::CreateDialogFont(want, ppi);
+  if (!f) return nullptr;
+  auto font = std::make_shared<GdiFont>(f);
+  cache[key] = font;
+  return font;
+}
+
+}  // namespace soft
+
+namespace win32 {
+
+HFONT CreateDialogFont(const soft::FontSpec& want, float ppi) {
+  const int px = static_cast<int>(std::lround(want.points * ppi / 72.0f));
   // The face by the name the program gives, in its Japanese character set; where the system
   // has no such face, its own dialog face.
   auto make = [&](const std::wstring& face, BYTE charset) {
-    return CreateFontW(-px, 0, 0, 0, want.bold ? FW_BOLD : FW_NORMAL, FALSE, want.underline, FALSE, charset,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS,
-                       face.c_str());
+    return CreateFontW(-px, 0, 0, 0, want.bold ? FW_BOLD : FW_NORMAL, FALSE, want.underline, FALSE,
+                       charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       VARIABLE_PITCH | FF_SWISS, face.c_str());
   };
-  const std::wstring face = Wide(want.family);
+  const std::wstring face = soft::Wide(want.family);
   HFONT f = make(face, SHIFTJIS_CHARSET);
   if (f) {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -111,10 +129,7 @@ std::shared_ptr<Font> OpenFont(const FontSpec& want, float ppi) {
       f = make(L"MS Shell Dlg 2", DEFAULT_CHARSET);
     }
   }
-  if (!f) return nullptr;
-  auto font = std::make_shared<GdiFont>(f);
-  cache[key] = font;
-  return font;
+  return f;
 }
 
-}  // namespace soft
+}  // namespace win32

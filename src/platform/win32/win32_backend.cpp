@@ -1,42 +1,89 @@
 // Our headers first: windows.h defines macros with the names of the constants they declare.
 #include "platform/win32/win32_backend.h"
 
-#include "runtime/error.h"
-
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/win32/fonts.h"
+#include "runtime/error.h"
 
 namespace win32 {
 namespace {
 
 constexpr const char* kClassName = "VelmoraWindow";
 
-HWND ToHwnd(plat::Hwnd h) { return reinterpret_cast<HWND>(static_cast<intptr_t>(h)); }
-plat::Hwnd FromHwnd(HWND h) { return static_cast<plat::Hwnd>(reinterpret_cast<intptr_t>(h)); }
+HWND ToHwnd(plat::Hwnd h) {
+  return reinterpret_cast<HWND>(static_cast<intptr_t>(h));
+}
+plat::Hwnd FromHwnd(HWND h) {
+  return static_cast<plat::Hwnd>(reinterpret_cast<intptr_t>(h));
+}
 
 Win32Backend* g_backend = nullptr;
 
 int16_t ShiftState() {
-  return static_cast<int16_t>(((GetKeyState(VK_SHIFT) < 0) ? 1 : 0) | ((GetKeyState(VK_CONTROL) < 0) ? 2 : 0) |
+  return static_cast<int16_t>(((GetKeyState(VK_SHIFT) < 0) ? 1 : 0) |
+                              ((GetKeyState(VK_CONTROL) < 0) ? 2 : 0) |
                               ((GetKeyState(VK_MENU) < 0) ? 4 : 0));
 }
 
 }  // namespace
 
+class Win32Button;
+// Every push button of ours, by its window: a button may outlive the window it sat in.
+std::map<HWND, Win32Button*>& Buttons() {
+  static std::map<HWND, Win32Button*> all;
+  return all;
+}
+
+// A real push button: the system draws it and reports its click to its window.
+class Win32Button : public plat::NativeButton {
+ public:
+  Win32Button(HWND parent, const std::string& caption, const soft::FontSpec& font, HCURSOR pointer,
+              std::function<void()> click)
+      : click_(std::move(click)), pointer_(pointer) {
+    hwnd_ = CreateWindowExA(0, "BUTTON", caption.c_str(),
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 1, 1, parent,
+                            nullptr, GetModuleHandleA(nullptr), nullptr);
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    font_ = win32::CreateDialogFont(font, static_cast<float>(dpi));
+    if (hwnd_ && font_) SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (hwnd_) Buttons()[hwnd_] = this;
+  }
+  ~Win32Button() override {
+    Buttons().erase(hwnd_);
+    if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+    if (font_) DeleteObject(font_);
+  }
+  void Place(const plat::Rect& r) override {
+    if (hwnd_) MoveWindow(hwnd_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  }
+  HWND hwnd_ = nullptr;
+  std::function<void()> click_;
+  HCURSOR pointer_;
+
+ private:
+  HFONT font_ = nullptr;
+};
+
 class Win32Window : public plat::NativeWindow {
  public:
   Win32Window(Win32Backend& owner, const plat::WindowSpec& design, plat::WindowEvents* events)
       : owner_(owner), design_(design), events_(events) {
-    DWORD style = design.borderStyle == 0 ? WS_POPUP : (WS_CAPTION | WS_SYSMENU | (design.minButton ? WS_MINIMIZEBOX : 0));
+    DWORD style = design.borderStyle == 0
+                      ? WS_POPUP
+                      : (WS_CAPTION | WS_SYSMENU | (design.minButton ? WS_MINIMIZEBOX : 0));
     DWORD ex = design.showInTaskbar ? 0 : WS_EX_TOOLWINDOW;
     if (design.borderStyle != 0 && !design.showInTaskbar) ex = WS_EX_DLGMODALFRAME;
     style_ = style;
-    hwnd_ = CreateWindowExA(ex, kClassName, design.caption.c_str(), style | WS_CLIPCHILDREN, 0, 0, 1, 1, nullptr,
-                            nullptr, GetModuleHandleA(nullptr), this);
+    hwnd_ = CreateWindowExA(ex, kClassName, design.caption.c_str(), style | WS_CLIPCHILDREN, 0, 0,
+                            1, 1, nullptr, nullptr, GetModuleHandleA(nullptr), this);
     if (!hwnd_) vb::Raise(vb::kInvalidCall, "cannot create a window");
     owner_.windows[reinterpret_cast<intptr_t>(hwnd_)] = this;
     if (!design.icons.empty() && design.icons[0]) {
@@ -62,8 +109,14 @@ class Win32Window : public plat::NativeWindow {
     }
     RECT r{0, 0, w, h};
     const LONG style = GetWindowLongA(hwnd_, GWL_STYLE);
-    if (!(style & WS_CHILD)) AdjustWindowRectEx(&r, static_cast<DWORD>(style), FALSE, static_cast<DWORD>(GetWindowLongA(hwnd_, GWL_EXSTYLE)));
-    ::SetWindowPos(hwnd_, nullptr, x, y, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!(style & WS_CHILD)) {
+      AdjustWindowRectEx(&r, static_cast<DWORD>(style), FALSE,
+                         static_cast<DWORD>(GetWindowLongA(hwnd_, GWL_EXSTYLE)));
+      x += GetSystemMetrics(SM_XVIRTUALSCREEN);
+      y += GetSystemMetrics(SM_YVIRTUALSCREEN);
+    }
+    ::SetWindowPos(hwnd_, nullptr, x, y, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
   }
   plat::Rect ScreenRect() const override {
     RECT r{};
@@ -81,7 +134,9 @@ class Win32Window : public plat::NativeWindow {
     if (v) UpdateWindow(hwnd_);
   }
   bool Visible() const override { return visible_; }
-  void SetTopmost() override { ::SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }
+  void SetTopmost() override {
+    ::SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
   void Focus() override { SetFocus(hwnd_); }
   plat::Image& Client() override { return client_; }
   void Present(const std::vector<plat::Rect>& changed, bool pace) override {
@@ -98,7 +153,8 @@ class Win32Window : public plat::NativeWindow {
     }
     if (pace) owner_.PaceFrame();
   }
-  void SetPointer(const plat::Image* picture, const std::vector<uint8_t>* opaque, plat::Point hot) override {
+  void SetPointer(const plat::Image* picture, const std::vector<uint8_t>* opaque,
+                  plat::Point hot) override {
     if (!picture) {
       cursor_ = nullptr;
     } else {
@@ -107,6 +163,18 @@ class Win32Window : public plat::NativeWindow {
       cursor_ = c;
     }
     SetCursor(cursor_ ? cursor_ : LoadCursor(nullptr, IDC_ARROW));
+  }
+
+  std::unique_ptr<plat::NativeButton> CreateButton(
+      const std::string& caption, const soft::FontSpec& font, const plat::Image* pointer,
+      const std::vector<uint8_t>* opaque, plat::Point hot, std::function<void()> click) override {
+    HCURSOR cursor = nullptr;
+    if (pointer) {
+      HICON& c = cursors_[pointer];
+      if (!c) c = MakeIcon(*pointer, opaque, hot, false);
+      cursor = c;
+    }
+    return std::make_unique<Win32Button>(hwnd_, caption, font, cursor, std::move(click));
   }
 
   void Blit(HDC dc, plat::Rect r) {
@@ -119,12 +187,13 @@ class Win32Window : public plat::NativeWindow {
     bi.bmiHeader.biHeight = -client_.height;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
-    SetDIBitsToDevice(dc, r.left, r.top, static_cast<DWORD>(r.right - r.left), static_cast<DWORD>(r.bottom - r.top),
-                      r.left, client_.height - r.bottom, 0, static_cast<UINT>(client_.height), client_.Row(0), &bi,
-                      DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc, r.left, r.top, static_cast<DWORD>(r.right - r.left),
+                      static_cast<DWORD>(r.bottom - r.top), r.left, client_.height - r.bottom, 0,
+                      static_cast<UINT>(client_.height), client_.Row(0), &bi, DIB_RGB_COLORS);
   }
 
-  static HICON MakeIcon(const plat::Image& img, const std::vector<uint8_t>* opaque, plat::Point hot, bool icon) {
+  static HICON MakeIcon(const plat::Image& img, const std::vector<uint8_t>* opaque, plat::Point hot,
+                        bool icon) {
     std::vector<uint32_t> argb(img.pixels.size());
     for (size_t i = 0; i < argb.size(); ++i) {
       const bool shown = !opaque || (i < opaque->size() && (*opaque)[i]);
@@ -136,12 +205,14 @@ class Win32Window : public plat::NativeWindow {
       for (int32_t x = 0; x < img.width; ++x) {
         const size_t i = static_cast<size_t>(y * img.width + x);
         if (opaque && i < opaque->size() && !(*opaque)[i]) {
-          maskBits[static_cast<size_t>(y * ((img.width + 15) / 16 * 2) + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+          maskBits[static_cast<size_t>(y * ((img.width + 15) / 16 * 2) + x / 8)] |=
+              static_cast<uint8_t>(0x80 >> (x % 8));
         }
       }
     }
     HBITMAP mask = CreateBitmap(img.width, img.height, 1, 1, maskBits.data());
-    ICONINFO ii{icon ? TRUE : FALSE, static_cast<DWORD>(hot.x), static_cast<DWORD>(hot.y), mask, color};
+    ICONINFO ii{icon ? TRUE : FALSE, static_cast<DWORD>(hot.x), static_cast<DWORD>(hot.y), mask,
+                color};
     HICON h = CreateIconIndirect(&ii);
     DeleteObject(color);
     DeleteObject(mask);
@@ -183,11 +254,25 @@ class Win32Window : public plat::NativeWindow {
         return 0;
       case WM_MOUSEMOVE:
         if (events_) {
-          const int16_t buttons = static_cast<int16_t>(((wp & MK_LBUTTON) ? 1 : 0) | ((wp & MK_RBUTTON) ? 2 : 0) | ((wp & MK_MBUTTON) ? 4 : 0));
+          const int16_t buttons =
+              static_cast<int16_t>(((wp & MK_LBUTTON) ? 1 : 0) | ((wp & MK_RBUTTON) ? 2 : 0) |
+                                   ((wp & MK_MBUTTON) ? 4 : 0));
           events_->OnMouseMove(buttons, ShiftState(), x(), y());
         }
         return 0;
+      case WM_COMMAND:
+        if (HIWORD(wp) == BN_CLICKED) {
+          auto it = Buttons().find(reinterpret_cast<HWND>(lp));
+          if (it != Buttons().end() && it->second->click_) it->second->click_();
+          return 0;
+        }
+        break;
       case WM_SETCURSOR:
+        if (auto it = Buttons().find(reinterpret_cast<HWND>(wp));
+            it != Buttons().end() && it->second->pointer_) {
+          SetCursor(it->second->pointer_);
+          return TRUE;
+        }
         if (LOWORD(lp) == HTCLIENT && cursor_) {
           SetCursor(cursor_);
           return TRUE;
@@ -233,7 +318,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
   }
   auto* w = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (w && g_backend && g_backend->windows.count(reinterpret_cast<intptr_t>(hwnd))) return w->Handle(msg, wp, lp);
+  if (w && g_backend && g_backend->windows.count(reinterpret_cast<intptr_t>(hwnd)))
+    return w->Handle(msg, wp, lp);
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
@@ -255,15 +341,22 @@ Win32Backend::Win32Backend() {
   if (rate > 1) framePeriodMs_ = 1000.0 / rate;
 }
 
-Win32Backend::~Win32Backend() { g_backend = nullptr; }
+Win32Backend::~Win32Backend() {
+  g_backend = nullptr;
+}
 
-plat::Hwnd Win32Backend::FindWindowA(const char* cls, const char* title) { return FromHwnd(::FindWindowA(cls, title)); }
-int32_t Win32Backend::ShowCursor(int32_t show) { return ::ShowCursor(show ? TRUE : FALSE); }
-int32_t Win32Backend::SystemParametersInfoA(uint32_t action, int32_t param, void* pv, uint32_t ini) {
+plat::Hwnd Win32Backend::FindWindowA(const char* cls, const char* title) {
+  return FromHwnd(::FindWindowA(cls, title));
+}
+int32_t Win32Backend::ShowCursor(int32_t show) {
+  return ::ShowCursor(show ? TRUE : FALSE);
+}
+int32_t Win32Backend::SystemParametersInfoA(uint32_t action, int32_t param, void* pv,
+                                            uint32_t ini) {
   return ::SystemParametersInfoA(action, static_cast<UINT>(param), pv, ini);
 }
-int32_t Win32Backend::SetWindowPos(plat::Hwnd w, plat::Hwnd after, int32_t x, int32_t y, int32_t cx, int32_t cy,
-                                   uint32_t flags) {
+int32_t Win32Backend::SetWindowPos(plat::Hwnd w, plat::Hwnd after, int32_t x, int32_t y, int32_t cx,
+                                   int32_t cy, uint32_t flags) {
   return ::SetWindowPos(ToHwnd(w), ToHwnd(after), x, y, cx, cy, flags);
 }
 int32_t Win32Backend::GetWindowRect(plat::Hwnd w, plat::Rect* r) {
@@ -272,10 +365,13 @@ int32_t Win32Backend::GetWindowRect(plat::Hwnd w, plat::Rect* r) {
   *r = {rc.left, rc.top, rc.right, rc.bottom};
   return 1;
 }
-int32_t Win32Backend::GetWindowLongA(plat::Hwnd w, int32_t index) { return ::GetWindowLongA(ToHwnd(w), index); }
+int32_t Win32Backend::GetWindowLongA(plat::Hwnd w, int32_t index) {
+  return ::GetWindowLongA(ToHwnd(w), index);
+}
 int32_t Win32Backend::SetWindowLongA(plat::Hwnd w, int32_t index, int32_t value) {
   // Our borderless windows are pop-ups: one that becomes a child is a child only.
-  if (index == GWL_STYLE && (value & WS_CHILD) && windows.count(static_cast<intptr_t>(w))) value &= ~WS_POPUP;
+  if (index == GWL_STYLE && (value & WS_CHILD) && windows.count(static_cast<intptr_t>(w)))
+    value &= ~WS_POPUP;
   return ::SetWindowLongA(ToHwnd(w), index, value);
 }
 plat::Hwnd Win32Backend::SetParent(plat::Hwnd child, plat::Hwnd parent) {
@@ -294,27 +390,35 @@ int32_t Win32Backend::GetVersionExA(plat::OsVersionInfoA* info) {
   return ::GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(info));
 #pragma GCC diagnostic pop
 }
-void Win32Backend::Sleep(uint32_t ms) { ::Sleep(ms); }
+void Win32Backend::Sleep(uint32_t ms) {
+  ::Sleep(ms);
+}
 
-int32_t Win32Backend::PwdChangePasswordA(const char* provider, plat::Hwnd parent, int32_t a, int32_t b) {
+int32_t Win32Backend::PwdChangePasswordA(const char* provider, plat::Hwnd parent, int32_t a,
+                                         int32_t b) {
   // The Windows 9x service, loaded when it is asked for; a system without it fails the call.
   HMODULE mpr = LoadLibraryA("mpr.dll");
   using Fn = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, LPVOID);
-  auto fn = mpr ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(mpr, "PwdChangePasswordA"))) : nullptr;
+  auto fn =
+      mpr ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(mpr, "PwdChangePasswordA")))
+          : nullptr;
   if (!fn) vb::Raise(453, "Can't find DLL entry point PwdChangePasswordA in mpr");
-  return static_cast<int32_t>(fn(provider, ToHwnd(parent), static_cast<DWORD>(a), reinterpret_cast<LPVOID>(static_cast<intptr_t>(b))));
+  return static_cast<int32_t>(fn(provider, ToHwnd(parent), static_cast<DWORD>(a),
+                                 reinterpret_cast<LPVOID>(static_cast<intptr_t>(b))));
 }
 
 int32_t Win32Backend::VerifyScreenSavePwd(plat::Hwnd parent) {
   HMODULE cpl = LoadLibraryA("password.cpl");
   using Fn = BOOL(WINAPI*)(HWND);
-  auto fn = cpl ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(cpl, "VerifyScreenSavePwd"))) : nullptr;
+  auto fn = cpl ? reinterpret_cast<Fn>(
+                      reinterpret_cast<void*>(GetProcAddress(cpl, "VerifyScreenSavePwd")))
+                : nullptr;
   if (!fn) vb::Raise(53, "File not found: password.cpl");
   return fn(ToHwnd(parent));
 }
 
-intptr_t Win32Backend::ShellExecuteA(plat::Hwnd w, const char* op, const char* file, const char* params,
-                                     const char* dir, int32_t show) {
+intptr_t Win32Backend::ShellExecuteA(plat::Hwnd w, const char* op, const char* file,
+                                     const char* params, const char* dir, int32_t show) {
   return reinterpret_cast<intptr_t>(::ShellExecuteA(ToHwnd(w), op, file, params, dir, show));
 }
 
@@ -336,7 +440,9 @@ plat::ScreenMetrics Win32Backend::Screen() {
   HDC dc = GetDC(nullptr);
   const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
   ReleaseDC(nullptr, dc);
-  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), static_cast<float>(1440 / std::max(dpiX, 1)),
+  // The virtual screen: every monitor. Positions of top-level windows count from its corner.
+  return {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN),
+          static_cast<float>(1440 / std::max(dpiX, 1)),
           static_cast<float>(1440 / std::max(dpiY, 1))};
 }
 
@@ -359,19 +465,24 @@ void Win32Backend::DoEvents() {
 }
 
 bool Win32Backend::WaitForMessage(int32_t timeoutMs) {
-  MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
+  MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                            timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs), QS_ALLINPUT);
   return true;
 }
 
-uint64_t Win32Backend::NowMs() { return GetTickCount64(); }
+uint64_t Win32Backend::NowMs() {
+  return GetTickCount64();
+}
 
 void Win32Backend::PaceFrame() {
   LARGE_INTEGER f, now;
   QueryPerformanceFrequency(&f);
   QueryPerformanceCounter(&now);
-  const auto period = static_cast<int64_t>(framePeriodMs_ * static_cast<double>(f.QuadPart) / 1000.0);
+  const auto period =
+      static_cast<int64_t>(framePeriodMs_ * static_cast<double>(f.QuadPart) / 1000.0);
   if (nextFrame_ == 0 || now.QuadPart > nextFrame_ + period) nextFrame_ = now.QuadPart;
-  if (now.QuadPart < nextFrame_) ::Sleep(static_cast<DWORD>((nextFrame_ - now.QuadPart) * 1000 / f.QuadPart));
+  if (now.QuadPart < nextFrame_)
+    ::Sleep(static_cast<DWORD>((nextFrame_ - now.QuadPart) * 1000 / f.QuadPart));
   nextFrame_ += period;
 }
 

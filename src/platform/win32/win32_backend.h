@@ -29,7 +29,8 @@ class Win32Backend : public plat::Backend {
   int32_t PostMessageA(plat::Hwnd w, uint32_t msg, int32_t wp, int32_t lp) override;
   int32_t GetVersionExA(plat::OsVersionInfoA* info) override;
   void Sleep(uint32_t ms) override;
-  int32_t PwdChangePasswordA(const char* provider, plat::Hwnd parent, int32_t a, int32_t b) override;
+  int32_t PwdChangePasswordA(const char* provider, plat::Hwnd parent, int32_t a,
+                             int32_t b) override;
   int32_t VerifyScreenSavePwd(plat::Hwnd parent) override;
   intptr_t ShellExecuteA(plat::Hwnd w, const char* op, const char* file, const char* params,
                          const char* dir, int32_t show) override;
