@@ -1,11 +1,14 @@
 // JPEG pictures on Windows: decoded by OLE, as the system's own picture objects are.
+// clang-format off
+// Our headers first: windows.h defines macros with the names of the constants they declare.
+#include "platform/soft/jpeg.h"
+
+#include <windows.h>
 #include <ole2.h>
 #include <olectl.h>
-#include <windows.h>
+// clang-format on
 
 #include <cstring>
-
-#include "platform/soft/jpeg.h"
 
 namespace soft {
 

@@ -1,14 +1,16 @@
 // Text on Windows: the face the program names, found by GDI, drawn into a DIB and blended.
+// clang-format off
 // Our headers first: windows.h defines macros with the names of the constants they declare.
+#include "platform/soft/text.h"
+#include "platform/win32/fonts.h"
+
 #include <windows.h>
+// clang-format on
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
-
-#include "platform/soft/text.h"
-#include "platform/win32/fonts.h"
 
 namespace soft {
 

@@ -1,15 +1,16 @@
+// clang-format off
 // Our headers first: windows.h defines macros with the names of the constants they declare.
 #include "platform/win32/win32_backend.h"
+#include "platform/win32/fonts.h"
+#include "runtime/error.h"
 
-#include <shellapi.h>
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-#include "platform/win32/fonts.h"
-#include "runtime/error.h"
 
 namespace win32 {
 namespace {
