@@ -78,6 +78,24 @@ else
   fail "no 'Velmora_Main' window"
 fi
 
+echo "== the other rows of the command line"
+for args in "/x" "s" "/a 5"; do
+  start_scr $args
+  if wait_exit "$VPID" 15; then
+    [ "$EXIT_STATUS" -eq 0 ] && pass "'$args' ends at once" || fail "'$args' ended with $EXIT_STATUS"
+  else
+    fail "'$args' kept running"; kill "$VPID" 2>/dev/null
+  fi
+done
+start_scr
+if wait_window "Velmora_Main"; then
+  sleep 0.5
+  xdotool key space
+  expect_ends "no arguments: the saver, and a key"
+else
+  fail "no saver without arguments"
+fi
+
 echo "== Velmora.scr /p"
 mkfifo "$tmp/host.in"
 "$WINE" "$WINHOST" 300 200 <"$tmp/host.in" >"$tmp/host.out" 2>/dev/null &
