@@ -2,6 +2,7 @@
 // clang-format off
 // Our headers first: windows.h defines macros with the names of the constants they declare.
 #include "platform/soft/jpeg.h"
+#include "platform/win32/dib.h"
 
 #include <windows.h>
 #include <ole2.h>
@@ -38,12 +39,7 @@ bool DecodeJpeg(const unsigned char* data, size_t size, plat::Image& out) {
   const int h = MulDiv(hh, GetDeviceCaps(screen, LOGPIXELSY), 2540);
   HDC dc = CreateCompatibleDC(screen);
   ReleaseDC(nullptr, screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+  BITMAPINFO bi = win32::TopDownDib(w, h);
   void* bits = nullptr;
   HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   bool ok = false;

@@ -3,6 +3,7 @@
 // Our headers first: windows.h defines macros with the names of the constants they declare.
 #include "platform/soft/text.h"
 #include "platform/win32/fonts.h"
+#include "platform/win32/dib.h"
 
 #include <windows.h>
 // clang-format on
@@ -48,12 +49,7 @@ class GdiFont : public Font {
     const plat::Point size = Measure(utf8);
     if (size.x <= 0 || size.y <= 0) return;
     // White text on black in a 32-bit DIB: its brightness is the coverage to blend with.
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = size.x;
-    bi.bmiHeader.biHeight = -size.y;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
+    BITMAPINFO bi = win32::TopDownDib(size.x, size.y);
     void* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bmp) return;

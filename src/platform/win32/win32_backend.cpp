@@ -3,6 +3,7 @@
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/fonts.h"
 #include "runtime/error.h"
+#include "platform/win32/dib.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -182,12 +183,7 @@ class Win32Window : public plat::NativeWindow {
     r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
     r.right = std::min(r.right, client_.width), r.bottom = std::min(r.bottom, client_.height);
     if (r.left >= r.right || r.top >= r.bottom) return;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = client_.width;
-    bi.bmiHeader.biHeight = -client_.height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
+    BITMAPINFO bi = win32::TopDownDib(client_.width, client_.height);
     SetDIBitsToDevice(dc, r.left, r.top, static_cast<DWORD>(r.right - r.left),
                       static_cast<DWORD>(r.bottom - r.top), r.left, client_.height - r.bottom, 0,
                       static_cast<UINT>(client_.height), client_.Row(0), &bi, DIB_RGB_COLORS);
