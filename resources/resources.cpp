@@ -36,13 +36,22 @@ soft::IconPicture LoadIcon(std::span<const unsigned char> bytes) {
 }
 }  // namespace
 
+// The resource numbers are those of the Windows program's resource script.
 const soft::IconPicture& DialogIcon() {
-  static const soft::IconPicture icon = LoadIcon(File_icon_ico());
+  static const soft::IconPicture icon = [] {
+    soft::IconPicture i = LoadIcon(File_icon_ico());
+    i.resourceId = 1;
+    return i;
+  }();
   return icon;
 }
 
 const soft::IconPicture& HandCursor() {
-  static const soft::IconPicture cursor = LoadIcon(File_cursor_cur());
+  static const soft::IconPicture cursor = [] {
+    soft::IconPicture c = LoadIcon(File_cursor_cur());
+    c.resourceId = 2;
+    return c;
+  }();
   return cursor;
 }
 

@@ -53,6 +53,12 @@ echo "== Velmora.scr /c"
 start_scr /c
 if wait_window "Velmora Setting"; then
   [ "$CW x $CH" = "385 x 301" ] && pass "the dialog's client area is 385 x 301" || fail "dialog is $CW x $CH"
+  # The panel's wave is drawn by GDI itself (Polygon on the memory DC of a DIB section).
+  "$XHELPER" shot "$tmp/p1.png" $((CX + 18)) $((CY + 18)) 352 228; sleep 0.4
+  "$XHELPER" shot "$tmp/p2.png" $((CX + 18)) $((CY + 18)) 352 228
+  d=$("$XHELPER" diff "$tmp/p1.png" "$tmp/p2.png")
+  lit=$("$XHELPER" lit "$tmp/p2.png" 0 0 352 228)
+  [ "$d" -gt 500 ] && [ "$lit" -gt 5000 ] && pass "the panel animates ($d pixels changed)" || fail "the panel: $d changed, $lit lit"
   dialog=$VPID
   start_scr /s
   if wait_exit "$VPID" 10; then pass "a second start ends at once beside the dialog"; else fail "a second start ran beside the dialog"; fi

@@ -10,6 +10,7 @@
 
 #include "platform/api/image.h"
 #include "platform/api/types.h"
+#include "platform/soft/pictures.h"
 #include "platform/soft/text.h"
 
 namespace vb {
@@ -80,19 +81,15 @@ class NativeWindow {
   // Shows the rectangles (client pixels) of Client() that changed. With pace set, it returns
   // at the display's next refresh, so a loop that presents once per pass runs at that rate.
   virtual void Present(const std::vector<Rect>& changed, bool pace) = 0;
-  // The mouse pointer over this window: a picture with its mask and hot spot, or null for the
-  // system's arrow.
-  virtual void SetPointer(const Image* picture, const std::vector<uint8_t>* opaque, Point hotspot) {
-    (void)picture, (void)opaque, (void)hotspot;
-  }
+  // The mouse pointer over this window, or null for the system's arrow.
+  virtual void SetPointer(const soft::IconPicture* pointer) { (void)pointer; }
   // A system push button with this caption and font that calls click when pressed, showing the
   // pointer over it; null where the toolkit draws its buttons itself.
   virtual std::unique_ptr<NativeButton> CreateButton(const std::string& caption,
                                                      const soft::FontSpec& font,
-                                                     const Image* pointer,
-                                                     const std::vector<uint8_t>* opaque,
-                                                     Point hotspot, std::function<void()> click) {
-    (void)caption, (void)font, (void)pointer, (void)opaque, (void)hotspot, (void)click;
+                                                     const soft::IconPicture* pointer,
+                                                     std::function<void()> click) {
+    (void)caption, (void)font, (void)pointer, (void)click;
     return nullptr;
   }
 

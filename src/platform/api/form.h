@@ -81,6 +81,7 @@ class PictureBox : public Control {
   void Sync();  // the persistent image and the contexts follow the current size
   const plat::Image* picture_ = nullptr;
   plat::Image image_;
+  std::unique_ptr<soft::DrawingSurface> surface_;  // the memory of image_, where the system has it
   soft::DeviceContext persistent_, window_;
   gdi32::HDC persistentDC_ = 0, windowDC_ = 0;
   bool painted_ = false;  // the persistent image holds the background

@@ -744,8 +744,10 @@ void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
   if (!out.empty()) SDL_UpdateWindowSurfaceRects(window_, out.data(), static_cast<int>(out.size()));
 }
 
-void SdlWindow::SetPointer(const plat::Image* picture, const std::vector<uint8_t>* opaque,
-                           plat::Point hot) {
+void SdlWindow::SetPointer(const soft::IconPicture* pointer) {
+  const plat::Image* picture = pointer ? &pointer->image : nullptr;
+  const std::vector<uint8_t>* opaque = pointer ? &pointer->opaque : nullptr;
+  const plat::Point hot = pointer ? pointer->hotspot : plat::Point{};
   if (!picture) {
     SDL_SetCursor(SDL_GetDefaultCursor());
     return;

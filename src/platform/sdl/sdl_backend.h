@@ -89,8 +89,7 @@ class SdlWindow : public plat::NativeWindow {
   void Focus() override;
   plat::Image& Client() override;
   void Present(const std::vector<plat::Rect>& changed, bool pace) override;
-  void SetPointer(const plat::Image* picture, const std::vector<uint8_t>* opaque,
-                  plat::Point hotspot) override;
+  void SetPointer(const soft::IconPicture* pointer) override;
 
  private:
   friend class SdlBackend;

@@ -87,15 +87,23 @@ void PictureBox::Sync() {
   const plat::Rect c = ClientBounds();
   const int32_t w = c.right - c.left, h = c.bottom - c.top;
   if (w != image_.width || h != image_.height) {
-    plat::Image next(w, h, ResolveColor(BackColor));
+    // Where the system draws, the persistent image lives in memory with a device context of its
+    // own.
+    std::unique_ptr<soft::DrawingSurface> surface;
+    if (AutoRedraw && w > 0 && h > 0 && soft::CurrentNativeGdi())
+      surface = soft::CurrentNativeGdi()->CreateSurface(w, h);
+    plat::Image next = surface ? surface->Pixels() : plat::Image(w, h);
+    next.Fill(ResolveColor(BackColor));
     // A resize keeps what was drawn where it still fits.
     for (int32_t y = 0; y < std::min(h, image_.height); ++y) {
       std::copy_n(image_.Row(y), std::min(w, image_.width), next.Row(y));
     }
     image_ = std::move(next);
+    surface_ = std::move(surface);
+    persistent_.native = surface_ ? surface_->NativeDC() : 0;
   }
   if (!painted_) {
-    std::fill(image_.pixels.begin(), image_.pixels.end(), ResolveColor(BackColor));
+    image_.Fill(ResolveColor(BackColor));
     if (picture_) {
       for (int32_t y = 0; y < std::min(h, picture_->height); ++y) {
         std::copy_n(picture_->Row(y), std::min(w, picture_->width), image_.Row(y));
@@ -129,7 +137,7 @@ gdi32::HDC PictureBox::hDC() {
 void PictureBox::Cls() {
   Sync();
   if (AutoRedraw) {
-    std::fill(image_.pixels.begin(), image_.pixels.end(), ResolveColor(BackColor));
+    image_.Fill(ResolveColor(BackColor));
     if (persistent_.changed) persistent_.changed({0, 0, image_.width, image_.height});
   } else if (form && form->Native()) {
     FillRect(*window_.image, window_.area, ResolveColor(BackColor));
@@ -188,11 +196,9 @@ void Label::MouseUp(bool inside) {
 void CommandButton::Paint(plat::Image& target, const plat::Rect& px) {
   if (form && form->Native() && form->Native() != nativeOwner_) {
     nativeOwner_ = form->Native();
-    native_ = form->Native()->CreateButton(Caption, Font, MouseIcon ? &MouseIcon->image : nullptr,
-                                           MouseIcon ? &MouseIcon->opaque : nullptr,
-                                           MouseIcon ? MouseIcon->hotspot : plat::Point{}, [this] {
-                                             if (Click) Click();
-                                           });
+    native_ = form->Native()->CreateButton(Caption, Font, MouseIcon, [this] {
+      if (Click) Click();
+    });
   }
   if (native_) {
     native_->Place(px);

@@ -219,10 +219,7 @@ void Form::OnMouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) {
     const soft::IconPicture* want = over && over->MousePointer == 99 ? over->MouseIcon : nullptr;
     if (want != pointer_) {
       pointer_ = want;
-      if (want)
-        native_->SetPointer(&want->image, &want->opaque, want->hotspot);
-      else
-        native_->SetPointer(nullptr, nullptr, {});
+      native_->SetPointer(want);
     }
   }
   float fx = ToScaleX(x), fy = ToScaleY(y);

@@ -50,6 +50,16 @@ void Segment(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
 
 }  // namespace
 
+namespace {
+NativeGdi* g_native = nullptr;
+}
+void InstallNativeGdi(NativeGdi* gdi) {
+  g_native = gdi;
+}
+NativeGdi* CurrentNativeGdi() {
+  return g_native;
+}
+
 gdi32::HDC RegisterDC(DeviceContext* dc) {
   const gdi32::HDC h = g_next++;
   Registry()[h] = dc;
@@ -120,6 +130,11 @@ int32_t BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, in
   soft::DeviceContext* d = soft::LookupDC(dest);
   soft::DeviceContext* s = soft::LookupDC(src);
   if (!d || !s || rop != plat::SRCCOPY || w < 0 || h < 0) return 0;
+  if (d->native && s->native && soft::CurrentNativeGdi() &&
+      soft::CurrentNativeGdi()->BitBlt(*d, x, y, w, h, *s, sx, sy)) {
+    if (d->changed) d->changed(d->area);
+    return 1;
+  }
   // Clip against both areas; what falls outside either is left out.
   int32_t x0 = 0, y0 = 0, x1 = w, y1 = h;
   x0 = std::max({x0, -x, -sx});
@@ -142,6 +157,11 @@ int32_t BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, in
 int32_t Polygon(HDC dc, const plat::Point* points, int32_t count) {
   soft::DeviceContext* d = soft::LookupDC(dc);
   if (!d || !points || count < 2) return 0;
+  if (d->native && soft::CurrentNativeGdi() &&
+      soft::CurrentNativeGdi()->Polygon(*d, points, count)) {
+    if (d->changed) d->changed(d->area);
+    return 1;
+  }
   soft::FillPolygon(*d, points, count);
   return 1;
 }

@@ -17,6 +17,7 @@ struct IconPicture {
   plat::Point hotspot;          // cursors only
   int bitsPerPixel = 0;
   bool isCursor = false;
+  int resourceId = 0;  // the same picture as a resource of the program, where it is one
 };
 bool DecodeIcon(const unsigned char* data, size_t size, IconPicture& out);
 

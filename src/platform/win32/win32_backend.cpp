@@ -155,28 +155,28 @@ class Win32Window : public plat::NativeWindow {
     }
     if (pace) owner_.PaceFrame();
   }
-  void SetPointer(const plat::Image* picture, const std::vector<uint8_t>* opaque,
-                  plat::Point hot) override {
-    if (!picture) {
-      cursor_ = nullptr;
-    } else {
-      HICON& c = cursors_[picture];
-      if (!c) c = MakeIcon(*picture, opaque, hot, false);
-      cursor_ = c;
+  // A picture that is also one of the program's resources is loaded from there (the .cur of
+  // the hand cursor); others are made from their pixels.
+  HCURSOR CursorFor(const soft::IconPicture* pointer) {
+    if (!pointer) return nullptr;
+    HICON& c = cursors_[&pointer->image];
+    if (!c && pointer->resourceId) {
+      c = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(pointer->resourceId));
     }
+    if (!c) c = MakeIcon(pointer->image, &pointer->opaque, pointer->hotspot, false);
+    return c;
+  }
+  void SetPointer(const soft::IconPicture* pointer) override {
+    cursor_ = CursorFor(pointer);
     SetCursor(cursor_ ? cursor_ : LoadCursor(nullptr, IDC_ARROW));
   }
 
-  std::unique_ptr<plat::NativeButton> CreateButton(
-      const std::string& caption, const soft::FontSpec& font, const plat::Image* pointer,
-      const std::vector<uint8_t>* opaque, plat::Point hot, std::function<void()> click) override {
-    HCURSOR cursor = nullptr;
-    if (pointer) {
-      HICON& c = cursors_[pointer];
-      if (!c) c = MakeIcon(*pointer, opaque, hot, false);
-      cursor = c;
-    }
-    return std::make_unique<Win32Button>(hwnd_, caption, font, cursor, std::move(click));
+  std::unique_ptr<plat::NativeButton> CreateButton(const std::string& caption,
+                                                   const soft::FontSpec& font,
+                                                   const soft::IconPicture* pointer,
+                                                   std::function<void()> click) override {
+    return std::make_unique<Win32Button>(hwnd_, caption, font, CursorFor(pointer),
+                                         std::move(click));
   }
 
   void Blit(HDC dc, plat::Rect r) {
@@ -324,6 +324,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 Win32Backend::Win32Backend() {
   g_backend = this;
+  soft::InstallNativeGdi(&gdi_);
   SetProcessDPIAware();
   WNDCLASSA wc{};
   wc.style = CS_DBLCLKS;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/api/backend.h"
+#include "platform/win32/gdi_native.h"
 
 namespace win32 {
 
@@ -50,6 +51,7 @@ class Win32Backend : public plat::Backend {
   std::map<intptr_t, Win32Window*> windows;
 
  private:
+  Gdi gdi_;
   double framePeriodMs_ = 1000.0 / 60.0;
   int64_t nextFrame_ = 0;
 };
