@@ -174,7 +174,6 @@ void Direct3DDevice7::BeginScene() {
   Enter("BeginScene");
   if (inScene_) RaiseResult(D3DERR_SCENE_IN_SCENE, "BeginScene");
   inScene_ = true;
-  drawn_ = {};
 }
 
 void Direct3DDevice7::EndScene() {
@@ -259,10 +258,7 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
   auto plot = [&](int32_t x, int32_t y, uint32_t px) {
     if (x < vx0 || x >= vx1 || y < vy0 || y >= vy1) return;
     t.Plot(x, y, px);
-    drawn_.left = std::min(drawn_.left, x), drawn_.top = std::min(drawn_.top, y);
-    drawn_.right = std::max(drawn_.right, x + 1), drawn_.bottom = std::max(drawn_.bottom, y + 1);
   };
-  if (drawn_.right <= drawn_.left) drawn_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
 
   auto line = [&](Vec4 a, Vec4 b, uint32_t px) {
     if (!ClipDepth(a, b)) return;
@@ -293,12 +289,6 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
     if (t0 > t1) return;
     const float ax = x0 + t0 * ddx, ay = y0 + t0 * ddy, bx = x0 + t1 * ddx, by = y0 + t1 * ddy;
     segments_.push_back(t.Round(ax, ay, bx, by, px));
-    const int32_t ix0 = static_cast<int32_t>(std::floor(std::min(ax, bx) + 0.5f));
-    const int32_t iy0 = static_cast<int32_t>(std::floor(std::min(ay, by) + 0.5f));
-    const int32_t ix1 = static_cast<int32_t>(std::floor(std::max(ax, bx) + 0.5f)) + 1;
-    const int32_t iy1 = static_cast<int32_t>(std::floor(std::max(ay, by) + 0.5f)) + 1;
-    drawn_.left = std::min(drawn_.left, ix0), drawn_.top = std::min(drawn_.top, iy0);
-    drawn_.right = std::max(drawn_.right, ix1), drawn_.bottom = std::max(drawn_.bottom, iy1);
   };
 
   segments_.clear();
@@ -359,7 +349,6 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
     }
   }
   DrawSegments();
-  if (drawn_.left == INT32_MAX) drawn_ = {};
 }
 
 void Direct3DDevice7::DrawSegments() {

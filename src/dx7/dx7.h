@@ -119,8 +119,6 @@ class Direct3DDevice7 {
   const D3DMATRIX& GetTransform(int32_t type) const;
   const D3DLIGHT7* GetLight(int32_t index) const;
   bool GetLightEnable(int32_t index) const;
-  // The area that the last scene's drawing covered, empty when nothing was drawn.
-  plat::Rect LastDrawnBounds() const { return drawn_; }
   // The world transform the last DrawPrimitive drew with.
   const D3DMATRIX& LastDrawWorld() const { return lastDrawWorld_; }
 
@@ -136,7 +134,6 @@ class Direct3DDevice7 {
   std::array<D3DMATRIX, 3> transforms_;
   std::map<int32_t, LightSlot> lights_;
   bool inScene_ = false;
-  plat::Rect drawn_;
   D3DMATRIX lastDrawWorld_;
   // The wire of one draw, gathered so that a segment drawn again later is drawn only then.
   std::vector<Target::Segment> segments_;

@@ -18,9 +18,6 @@ struct Span {
     x0 = std::min(x0, a);
     x1 = std::max(x1, b);
   }
-  void Add(const Span& s) {
-    if (!s.Empty()) Add(s.x0, s.x1);
-  }
 };
 
 // When off, clears and copies cover their whole rectangles: the plain reference behaviour
@@ -56,13 +53,8 @@ class Target {
   void Line(float ax, float ay, float bx, float by, uint32_t pixel) {
     Line(Round(ax, ay, bx, by, pixel));
   }
-  // The columns of row y that may differ from what was last copied out: what was cleared
-  // since, and whatever may hold ink.
-  Span Dirty(int32_t y) const {
-    Span s = cleared_[static_cast<size_t>(y)];
-    s.Add(ink_[static_cast<size_t>(y)]);
-    return s;
-  }
+  // What a copy-out must bring to the screen: the columns cleared since the last one (black in
+  // the target unless inked again) and those that may hold ink.
   Span Cleared(int32_t y) const { return cleared_[static_cast<size_t>(y)]; }
   Span Ink(int32_t y) const { return ink_[static_cast<size_t>(y)]; }
   void ForgetDirty();

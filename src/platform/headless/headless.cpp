@@ -321,9 +321,8 @@ void HeadlessWindow::SetVisible(bool v) {
   }
 }
 
-void HeadlessWindow::Present(const std::vector<plat::Rect>& changed, bool) {
+void HeadlessWindow::Present(const std::vector<plat::Rect>&, bool) {
   ++owner_.presents;
-  owner_.lastPresented = changed;
 }
 
 }  // namespace headless

@@ -54,7 +54,6 @@ class Headless : public plat::Backend {
   std::vector<std::string> log;
   int64_t pumps = 0;
   int64_t presents = 0;
-  std::vector<plat::Rect> lastPresented;
   uint64_t clockMs = 0;
   // The screen as a viewer would see it: every visible window of ours over black.
   plat::Image Capture() const;
