@@ -4,7 +4,7 @@
 
 #include "platform/api/gdi.h"
 #include "platform/headless/headless.h"
-#include "settings/velmora_p.h"
+#include "settings/settings_dialog.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "platform/api/form.h"
-#include "preview/velmora_r.h"
-#include "saver/velmora_b1.h"
-#include "saver/velmora_s.h"
-#include "settings/velmora_p.h"
-#include "startup/velmora_b2.h"
+#include "preview/preview_window.h"
+#include "saver/scene.h"
+#include "saver/saver_window.h"
+#include "settings/settings_dialog.h"
+#include "startup/startup.h"
 
 namespace app {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "platform/api/form.h"
 #include "runtime/error.h"
-#include "startup/velmora_b2.h"
+#include "startup/startup.h"
 
 namespace Velmora_B2 {
 

@@ -10,7 +10,7 @@
 #include "headless_fixture.h"
 #include "runtime/random.h"
 #include "startup/run.h"
-#include "startup/velmora_b2.h"
+#include "startup/startup.h"
 
 namespace {
 

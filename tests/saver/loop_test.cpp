@@ -5,7 +5,7 @@
 
 #include "dx7/fault.h"
 #include "runtime/random.h"
-#include "saver/velmora_b1.h"
+#include "saver/scene.h"
 #include "saver_session.h"
 
 namespace {

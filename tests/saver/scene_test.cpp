@@ -8,8 +8,8 @@
 #include "dx7/fault.h"
 #include "headless_fixture.h"
 #include "runtime/random.h"
-#include "saver/velmora_b1.h"
-#include "saver/velmora_s.h"
+#include "saver/scene.h"
+#include "saver/saver_window.h"
 
 namespace {
 

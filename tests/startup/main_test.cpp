@@ -5,7 +5,7 @@
 
 #include "headless_fixture.h"
 #include "startup/run.h"
-#include "startup/velmora_b2.h"
+#include "startup/startup.h"
 
 namespace {
 

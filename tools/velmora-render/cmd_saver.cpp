@@ -10,7 +10,7 @@
 #include "commands.h"
 #include "platform/soft/png.h"
 #include "runtime/random.h"
-#include "saver/velmora_b1.h"
+#include "saver/scene.h"
 #include "saver_session.h"
 
 namespace render {

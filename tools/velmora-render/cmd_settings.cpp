@@ -7,7 +7,7 @@
 #include "commands.h"
 #include "platform/headless/headless.h"
 #include "platform/soft/png.h"
-#include "settings/velmora_p.h"
+#include "settings/settings_dialog.h"
 
 namespace render {
 namespace {

@@ -1,8 +1,8 @@
 #include "saver_session.h"
 
 #include "dx7/fault.h"
-#include "saver/velmora_b1.h"
-#include "startup/velmora_b2.h"
+#include "saver/scene.h"
+#include "startup/startup.h"
 
 namespace render {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/headless/headless.h"
-#include "saver/velmora_s.h"
+#include "saver/saver_window.h"
 
 namespace render {
 

@@ -1,4 +1,4 @@
-#include "settings/velmora_p.h"
+#include "settings/settings_dialog.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "saver/velmora_b1.h"
+#include "saver/scene.h"
 
 #include "runtime/convert.h"
 #include "runtime/resume.h"

@@ -8,7 +8,7 @@
 
 #include "headless_fixture.h"
 #include "resources/resources.h"
-#include "settings/velmora_p.h"
+#include "settings/settings_dialog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "preview/velmora_r.h"
+#include "preview/preview_window.h"
 
 #include "platform/api/calls.h"
 #include "resources/resources.h"

@@ -1,4 +1,4 @@
-#include "saver/velmora_s.h"
+#include "saver/saver_window.h"
 
 #include <chrono>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include "runtime/convert.h"
 #include "runtime/random.h"
 #include "runtime/resume.h"
-#include "saver/velmora_b1.h"
-#include "startup/velmora_b2.h"
+#include "saver/scene.h"
+#include "startup/startup.h"
 
 namespace saver {
 

@@ -1,4 +1,4 @@
-#include "startup/velmora_b2.h"
+#include "startup/startup.h"
 
 #include <cctype>
 #include <cstring>
