@@ -161,6 +161,7 @@ SdlBackend::SdlBackend(int argc, char** argv) {
   // Window surfaces go straight to the X server (shared memory), not through a GL renderer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) Fatal(SDL_GetError());
+  SDL_AddEventWatch(&SdlBackend::WatchEvent, this);
   XSetErrorHandler(TrapXError);
   XSetIOErrorHandler(DisplayGone);
 
@@ -181,8 +182,19 @@ SdlBackend::SdlBackend(int argc, char** argv) {
 }
 
 SdlBackend::~SdlBackend() {
+  SDL_DelEventWatch(&SdlBackend::WatchEvent, this);
   SDL_Quit();
   if (x_) XCloseDisplay(x_);
+}
+
+int SdlBackend::WatchEvent(void* self, SDL_Event* e) {
+  // Runs as SDL posts the event, before anything can ask for the window's surface again:
+  // SDL has only marked the surface stale, and the next SDL_GetWindowSurface frees it (and may
+  // hand out a new one at the same address). Keep the pixels while they are still there.
+  if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    if (SdlWindow* w = static_cast<SdlBackend*>(self)->BySdlId(e->window.windowID)) w->Unbind();
+  }
+  return 0;
 }
 
 SdlWindow* SdlBackend::ByHandle(plat::Hwnd w) const {
@@ -665,11 +677,10 @@ plat::Image& SdlWindow::Client() {
 
 void SdlWindow::Unbind() {
   if (!bound_) return;
-  // Keep what the surface shows as memory of our own.
+  // Keep what the surface shows as memory of our own. Asking SDL for the surface here would
+  // free a stale one under us, so the copy relies on being called before that happens.
   plat::Image own(client_.width, client_.height);
-  if (!gone_ && SDL_GetWindowSurface(window_) == bound_) {
-    for (int32_t y = 0; y < own.height; ++y) std::copy_n(client_.Row(y), own.width, own.Row(y));
-  }
+  for (int32_t y = 0; y < own.height; ++y) std::copy_n(client_.Row(y), own.width, own.Row(y));
   client_ = std::move(own);
   bound_ = nullptr;
 }
@@ -681,10 +692,10 @@ void SdlWindow::Bind() {
                     (s->format->format == SDL_PIXELFORMAT_RGB888 ||
                      s->format->format == SDL_PIXELFORMAT_ARGB8888) &&
                     !SDL_MUSTLOCK(s);
-  if (s == bound_ && fits && client_.view == s->pixels) return;
-  if (bound_ && s != bound_) {
-    // SDL made the surface anew (the window was resized or its surface lost): what it held is
-    // gone, so the window is drawn again at the next pump.
+  // A surface that SDL replaced was unbound (its pixels kept) when SDL marked it stale.
+  if (bound_ && s == bound_ && fits && client_.view == s->pixels) return;
+  if (bound_) {
+    // Replaced without notice: its pixels are gone, so the window is drawn again.
     bound_ = nullptr;
     client_ = plat::Image(client_.width, client_.height, design_.backColor);
     MarkRedrawn();

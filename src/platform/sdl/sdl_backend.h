@@ -63,6 +63,7 @@ class SdlBackend : public plat::Backend {
   void HandleXEvents();
   void ApplyCursor();
   void Dispatch(const SDL_Event& e);
+  static int WatchEvent(void* self, SDL_Event* e);
 
   Display* x_ = nullptr;  // our own connection, for other clients' windows
   std::string arguments_;
