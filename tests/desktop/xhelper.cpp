@@ -8,6 +8,7 @@
 //   xhelper mapped-children ID   how many mapped children the window has
 //   xhelper shot FILE [X Y W H]  the screen (or a part) as a PNG
 //   xhelper diff A.png B.png [W H]  how many pixels of the top-left W x H differ
+//   xhelper diff-outside A.png B.png X Y W H  how many pixels differ outside that rectangle
 //   xhelper close ID             asks the window to close, as a window manager's close box does
 //   xhelper lit FILE.png X Y W H how many pixels of that part are not black
 //   xhelper white FILE.png X Y W H  how many pixels of that part are white
@@ -111,6 +112,25 @@ int main(int argc, char** argv) {
     long differ = 0;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) differ += a.At(x, y) != b.At(x, y);
+    }
+    std::printf("%ld\n", differ);
+    return 0;
+  }
+  if (cmd == "diff-outside" && argc >= 8) {
+    plat::Image a, b;
+    if (!soft::ReadPng(argv[2], a) || !soft::ReadPng(argv[3], b)) return 1;
+    if (a.width != b.width || a.height != b.height) {
+      std::fprintf(stderr, "xhelper: %dx%d beside %dx%d\n", a.width, a.height, b.width, b.height);
+      return 1;
+    }
+    const int x0 = std::atoi(argv[4]), y0 = std::atoi(argv[5]);
+    const int x1 = x0 + std::atoi(argv[6]), y1 = y0 + std::atoi(argv[7]);
+    long differ = 0;
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+        differ += !inside && a.At(x, y) != b.At(x, y);
+      }
     }
     std::printf("%ld\n", differ);
     return 0;

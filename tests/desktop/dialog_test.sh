@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The settings dialog on a real X server: what it shows, beside the headless picture, and how it ends.
+SUITE="dialog desktop tests"
+. "$(dirname "$0")/lib.sh"
+
+echo "== the settings dialog"
+mkdir -p "$tmp/bin"
+cat >"$tmp/bin/xdg-open" <<OPENER
+#!/bin/sh
+echo "\$#|\$1" >>"$tmp/opened"
+OPENER
+chmod +x "$tmp/bin/xdg-open"
+# Where a screenshot of the dialog is left for the README (the build folder).
+ROOT_SHOT_DIR=$(dirname "$VELMORA")
+# What the headless backend draws for the dialog's first frame; outside the animated panel
+# (16,16 356x232) nothing moves, so the real window must show exactly that.
+mkdir -p "$tmp/headless"
+"$VELMORA_RENDER" settings --frames 1 --out "$tmp/headless" >/dev/null || fail "velmora-render settings failed"
+EXPECTED="$tmp/headless/settings-000000.png"
+PANEL="16 16 356 232"
+
+dialog_mapped() {  # waits up to 5 s for the dialog to be mapped; sets DX DY DW DH DM
+  local i
+  for i in $(seq 1 50); do
+    read -r DX DY DW DH DM < <("$XHELPER" geometry "$DIALOG")
+    [ "$DM" = mapped ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+dialog_up() {
+  PATH="$tmp/bin:$PATH" start_velmora /c
+  DIALOG=$(wait_window "Velmora Setting") || { fail "no 'Velmora Setting' window appeared"; return 1; }
+  dialog_mapped || { fail "the dialog was never mapped"; return 1; }
+}
+# How many pixels of the dialog's client area differ from the headless picture, outside the panel.
+outside_panel_diff() {
+  "$XHELPER" shot "$tmp/client.png" "$DX" "$DY" "$DW" "$DH"
+  "$XHELPER" diff-outside "$tmp/client.png" "$EXPECTED" $PANEL
+}
+# Waits up to 3 s for the client area to match the headless picture again (after an expose).
+expect_as_headless() {  # expect_as_headless WHAT
+  local i d
+  for i in $(seq 1 30); do
+    d=$(outside_panel_diff)
+    [ "$d" = 0 ] && { pass "$1: background, texts and button as drawn headless"; return; }
+    sleep 0.1
+  done
+  cp "$tmp/client.png" "$ROOT_SHOT_DIR/velmora-settings-differs.png" 2>/dev/null
+  fail "$1: $d pixels outside the panel differ from the headless picture"
+}
+dialog_up && {
+  [ "$DW $DH $DM" = "385 301 mapped" ] && pass "client area 385 x 301" || fail "client area $DW $DH $DM"
+  cx=$(( (SCREEN_W - 391) / 2 )); cy=$(( (SCREEN_H - 326) / 2 ))
+  [ "$DX $DY" = "$cx $cy" ] && pass "centred on the screen" || fail "at $DX $DY, not $cx $cy"
+  d=$(outside_panel_diff)
+  [ "$d" = 0 ] && pass "the first picture shows background, texts and button as drawn headless" \
+    || fail "as it appears, $d pixels outside the panel differ from the headless picture"
+  sleep 2
+  expect_as_headless "after 2 s"
+  # Covered by another window and uncovered: the window is exposed and must draw it all again.
+  open_helper cover parent 300 200 "Cover"; cover=$HELPER_LINE
+  xdotool windowmove "$cover" $((DX + 40)) $((DY + 40)); sleep 0.3
+  close_helper cover
+  expect_as_headless "covered and uncovered"
+  xdotool windowmove "$DIALOG" 20 30
+  for i in $(seq 1 30); do dialog_mapped; [ "$DX $DY" = "20 30" ] && break; sleep 0.1; done
+  [ "$DX $DY" = "20 30" ] && pass "moves to 20,30" || fail "the client area is at $DX $DY after a move to 20,30"
+  expect_as_headless "moved"
+  "$XHELPER" shot "$tmp/d1.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
+  "$XHELPER" shot "$tmp/d2.png" $((DX + 18)) $((DY + 18)) 352 228
+  d=$("$XHELPER" diff "$tmp/d1.png" "$tmp/d2.png")
+  [ "$d" -gt 500 ] && pass "the panel animates ($d pixels changed)" || fail "the panel did not change ($d)"
+  "$XHELPER" shot "$ROOT_SHOT_DIR/velmora-settings.png" "$DX" "$DY" "$DW" "$DH" 2>/dev/null || true
+  saver=$VPID
+  for args in "/s" "/c" "/p 77"; do
+    start_velmora $args
+    if wait_exit "$VPID" 3; then pass "'velmora $args' ends at once beside the dialog"; else fail "'velmora $args' ran beside the dialog"; kill "$VPID"; fi
+  done
+  VPID=$saver
+  xdotool mousemove $((DX + 2 + 12 + 30)) $((DY + 2 + 268 + 6)) click 1
+  for i in $(seq 1 50); do [ -s "$tmp/opened" ] && break; sleep 0.1; done
+  [ "$(cat "$tmp/opened" 2>/dev/null)" = "1|https://velmora.example.org/" ] && pass "the link opens its address as one argument" \
+    || fail "the opener got: $(cat "$tmp/opened" 2>/dev/null)"
+  "$XHELPER" shot "$tmp/d3.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
+  "$XHELPER" shot "$tmp/d4.png" $((DX + 18)) $((DY + 18)) 352 228
+  d=$("$XHELPER" diff "$tmp/d3.png" "$tmp/d4.png")
+  [ "$d" -gt 500 ] && pass "the animation goes on after the link" || fail "the animation stopped after the link ($d)"
+  xdotool mousemove $((DX + 2 + 296 + 36)) $((DY + 2 + 252 + 10)) click 1
+  expect_ends "OK"
+}
+dialog_up && { "$XHELPER" close "$DIALOG"; expect_ends "the close box"; }
+
+finish

@@ -1,0 +1,140 @@
+# Shared by the desktop test scripts: the real velmora on a real X server.
+# Needs DISPLAY (scripts/test starts Xvfb) and VELMORA, XHELPER, VELMORA_RENDER.
+# Where no X server is there, a script is skipped (ctest's skip code 77) with the reason, unless
+# VELMORA_REQUIRE_X is set, as scripts/test sets it: there a missing server is a failure.
+set -u
+: "${VELMORA:?}" "${XHELPER:?}" "${VELMORA_RENDER:?}"
+SUITE=${SUITE:-desktop tests}
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  if [ -n "${VELMORA_REQUIRE_X:-}" ]; then
+    echo "$SUITE: FAILED: no X display on '${DISPLAY:-}'" >&2
+    exit 1
+  fi
+  echo "$SUITE: skipped: no X display (scripts/test starts Xvfb for them)" >&2
+  exit 77
+fi
+command -v xdotool >/dev/null || { echo "$SUITE: FAILED: xdotool is missing" >&2; exit 1; }
+
+tmp=$(mktemp -d)
+failures=0
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "  ok: $*"; }
+
+read -r SCREEN_W SCREEN_H < <(xdpyinfo | awk '/dimensions:/ {split($2, a, "x"); print a[1], a[2]}')
+
+# Waits up to $2 seconds (default 5) for a window titled $1; prints its id.
+wait_window() {
+  local i id
+  for i in $(seq 1 $((${2:-5} * 10))); do
+    id=$("$XHELPER" find "$1" | head -n 1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for process $1 to end; sets EXIT_STATUS. Returns 1 if still running.
+wait_exit() {
+  local i
+  for i in $(seq 1 $((${2:-5} * 10))); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      wait "$1"
+      EXIT_STATUS=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+declare -A helper_fd
+start_velmora() {  # start_velmora ARGS... ; sets VPID
+  # The program must not hold the hosts' pipes open, or closing them would not end the hosts.
+  (
+    for fd in "${helper_fd[@]}"; do eval "exec $fd>&-"; done
+    exec "$VELMORA" "$@" 2>>"$tmp/stderr"
+  ) &
+  VPID=$!
+  pids+=("$VPID")
+}
+
+expect_ends() {  # expect_ends WHAT SECONDS
+  if wait_exit "$VPID" "${2:-5}"; then
+    if [ "$EXIT_STATUS" -eq 0 ]; then pass "$1 ends with status 0"; else fail "$1 ended with status $EXIT_STATUS"; fi
+    if [ -n "$("$XHELPER" find Velmora_Main)" ]; then fail "$1 left a Velmora_Main window behind"; fi
+  else
+    fail "$1 did not end"
+    kill "$VPID" 2>/dev/null
+  fi
+}
+
+expect_running() {  # expect_running WHAT
+  if saver_moved_on; then pass "$1 keeps the saver running"; else fail "$1 ended the saver"; fi
+}
+
+saver_up() {  # starts the saver; PX, PY: where the pointer was, which the saver may record first
+  eval "$(xdotool getmouselocation --shell)"
+  PX=$X PY=$Y
+  start_velmora "$@"
+  SAVER_WIN=$(wait_window Velmora_Main) || { fail "no Velmora_Main window appeared"; return 1; }
+  saver_moved_on || { fail "the saver does not draw"; return 1; }
+}
+
+# Host windows live while their helper's stdin is open: open_helper NAME ARGS... starts one
+# and sets HELPER_LINE to the first line it prints; close_helper NAME ends it.
+open_helper() {
+  local name=$1; shift
+  mkfifo "$tmp/$name.in"
+  (
+    for fd in "${helper_fd[@]}"; do eval "exec $fd>&-"; done
+    exec "$XHELPER" "$@" <"$tmp/$name.in" >"$tmp/$name.out"
+  ) &
+  pids+=("$!")
+  exec {fd}>"$tmp/$name.in"
+  helper_fd[$name]=$fd
+  local i
+  for i in $(seq 1 50); do [ -s "$tmp/$name.out" ] && break; sleep 0.1; done
+  HELPER_LINE=$(head -n 1 "$tmp/$name.out")
+}
+close_helper() { local fd=${helper_fd[$1]}; exec {fd}>&-; }
+
+
+# The picture in the middle of the screen, where the wave always is.
+centre_shot() {  # centre_shot FILE
+  "$XHELPER" shot "$1" $((SCREEN_W / 2 - 128)) $((SCREEN_H / 2 - 128)) 256 256
+}
+
+# Waits (up to 5 s) until the saver has drawn two more frames: it has pumped its messages since
+# whatever was sent last, so an input that would end it has been seen.
+saver_moved_on() {
+  local i changes=0
+  centre_shot "$tmp/prev.png"
+  for i in $(seq 1 50); do
+    kill -0 "$VPID" 2>/dev/null || return 1
+    centre_shot "$tmp/next.png"
+    if [ "$("$XHELPER" diff "$tmp/prev.png" "$tmp/next.png")" != 0 ]; then
+      changes=$((changes + 1))
+      [ "$changes" -ge 2 ] && return 0
+      mv "$tmp/next.png" "$tmp/prev.png"
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+finish() {
+  echo
+  if [ "$failures" -ne 0 ]; then
+    echo "$SUITE: $failures FAILED"
+    exit 1
+  fi
+  echo "$SUITE: all passed"
+  exit 0
+}
