@@ -7,6 +7,7 @@
 #include "resources/resources.h"
 #include "runtime/convert.h"
 #include "runtime/resume.h"
+#include "velmora_version.h"
 
 namespace settings {
 namespace {
@@ -39,7 +40,7 @@ Velmora_P::Velmora_P() {
   Pic_C.BackColor = 0x00C0C0C0;
   AddControl(&Pic_C);
 
-  lbl.Caption = "by the Velmora developers   Ver.1.1.0";
+  lbl.Caption = "by the Velmora developers   Ver." VELMORA_VERSION;
   lbl.Move(px(180), py(3780), px(2475), py(195));
   lbl.AutoSize = true;
   lbl.BackStyle = 0;

@@ -325,7 +325,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 Win32Backend::Win32Backend() {
   g_backend = this;
   soft::InstallNativeGdi(&gdi_);
-  SetProcessDPIAware();
+  // How DPI is handled is the manifest's business (per-monitor v2), declared once there.
   WNDCLASSA wc{};
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = WindowProc;
