@@ -23,8 +23,13 @@ wait_window() {
   for i in $(seq 1 $((${2:-20} * 4))); do
     line=$("$WINE" "$WINHOST" find "$1" 2>/dev/null | tr -d '\r')
     if [ "${line%% *}" = client ]; then
-      sleep 0.5  # let it settle at its final place and size
-      line=$("$WINE" "$WINHOST" find "$1" 2>/dev/null | tr -d '\r')
+      # Settled at its final place and size once two looks agree.
+      local again j
+      for j in $(seq 1 20); do
+        again=$("$WINE" "$WINHOST" find "$1" 2>/dev/null | tr -d '\r')
+        [ "$again" = "$line" ] && break
+        line=$again
+      done
       read -r _ CW CH _ CX CY _ WL WT WR WB <<<"$line"
       return 0
     fi
@@ -36,6 +41,21 @@ wait_exit() {  # wait_exit PID [SECONDS]; sets EXIT_STATUS
   local i
   for i in $(seq 1 $((${2:-10} * 10))); do
     if ! kill -0 "$1" 2>/dev/null; then wait "$1"; EXIT_STATUS=$?; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+# Waits up to 10 s until the saver has drawn two more frames in the middle of the screen: its
+# frame loop, which also reads the input, is running.
+saver_drawing() {
+  local i changes=0
+  "$XHELPER" shot "$tmp/prev.png" $((SCREEN_W / 2 - 128)) $((SCREEN_H / 2 - 128)) 256 256
+  for i in $(seq 1 100); do
+    "$XHELPER" shot "$tmp/next.png" $((SCREEN_W / 2 - 128)) $((SCREEN_H / 2 - 128)) 256 256
+    if [ "$("$XHELPER" diff "$tmp/prev.png" "$tmp/next.png")" != 0 ]; then
+      changes=$((changes + 1)); [ "$changes" -ge 2 ] && return 0
+      mv "$tmp/next.png" "$tmp/prev.png"
+    fi
     sleep 0.1
   done
   return 1
@@ -77,7 +97,7 @@ if wait_window "Velmora_Main"; then
   start_scr /c
   if wait_exit "$VPID" 10; then pass "a second start ends at once beside the saver"; else fail "a second start ran beside the saver"; fi
   VPID=$saver
-  sleep 0.5
+  saver_drawing || fail "the saver does not draw"
   xdotool key a
   expect_ends "a key"
 else
@@ -95,7 +115,7 @@ for args in "/x" "s" "/a 5"; do
 done
 start_scr
 if wait_window "Velmora_Main"; then
-  sleep 0.5
+  saver_drawing || fail "the saver does not draw"
   xdotool key space
   expect_ends "no arguments: the saver, and a key"
 else

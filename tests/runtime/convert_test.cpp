@@ -102,6 +102,7 @@ TEST(ResumeNext, SkipsFailingStatementsOnly) {
 TEST(Errors, ReportNamesNumberAndMessage) {
   try {
     vb::Raise(vb::kOverflow);
+    FAIL() << "Raise returned";
   } catch (const vb::Error& e) {
     EXPECT_EQ(e.Report(), "Run-time error '6': Overflow");
   }
