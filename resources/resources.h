@@ -2,8 +2,8 @@
 // The pictures the windows show, embedded from the files beside this header.
 #include <span>
 
+#include "platform/api/icon.h"
 #include "platform/api/image.h"
-#include "platform/soft/pictures.h"
 
 namespace resources {
 
@@ -15,7 +15,7 @@ std::span<const unsigned char> File_cursor_cur();
 // Decoded once, on first use.
 const plat::Image& PreviewPicture();    // 152 x 112, the preview's still
 const plat::Image& BackgroundTile();    // 394 x 24, the dialog's background
-const soft::IconPicture& DialogIcon();  // 32 x 32
-const soft::IconPicture& HandCursor();  // 32 x 32, hot spot (12, 1)
+const plat::IconPicture& DialogIcon();  // 32 x 32
+const plat::IconPicture& HandCursor();  // 32 x 32, hot spot (12, 1)
 
 }  // namespace resources

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/soft/jpeg.h"
+#include "platform/linux/jpeg.h"
 #include "runtime/random.h"
 #include "saver_session.h"
 
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   std::vector<unsigned char> jpeg;
-  if (!soft::EncodeJpeg(PreviewStill(), 90, jpeg) || !WriteFile(dir + "/preview.jpg", jpeg)) {
+  if (!host::EncodeJpeg(PreviewStill(), 90, jpeg) || !WriteFile(dir + "/preview.jpg", jpeg)) {
     std::fprintf(stderr, "draw-pictures: cannot write %s/preview.jpg\n", dir.c_str());
     return 1;
   }

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/api/form.h"
+#include "platform/toolkit/form.h"
 #include "preview/preview_window.h"
-#include "saver/scene.h"
 #include "saver/saver_window.h"
+#include "saver/scene.h"
 #include "settings/settings_dialog.h"
 #include "startup/startup.h"
 

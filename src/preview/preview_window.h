@@ -2,7 +2,7 @@
 // The preview window: a still picture placed as a child into the host's preview area.
 #include <cstdint>
 
-#include "platform/api/form.h"
+#include "platform/toolkit/form.h"
 
 namespace preview {
 

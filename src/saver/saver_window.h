@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "dx7/types.h"
-#include "platform/api/form.h"
+#include "platform/toolkit/form.h"
 #include "runtime/number.h"
 #include "runtime/truth.h"
 #include "saver/wave_mesh.h"

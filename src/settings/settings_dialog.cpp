@@ -14,7 +14,7 @@ namespace {
 
 const char* const kFace = "ＭＳ Ｐゴシック";
 
-soft::FontSpec DialogFont(bool underline) {
+plat::FontSpec DialogFont(bool underline) {
   return {kFace, 9.75f, underline, false};
 }
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/api/form.h"
+#include "platform/toolkit/form.h"
 #include "runtime/error.h"
 #include "runtime/truth.h"
 

@@ -1,6 +1,6 @@
 #include "startup/run.h"
 
-#include "platform/api/form.h"
+#include "platform/toolkit/form.h"
 #include "runtime/error.h"
 #include "startup/startup.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/api/calls.h"
-#include "platform/api/form.h"
+#include "platform/toolkit/form.h"
 #include "runtime/convert.h"
 #include "runtime/numparse.h"
 

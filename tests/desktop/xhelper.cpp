@@ -23,7 +23,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/soft/png.h"
+#include "platform/linux/png.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ int Shot(const char* file, int x, int y, int w, int h) {
       out.Row(yy)[xx] = static_cast<uint32_t>(XGetPixel(img, xx, yy)) & 0xFFFFFF;
   }
   XDestroyImage(img);
-  return soft::WritePng(file, out) ? 0 : 1;
+  return host::WritePng(file, out) ? 0 : 1;
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   if (cmd == "diff") {
     if (argc < 4) return 2;
     plat::Image a, b;
-    if (!soft::ReadPng(argv[2], a) || !soft::ReadPng(argv[3], b)) return 1;
+    if (!host::ReadPng(argv[2], a) || !host::ReadPng(argv[3], b)) return 1;
     const int w = argc > 5 ? std::atoi(argv[4]) : std::min(a.width, b.width);
     const int h = argc > 5 ? std::atoi(argv[5]) : std::min(a.height, b.height);
     long differ = 0;
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   }
   if (cmd == "diff-outside" && argc >= 8) {
     plat::Image a, b;
-    if (!soft::ReadPng(argv[2], a) || !soft::ReadPng(argv[3], b)) return 1;
+    if (!host::ReadPng(argv[2], a) || !host::ReadPng(argv[3], b)) return 1;
     if (a.width != b.width || a.height != b.height) {
       std::fprintf(stderr, "xhelper: %dx%d beside %dx%d\n", a.width, a.height, b.width, b.height);
       return 1;
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   }
   if ((cmd == "lit" || cmd == "white") && argc >= 7) {
     plat::Image a;
-    if (!soft::ReadPng(argv[2], a)) return 1;
+    if (!host::ReadPng(argv[2], a)) return 1;
     const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), w = std::atoi(argv[5]),
               h = std::atoi(argv[6]);
     long lit = 0;

@@ -1,5 +1,5 @@
 // The shared GDI drawing: what Polygon and BitBlt touch and what they leave alone.
-#include "platform/api/gdi.h"
+#include "platform/toolkit/gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,16 @@ namespace {
 
 struct Canvas {
   plat::Image image{40, 30, 0x111111};
-  soft::DeviceContext dc;
+  plat::DeviceContext dc;
   gdi32::HDC h;
   explicit Canvas(plat::Rect area) {
     dc.image = &image;
     dc.area = area;
     dc.brush = 0x00FF00;
     dc.pen = 0x000000;
-    h = soft::RegisterDC(&dc);
+    h = toolkit::RegisterDC(&dc);
   }
-  ~Canvas() { soft::UnregisterDC(h); }
+  ~Canvas() { toolkit::UnregisterDC(h); }
 };
 
 TEST(Gdi, PolygonFillsInsideOutlinesAndClipsToItsArea) {
@@ -54,7 +54,7 @@ TEST(Gdi, BitBltCopiesAndClipsToBothContexts) {
 
 TEST(Gdi, ALineLeavesOutItsLastPixel) {
   Canvas c({0, 0, 40, 30});
-  soft::DrawLine(c.dc, 2, 3, 8, 3, 0xFFFFFF);
+  toolkit::DrawLine(c.dc, 2, 3, 8, 3, 0xFFFFFF);
   EXPECT_EQ(c.image.At(2, 3), 0xFFFFFFu);
   EXPECT_EQ(c.image.At(7, 3), 0xFFFFFFu);
   EXPECT_EQ(c.image.At(8, 3), 0x111111u);

@@ -6,7 +6,7 @@
 #include "args.h"
 #include "commands.h"
 #include "platform/headless/headless.h"
-#include "platform/soft/png.h"
+#include "platform/linux/png.h"
 #include "startup/run.h"
 
 namespace render {
@@ -30,7 +30,7 @@ int CmdPreview(const std::vector<std::string>& argv) {
   app::ReleaseModeWindows();
   plat::Install(nullptr);
   if (status != 0) return status;
-  if (!soft::WritePng(args.Text("out", ""), shot)) {
+  if (!host::WritePng(args.Text("out", ""), shot)) {
     std::fprintf(stderr, "velmora-render preview: cannot write %s\n", args.Text("out", "").c_str());
     return 1;
   }

@@ -8,7 +8,7 @@
 
 #include "args.h"
 #include "commands.h"
-#include "platform/soft/png.h"
+#include "platform/linux/png.h"
 #include "runtime/random.h"
 #include "saver/scene.h"
 #include "saver_session.h"
@@ -80,7 +80,7 @@ int CmdFrames(const std::vector<std::string>& argv) {
     if (f.FrameNo < first || f.FrameNo > last) return;
     char name[64];
     std::snprintf(name, sizeof name, "/frame-%06d.png", f.FrameNo);
-    if (!soft::WritePng(dir + name, s.h.Capture())) failed = true;
+    if (!host::WritePng(dir + name, s.h.Capture())) failed = true;
     const int64_t done = f.FrameNo - first + 1;
     if (total >= 20 && (done % std::max<int64_t>(1, total / 10) == 0 || done == total)) {
       std::fprintf(stderr, "frames: %lld/%lld\n", static_cast<long long>(done),

@@ -6,7 +6,7 @@
 #include "args.h"
 #include "commands.h"
 #include "platform/headless/headless.h"
-#include "platform/soft/png.h"
+#include "platform/linux/png.h"
 #include "settings/settings_dialog.h"
 
 namespace render {
@@ -48,7 +48,7 @@ int CmdSettings(const std::vector<std::string>& argv) {
   RunDialog(k, [&](settings::Velmora_P& d, const settings::FrameRecord& r) {
     char name[64];
     std::snprintf(name, sizeof name, "/settings-%06lld.png", static_cast<long long>(r.frame));
-    failed = failed || !soft::WritePng(dir + name, d.Native()->Client());
+    failed = failed || !host::WritePng(dir + name, d.Native()->Client());
   });
   if (failed) {
     std::fprintf(stderr, "velmora-render settings: cannot write into %s\n", dir.c_str());

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/api/font.h"
+#include "platform/api/icon.h"
 #include "platform/api/image.h"
 #include "platform/api/types.h"
-#include "platform/soft/pictures.h"
-#include "platform/soft/text.h"
 
 namespace vb {
 class Error;
@@ -82,12 +82,12 @@ class NativeWindow {
   // at the display's next refresh, so a loop that presents once per pass runs at that rate.
   virtual void Present(const std::vector<Rect>& changed, bool pace) = 0;
   // The mouse pointer over this window, or null for the system's arrow.
-  virtual void SetPointer(const soft::IconPicture* pointer) { (void)pointer; }
+  virtual void SetPointer(const plat::IconPicture* pointer) { (void)pointer; }
   // A system push button with this caption and font that calls click when pressed, showing the
   // pointer over it; null where the toolkit draws its buttons itself.
   virtual std::unique_ptr<NativeButton> CreateButton(const std::string& caption,
-                                                     const soft::FontSpec& font,
-                                                     const soft::IconPicture* pointer,
+                                                     const plat::FontSpec& font,
+                                                     const plat::IconPicture* pointer,
                                                      std::function<void()> click) {
     (void)caption, (void)font, (void)pointer, (void)click;
     return nullptr;

@@ -18,15 +18,15 @@ int32_t Polygon(HDC dc, const plat::Point* points, int32_t count);
 
 }  // namespace gdi32
 
-namespace soft {
+namespace plat {
 
 struct DeviceContext {
-  plat::Image* image = nullptr;
-  plat::Rect area;     // the drawable part of the image; (0, 0) of the DC is its top-left
+  Image* image = nullptr;
+  Rect area;           // the drawable part of the image; (0, 0) of the DC is its top-left
   uint32_t brush = 0;  // pixel value of the solid brush
   bool hollowBrush = false;
-  uint32_t pen = 0;                                // pixel value of the 1-pixel solid pen
-  std::function<void(const plat::Rect&)> changed;  // image coordinates of what was drawn
+  uint32_t pen = 0;                          // pixel value of the 1-pixel solid pen
+  std::function<void(const Rect&)> changed;  // image coordinates of what was drawn
   intptr_t native = 0;  // the system's own device context over the same image, where there is one
 };
 
@@ -34,12 +34,12 @@ struct DeviceContext {
 class DrawingSurface {
  public:
   virtual ~DrawingSurface() = default;
-  virtual plat::Image& Pixels() = 0;  // a view onto the surface's memory
+  virtual Image& Pixels() = 0;  // a view onto the surface's memory
   virtual intptr_t NativeDC() = 0;
 };
 
-// A backend whose system draws (GDI on Windows) hands these out; the others have none, and the
-// drawing below is done here.
+// A backend whose system draws (GDI on Windows) hands these out; for the others the toolkit
+// draws itself (platform/toolkit/gdi.h).
 class NativeGdi {
  public:
   virtual ~NativeGdi() = default;
@@ -51,13 +51,4 @@ class NativeGdi {
 void InstallNativeGdi(NativeGdi* gdi);
 NativeGdi* CurrentNativeGdi();
 
-gdi32::HDC RegisterDC(DeviceContext* dc);
-void UnregisterDC(gdi32::HDC h);
-DeviceContext* LookupDC(gdi32::HDC h);
-
-// The GDI rules: a line leaves out its last pixel; a polygon is filled by the alternate rule
-// and then outlined with the pen. Coordinates are the DC's, clipped to its area.
-void DrawLine(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel);
-void FillPolygon(DeviceContext& dc, const plat::Point* points, int32_t count);
-
-}  // namespace soft
+}  // namespace plat

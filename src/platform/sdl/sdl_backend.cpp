@@ -755,7 +755,7 @@ void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
   if (!out.empty()) SDL_UpdateWindowSurfaceRects(window_, out.data(), static_cast<int>(out.size()));
 }
 
-void SdlWindow::SetPointer(const soft::IconPicture* pointer) {
+void SdlWindow::SetPointer(const plat::IconPicture* pointer) {
   const plat::Image* picture = pointer ? &pointer->image : nullptr;
   const std::vector<uint8_t>* opaque = pointer ? &pointer->opaque : nullptr;
   const plat::Point hot = pointer ? pointer->hotspot : plat::Point{};

@@ -90,7 +90,7 @@ class SdlWindow : public plat::NativeWindow {
   void Focus() override;
   plat::Image& Client() override;
   void Present(const std::vector<plat::Rect>& changed, bool pace) override;
-  void SetPointer(const soft::IconPicture* pointer) override;
+  void SetPointer(const plat::IconPicture* pointer) override;
 
  private:
   friend class SdlBackend;

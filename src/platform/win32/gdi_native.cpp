@@ -17,7 +17,7 @@ COLORREF ToColorRef(uint32_t pixel) {
   return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
-class DibSurface : public soft::DrawingSurface {
+class DibSurface : public plat::DrawingSurface {
  public:
   DibSurface(int32_t w, int32_t h) : dc_(CreateCompatibleDC(nullptr)) {
     BITMAPINFO bi = TopDownDib(w, h);
@@ -61,13 +61,13 @@ struct Clip {
 
 }  // namespace
 
-std::unique_ptr<soft::DrawingSurface> Gdi::CreateSurface(int32_t w, int32_t h) {
+std::unique_ptr<plat::DrawingSurface> Gdi::CreateSurface(int32_t w, int32_t h) {
   auto s = std::make_unique<DibSurface>(w, h);
   if (!s->Ok()) return nullptr;
   return s;
 }
 
-bool Gdi::Polygon(soft::DeviceContext& dc, const plat::Point* points, int32_t count) {
+bool Gdi::Polygon(plat::DeviceContext& dc, const plat::Point* points, int32_t count) {
   HDC h = reinterpret_cast<HDC>(dc.native);
   Clip clip(h, dc.area);
   HPEN pen = CreatePen(PS_SOLID, 1, ToColorRef(dc.pen));
@@ -86,8 +86,8 @@ bool Gdi::Polygon(soft::DeviceContext& dc, const plat::Point* points, int32_t co
   return ok != 0;
 }
 
-bool Gdi::BitBlt(soft::DeviceContext& dest, int32_t x, int32_t y, int32_t w, int32_t h,
-                 soft::DeviceContext& src, int32_t sx, int32_t sy) {
+bool Gdi::BitBlt(plat::DeviceContext& dest, int32_t x, int32_t y, int32_t w, int32_t h,
+                 plat::DeviceContext& src, int32_t sx, int32_t sy) {
   HDC d = reinterpret_cast<HDC>(dest.native);
   Clip clip(d, dest.area);
   return ::BitBlt(d, dest.area.left + x, dest.area.top + y, w, h, reinterpret_cast<HDC>(src.native),

@@ -1,7 +1,7 @@
 // JPEG pictures on Windows: decoded by OLE, as the system's own picture objects are.
 // clang-format off
 // Our headers first: windows.h defines macros with the names of the constants they declare.
-#include "platform/soft/jpeg.h"
+#include "platform/api/jpeg.h"
 #include "platform/win32/dib.h"
 
 #include <windows.h>
@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-namespace soft {
+namespace plat {
 
 bool DecodeJpeg(const unsigned char* data, size_t size, plat::Image& out) {
   static const bool ready = SUCCEEDED(CoInitialize(nullptr)) || true;
@@ -60,4 +60,4 @@ bool DecodeJpeg(const unsigned char* data, size_t size, plat::Image& out) {
   return ok;
 }
 
-}  // namespace soft
+}  // namespace plat

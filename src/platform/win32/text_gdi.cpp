@@ -1,7 +1,7 @@
 // Text on Windows: the face the program names, found by GDI, drawn into a DIB and blended.
 // clang-format off
 // Our headers first: windows.h defines macros with the names of the constants they declare.
-#include "platform/soft/text.h"
+#include "platform/api/font.h"
 #include "platform/win32/fonts.h"
 #include "platform/win32/dib.h"
 
@@ -13,8 +13,7 @@
 #include <map>
 #include <string>
 
-namespace soft {
-
+namespace win32 {
 std::wstring Wide(const std::string& utf8);
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return {};
@@ -24,6 +23,9 @@ std::wstring Wide(const std::string& utf8) {
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
   return w;
 }
+}  // namespace win32
+
+namespace plat {
 
 namespace {
 
@@ -35,7 +37,7 @@ class GdiFont : public Font {
     DeleteObject(font_);
   }
   plat::Point Measure(const std::string& utf8) const override {
-    const std::wstring w = Wide(utf8);
+    const std::wstring w = win32::Wide(utf8);
     SIZE size{0, 0};
     GetTextExtentPoint32W(dc_, w.c_str(), static_cast<int>(w.size()), &size);
     TEXTMETRICW tm;
@@ -44,7 +46,7 @@ class GdiFont : public Font {
   }
   void Draw(plat::Image& target, int32_t x, int32_t y, const std::string& utf8, uint32_t pixel,
             const plat::Rect& clip) const override {
-    const std::wstring w = Wide(utf8);
+    const std::wstring w = win32::Wide(utf8);
     if (w.empty()) return;
     const plat::Point size = Measure(utf8);
     if (size.x <= 0 || size.y <= 0) return;
@@ -100,11 +102,11 @@ std::shared_ptr<Font> OpenFont(const FontSpec& want, float ppi) {
   return font;
 }
 
-}  // namespace soft
+}  // namespace plat
 
 namespace win32 {
 
-HFONT CreateDialogFont(const soft::FontSpec& want, float ppi) {
+HFONT CreateDialogFont(const plat::FontSpec& want, float ppi) {
   const int px = static_cast<int>(std::lround(want.points * ppi / 72.0f));
   // The face by the name the program gives, in its Japanese character set; where the system
   // has no such face, its own dialog face.
@@ -113,7 +115,7 @@ HFONT CreateDialogFont(const soft::FontSpec& want, float ppi) {
                        charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        VARIABLE_PITCH | FF_SWISS, face.c_str());
   };
-  const std::wstring face = soft::Wide(want.family);
+  const std::wstring face = Wide(want.family);
   HFONT f = make(face, SHIFTJIS_CHARSET);
   if (f) {
     HDC dc = CreateCompatibleDC(nullptr);

@@ -45,7 +45,7 @@ std::map<HWND, Win32Button*>& Buttons() {
 // A real push button: the system draws it and reports its click to its window.
 class Win32Button : public plat::NativeButton {
  public:
-  Win32Button(HWND parent, const std::string& caption, const soft::FontSpec& font, HCURSOR pointer,
+  Win32Button(HWND parent, const std::string& caption, const plat::FontSpec& font, HCURSOR pointer,
               std::function<void()> click)
       : click_(std::move(click)), pointer_(pointer) {
     hwnd_ = CreateWindowExA(0, "BUTTON", caption.c_str(),
@@ -157,7 +157,7 @@ class Win32Window : public plat::NativeWindow {
   }
   // A picture that is also one of the program's resources is loaded from there (the .cur of
   // the hand cursor); others are made from their pixels.
-  HCURSOR CursorFor(const soft::IconPicture* pointer) {
+  HCURSOR CursorFor(const plat::IconPicture* pointer) {
     if (!pointer) return nullptr;
     HICON& c = cursors_[&pointer->image];
     if (!c && pointer->resourceId) {
@@ -166,14 +166,14 @@ class Win32Window : public plat::NativeWindow {
     if (!c) c = MakeIcon(pointer->image, &pointer->opaque, pointer->hotspot, false);
     return c;
   }
-  void SetPointer(const soft::IconPicture* pointer) override {
+  void SetPointer(const plat::IconPicture* pointer) override {
     cursor_ = CursorFor(pointer);
     SetCursor(cursor_ ? cursor_ : LoadCursor(nullptr, IDC_ARROW));
   }
 
   std::unique_ptr<plat::NativeButton> CreateButton(const std::string& caption,
-                                                   const soft::FontSpec& font,
-                                                   const soft::IconPicture* pointer,
+                                                   const plat::FontSpec& font,
+                                                   const plat::IconPicture* pointer,
                                                    std::function<void()> click) override {
     return std::make_unique<Win32Button>(hwnd_, caption, font, CursorFor(pointer),
                                          std::move(click));
@@ -324,7 +324,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 Win32Backend::Win32Backend() {
   g_backend = this;
-  soft::InstallNativeGdi(&gdi_);
+  plat::InstallNativeGdi(&gdi_);
   // How DPI is handled is the manifest's business (per-monitor v2), declared once there.
   WNDCLASSA wc{};
   wc.style = CS_DBLCLKS;

@@ -1,5 +1,5 @@
 // The toolkit's forms, shared by every backend: sizes in twips, the client image, the handlers.
-#include "platform/api/form.h"
+#include "platform/toolkit/form.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,7 +216,7 @@ void Form::OnMouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) {
   }
   if (native_) {
     const Control* over = HitTest(x, y, false);
-    const soft::IconPicture* want = over && over->MousePointer == 99 ? over->MouseIcon : nullptr;
+    const plat::IconPicture* want = over && over->MousePointer == 99 ? over->MouseIcon : nullptr;
     if (want != pointer_) {
       pointer_ = want;
       native_->SetPointer(want);

@@ -1,4 +1,4 @@
-#include "platform/api/gdi.h"
+#include "platform/toolkit/gdi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-namespace soft {
+namespace toolkit {
 namespace {
 
 std::map<gdi32::HDC, DeviceContext*>& Registry() {
@@ -49,16 +49,6 @@ void Segment(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
 }
 
 }  // namespace
-
-namespace {
-NativeGdi* g_native = nullptr;
-}
-void InstallNativeGdi(NativeGdi* gdi) {
-  g_native = gdi;
-}
-NativeGdi* CurrentNativeGdi() {
-  return g_native;
-}
 
 gdi32::HDC RegisterDC(DeviceContext* dc) {
   const gdi32::HDC h = g_next++;
@@ -121,17 +111,29 @@ void FillPolygon(DeviceContext& dc, const plat::Point* pts, int32_t n) {
   Notify(dc, b);
 }
 
-}  // namespace soft
+}  // namespace toolkit
+
+namespace plat {
+namespace {
+NativeGdi* g_native = nullptr;
+}
+void InstallNativeGdi(NativeGdi* gdi) {
+  g_native = gdi;
+}
+NativeGdi* CurrentNativeGdi() {
+  return g_native;
+}
+}  // namespace plat
 
 namespace gdi32 {
 
 int32_t BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32_t sx,
                int32_t sy, uint32_t rop) {
-  soft::DeviceContext* d = soft::LookupDC(dest);
-  soft::DeviceContext* s = soft::LookupDC(src);
+  plat::DeviceContext* d = toolkit::LookupDC(dest);
+  plat::DeviceContext* s = toolkit::LookupDC(src);
   if (!d || !s || rop != plat::SRCCOPY || w < 0 || h < 0) return 0;
-  if (d->native && s->native && soft::CurrentNativeGdi() &&
-      soft::CurrentNativeGdi()->BitBlt(*d, x, y, w, h, *s, sx, sy)) {
+  if (d->native && s->native && plat::CurrentNativeGdi() &&
+      plat::CurrentNativeGdi()->BitBlt(*d, x, y, w, h, *s, sx, sy)) {
     if (d->changed) d->changed(d->area);
     return 1;
   }
@@ -155,14 +157,14 @@ int32_t BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, in
 }
 
 int32_t Polygon(HDC dc, const plat::Point* points, int32_t count) {
-  soft::DeviceContext* d = soft::LookupDC(dc);
+  plat::DeviceContext* d = toolkit::LookupDC(dc);
   if (!d || !points || count < 2) return 0;
-  if (d->native && soft::CurrentNativeGdi() &&
-      soft::CurrentNativeGdi()->Polygon(*d, points, count)) {
+  if (d->native && plat::CurrentNativeGdi() &&
+      plat::CurrentNativeGdi()->Polygon(*d, points, count)) {
     if (d->changed) d->changed(d->area);
     return 1;
   }
-  soft::FillPolygon(*d, points, count);
+  toolkit::FillPolygon(*d, points, count);
   return 1;
 }
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/api/form.h"
+#include "platform/toolkit/form.h"
 
 namespace vbt {
 namespace {
@@ -56,13 +56,13 @@ PictureBox::PictureBox() {
   window_.changed = [this](const plat::Rect& r) {
     if (form && form->Native()) form->Native()->Present({r}, false);
   };
-  persistentDC_ = soft::RegisterDC(&persistent_);
-  windowDC_ = soft::RegisterDC(&window_);
+  persistentDC_ = toolkit::RegisterDC(&persistent_);
+  windowDC_ = toolkit::RegisterDC(&window_);
 }
 
 PictureBox::~PictureBox() {
-  soft::UnregisterDC(persistentDC_);
-  soft::UnregisterDC(windowDC_);
+  toolkit::UnregisterDC(persistentDC_);
+  toolkit::UnregisterDC(windowDC_);
 }
 
 plat::Rect PictureBox::ClientBounds() const {
@@ -89,9 +89,9 @@ void PictureBox::Sync() {
   if (w != image_.width || h != image_.height) {
     // Where the system draws, the persistent image lives in memory with a device context of its
     // own.
-    std::unique_ptr<soft::DrawingSurface> surface;
-    if (AutoRedraw && w > 0 && h > 0 && soft::CurrentNativeGdi())
-      surface = soft::CurrentNativeGdi()->CreateSurface(w, h);
+    std::unique_ptr<plat::DrawingSurface> surface;
+    if (AutoRedraw && w > 0 && h > 0 && plat::CurrentNativeGdi())
+      surface = plat::CurrentNativeGdi()->CreateSurface(w, h);
     plat::Image next = surface ? surface->Pixels() : plat::Image(w, h);
     next.Fill(ResolveColor(BackColor));
     // A resize keeps what was drawn where it still fits.
@@ -111,7 +111,7 @@ void PictureBox::Sync() {
     }
     painted_ = true;
   }
-  for (soft::DeviceContext* dc : {&persistent_, &window_}) {
+  for (plat::DeviceContext* dc : {&persistent_, &window_}) {
     dc->brush = ResolveColor(FillColor);
     dc->hollowBrush = FillStyle != 0;
     dc->pen = ResolveColor(ForeColor);
@@ -147,7 +147,7 @@ void PictureBox::Cls() {
 
 void PictureBox::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
   Sync();
-  soft::DrawLine(AutoRedraw ? persistent_ : window_, x1, y1, x2, y2, ResolveColor(color));
+  toolkit::DrawLine(AutoRedraw ? persistent_ : window_, x1, y1, x2, y2, ResolveColor(color));
 }
 
 void PictureBox::Paint(plat::Image& target, const plat::Rect& px) {
@@ -175,7 +175,7 @@ void PictureBox::Paint(plat::Image& target, const plat::Rect& px) {
 
 void Label::Fit() {
   if (!AutoSize) return;
-  const auto font = soft::OpenFont(Font, 1440.0f / TwipsPerPixel());
+  const auto font = plat::OpenFont(Font, 1440.0f / TwipsPerPixel());
   if (!font) return;
   const plat::Point size = font->Measure(Caption);
   const float s = ParentScale();
@@ -185,7 +185,7 @@ void Label::Fit() {
 
 void Label::Paint(plat::Image& target, const plat::Rect& px) {
   if (BackStyle != 0) FillRect(target, px, ResolveColor(BackColor));
-  const auto font = soft::OpenFont(Font, 1440.0f / TwipsPerPixel());
+  const auto font = plat::OpenFont(Font, 1440.0f / TwipsPerPixel());
   if (font) font->Draw(target, px.left, px.top, Caption, ResolveColor(ForeColor), px);
 }
 
@@ -212,7 +212,7 @@ void CommandButton::Paint(plat::Image& target, const plat::Rect& px) {
     Bevel(target, px, 0xFFFFFF, 0x000000);
     Bevel(target, {px.left + 1, px.top + 1, px.right - 1, px.bottom - 1}, 0xC0C0C0, 0x808080);
   }
-  const auto font = soft::OpenFont(Font, 1440.0f / TwipsPerPixel());
+  const auto font = plat::OpenFont(Font, 1440.0f / TwipsPerPixel());
   if (!font) return;
   const plat::Point size = font->Measure(Caption);
   const int32_t shift = pressed_ ? 1 : 0;

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/api/form.h"
+#include "platform/toolkit/form.h"
 
 namespace vbt {
 namespace {

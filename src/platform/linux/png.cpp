@@ -1,4 +1,4 @@
-#include "platform/soft/png.h"
+#include "platform/linux/png.h"
 
 #include <png.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace soft {
+namespace host {
 
 bool WritePng(const std::string& path, const plat::Image& img) {
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
@@ -53,4 +53,4 @@ bool ReadPng(const std::string& path, plat::Image& img) {
   return true;
 }
 
-}  // namespace soft
+}  // namespace host

@@ -1,5 +1,3 @@
-#include "platform/soft/text.h"
-
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
@@ -8,7 +6,9 @@
 #include <map>
 #include <vector>
 
-namespace soft {
+#include "platform/api/font.h"
+
+namespace plat {
 namespace {
 
 // The file of a face whose family is exactly `family`, or, with any set, of the best match.
@@ -110,4 +110,4 @@ std::shared_ptr<Font> OpenFont(const FontSpec& want, float ppi) {
   return font;
 }
 
-}  // namespace soft
+}  // namespace plat

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/api/backend.h"
-#include "platform/api/gdi.h"
-#include "platform/soft/pictures.h"
-#include "platform/soft/text.h"
+#include "platform/api/font.h"
+#include "platform/toolkit/gdi.h"
+#include "platform/toolkit/pictures.h"
 
 namespace vbt {
 
@@ -31,7 +31,7 @@ class Control {
   float Left = 0, Top = 0, Width = 0, Height = 0;
   bool Visible = true;
   int MousePointer = 0;  // 99: the custom MouseIcon
-  const soft::IconPicture* MouseIcon = nullptr;
+  const plat::IconPicture* MouseIcon = nullptr;
   Form* form = nullptr;  // set when added to a form
   PictureBox* container = nullptr;
 
@@ -81,8 +81,8 @@ class PictureBox : public Control {
   void Sync();  // the persistent image and the contexts follow the current size
   const plat::Image* picture_ = nullptr;
   plat::Image image_;
-  std::unique_ptr<soft::DrawingSurface> surface_;  // the memory of image_, where the system has it
-  soft::DeviceContext persistent_, window_;
+  std::unique_ptr<plat::DrawingSurface> surface_;  // the memory of image_, where the system has it
+  plat::DeviceContext persistent_, window_;
   gdi32::HDC persistentDC_ = 0, windowDC_ = 0;
   bool painted_ = false;  // the persistent image holds the background
 };
@@ -94,7 +94,7 @@ class Label : public Control {
   bool AutoSize = false;
   int BackStyle = 1;
   uint32_t ForeColor = 0x80000012, BackColor = 0x8000000F;
-  soft::FontSpec Font;
+  plat::FontSpec Font;
   std::function<void()> Click;
   void Fit();  // applies AutoSize
   void Paint(plat::Image& target, const plat::Rect& px) override;
@@ -106,7 +106,7 @@ class Label : public Control {
 class CommandButton : public Control {
  public:
   std::string Caption;
-  soft::FontSpec Font;
+  plat::FontSpec Font;
   std::function<void()> Click;
   bool Pressed() const { return pressed_; }
   void Paint(plat::Image& target, const plat::Rect& px) override;
@@ -213,7 +213,7 @@ class Form : public plat::WindowEvents {
   std::unique_ptr<plat::NativeWindow> native_;
   std::vector<Control*> controls_;
   Control* captured_ = nullptr;
-  const soft::IconPicture* pointer_ = nullptr;
+  const plat::IconPicture* pointer_ = nullptr;
   std::vector<Control*> invalid_;
   bool shownOnce_ = false;
   float left_ = 0, top_ = 0, width_ = 0, height_ = 0;

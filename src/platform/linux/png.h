@@ -1,11 +1,12 @@
 #pragma once
+// PNG files with libpng, for the tools and the tests.
 #include <string>
 
 #include "platform/api/image.h"
 
-namespace soft {
+namespace host {
 // Writes the image as an 8-bit RGB PNG; false when the file cannot be written.
 bool WritePng(const std::string& path, const plat::Image& img);
 // Reads an RGB or RGBA PNG; false when it cannot.
 bool ReadPng(const std::string& path, plat::Image& img);
-}  // namespace soft
+}  // namespace host

@@ -1,8 +1,8 @@
-#include "platform/soft/pictures.h"
+#include "platform/toolkit/pictures.h"
 
 #include <cstring>
 
-namespace soft {
+namespace toolkit {
 namespace {
 
 uint32_t U32(const unsigned char* p) {
@@ -70,7 +70,7 @@ bool DecodeBmp(const unsigned char* data, size_t size, plat::Image& out) {
   return ReadDib(dib.data(), dib.size(), w, h < 0 ? -h : h, h > 0, out, nullptr);
 }
 
-bool DecodeIcon(const unsigned char* data, size_t size, IconPicture& out) {
+bool DecodeIcon(const unsigned char* data, size_t size, plat::IconPicture& out) {
   if (size < 6 + 16 || U16(data) != 0) return false;
   const uint16_t type = U16(data + 2);
   if ((type != 1 && type != 2) || U16(data + 4) < 1) return false;
@@ -97,4 +97,4 @@ bool DecodeIcon(const unsigned char* data, size_t size, IconPicture& out) {
   return true;
 }
 
-}  // namespace soft
+}  // namespace toolkit

@@ -1,12 +1,15 @@
-#include "platform/soft/jpeg.h"
+#include "platform/linux/jpeg.h"
 
+// clang-format off
+#include <cstdio>  // jpeglib.h uses FILE without including it
 #include <jpeglib.h>
+// clang-format on
 
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 
-namespace soft {
+#include "platform/api/jpeg.h"
+
 namespace {
 
 struct ErrorManager {
@@ -21,7 +24,7 @@ void Silence(j_common_ptr, int) {}
 
 }  // namespace
 
-bool DecodeJpeg(const unsigned char* data, size_t size, plat::Image& out) {
+bool plat::DecodeJpeg(const unsigned char* data, size_t size, plat::Image& out) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   cinfo.err = jpeg_std_error(&err.pub);
@@ -54,7 +57,7 @@ bool DecodeJpeg(const unsigned char* data, size_t size, plat::Image& out) {
   return true;
 }
 
-bool EncodeJpeg(const plat::Image& img, int quality, std::vector<unsigned char>& out) {
+bool host::EncodeJpeg(const plat::Image& img, int quality, std::vector<unsigned char>& out) {
   jpeg_compress_struct cinfo;
   ErrorManager err;
   cinfo.err = jpeg_std_error(&err.pub);
@@ -92,5 +95,3 @@ bool EncodeJpeg(const plat::Image& img, int quality, std::vector<unsigned char>&
   std::free(buffer);
   return true;
 }
-
-}  // namespace soft

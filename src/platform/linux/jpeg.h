@@ -1,0 +1,10 @@
+#pragma once
+// JPEG encoding with libjpeg-turbo, for the picture generator and the tools.
+#include <vector>
+
+#include "platform/api/image.h"
+
+namespace host {
+// Encodes a baseline (sequential) JFIF JPEG.
+bool EncodeJpeg(const plat::Image& img, int quality, std::vector<unsigned char>& out);
+}  // namespace host
