@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/toolkit/text.h"
+
 namespace {
 
 struct Canvas {
@@ -58,6 +60,20 @@ TEST(Gdi, ALineLeavesOutItsLastPixel) {
   EXPECT_EQ(c.image.At(2, 3), 0xFFFFFFu);
   EXPECT_EQ(c.image.At(7, 3), 0xFFFFFFu);
   EXPECT_EQ(c.image.At(8, 3), 0x111111u);
+}
+
+TEST(Text, CoverageBlendsTheColourAndKeepsToTheClip) {
+  plat::Image img(6, 4, 0x000000);
+  // Full, half and no coverage in the first three columns; the clip leaves out column 3 on.
+  const uint32_t cover[3] = {255, 128, 0};
+  toolkit::BlendMask(
+      img, -1, -1, 5, 3, 0xFF8000, plat::Rect{0, 0, 3, 4},
+      [&](int32_t col, int32_t) { return col >= 1 && col <= 3 ? cover[col - 1] : 255u; });
+  EXPECT_EQ(img.At(0, 0), 0xFF8000u);
+  EXPECT_EQ(img.At(1, 1), 0x804000u);
+  EXPECT_EQ(img.At(2, 1), 0x000000u);
+  EXPECT_EQ(img.At(3, 0), 0x000000u) << "outside the clip";
+  EXPECT_EQ(img.At(0, 2), 0x000000u) << "below the mask";
 }
 
 }  // namespace

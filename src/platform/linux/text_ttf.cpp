@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include "platform/api/font.h"
+#include "platform/toolkit/text.h"
 
 namespace plat {
 namespace {
@@ -55,25 +55,11 @@ class TtfFont : public Font {
     SDL_FreeSurface(s);
     if (!argb) return;
     SDL_LockSurface(argb);
-    for (int32_t r = 0; r < argb->h; ++r) {
-      const int32_t ty = y + r;
-      if (ty < std::max(clip.top, 0) || ty >= std::min(clip.bottom, target.height)) continue;
-      const auto* src = reinterpret_cast<const uint32_t*>(
-          static_cast<const uint8_t*>(argb->pixels) + r * argb->pitch);
-      uint32_t* dst = target.Row(ty);
-      for (int32_t col = 0; col < argb->w; ++col) {
-        const int32_t tx = x + col;
-        if (tx < std::max(clip.left, 0) || tx >= std::min(clip.right, target.width)) continue;
-        const uint32_t a = src[col] >> 24;
-        if (a == 0) continue;
-        const uint32_t d = dst[tx];
-        auto mix = [&](int shift) {
-          const uint32_t fg = (src[col] >> shift) & 0xFF, bg = (d >> shift) & 0xFF;
-          return ((fg * a + bg * (255 - a) + 127) / 255) << shift;
-        };
-        dst[tx] = mix(16) | mix(8) | mix(0);
-      }
-    }
+    const auto* pixels = static_cast<const uint8_t*>(argb->pixels);
+    const int pitch = argb->pitch;
+    toolkit::BlendMask(target, x, y, argb->w, argb->h, pixel, clip, [&](int32_t col, int32_t row) {
+      return reinterpret_cast<const uint32_t*>(pixels + row * pitch)[col] >> 24;
+    });
     SDL_UnlockSurface(argb);
     SDL_FreeSurface(argb);
   }
@@ -87,27 +73,22 @@ class TtfFont : public Font {
 std::shared_ptr<Font> OpenFont(const FontSpec& want, float ppi) {
   static const bool ready = FcInit() && TTF_Init() == 0;
   if (!ready) return nullptr;
-  static std::map<std::string, std::shared_ptr<Font>> cache;
-  const int px = static_cast<int>(std::lround(want.points * ppi / 72.0f));
-  const std::string key = want.family + "|" + std::to_string(px) + "|" +
-                          (want.underline ? "u" : "") + (want.bold ? "b" : "");
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
-  std::string file;
-  for (const char* family :
-       {want.family.c_str(), "IPAPGothic", "IPA Pゴシック", "VL PGothic", "Noto Sans CJK JP"}) {
-    file = FindFace(family, false);
-    if (!file.empty()) break;
-  }
-  if (file.empty()) file = FindFace("sans-serif", true);
-  if (file.empty()) return nullptr;
-  TTF_Font* f = TTF_OpenFont(file.c_str(), px);
-  if (!f) return nullptr;
-  TTF_SetFontStyle(f,
-                   (want.underline ? TTF_STYLE_UNDERLINE : 0) | (want.bold ? TTF_STYLE_BOLD : 0));
-  TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
-  auto font = std::make_shared<TtfFont>(f);
-  cache[key] = font;
-  return font;
+  return toolkit::CachedFont(want, ppi, [&](int px) -> std::shared_ptr<Font> {
+    std::string file;
+    for (const char* family :
+         {want.family.c_str(), "IPAPGothic", "IPA Pゴシック", "VL PGothic", "Noto Sans CJK JP"}) {
+      file = FindFace(family, false);
+      if (!file.empty()) break;
+    }
+    if (file.empty()) file = FindFace("sans-serif", true);
+    if (file.empty()) return nullptr;
+    TTF_Font* f = TTF_OpenFont(file.c_str(), px);
+    if (!f) return nullptr;
+    TTF_SetFontStyle(f,
+                     (want.underline ? TTF_STYLE_UNDERLINE : 0) | (want.bold ? TTF_STYLE_BOLD : 0));
+    TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
+    return std::make_shared<TtfFont>(f);
+  });
 }
 
 }  // namespace plat

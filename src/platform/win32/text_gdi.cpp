@@ -4,13 +4,13 @@
 #include "platform/api/font.h"
 #include "platform/win32/fonts.h"
 #include "platform/win32/dib.h"
+#include "platform/toolkit/text.h"
 
 #include <windows.h>
 // clang-format on
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <string>
 
 namespace win32 {
@@ -62,22 +62,8 @@ class GdiFont : public Font {
     ExtTextOutW(dc_, 0, 0, ETO_OPAQUE, &r, w.c_str(), static_cast<UINT>(w.size()), nullptr);
     GdiFlush();
     const auto* src = static_cast<const uint32_t*>(bits);
-    for (int32_t row = 0; row < size.y; ++row) {
-      const int32_t ty = y + row;
-      if (ty < std::max(clip.top, 0) || ty >= std::min(clip.bottom, target.height)) continue;
-      uint32_t* dst = target.Row(ty);
-      for (int32_t col = 0; col < size.x; ++col) {
-        const int32_t tx = x + col;
-        if (tx < std::max(clip.left, 0) || tx >= std::min(clip.right, target.width)) continue;
-        const uint32_t a = src[row * size.x + col] & 0xFF;
-        if (a == 0) continue;
-        auto mix = [&](int shift) {
-          const uint32_t fg = (pixel >> shift) & 0xFF, bg = (dst[tx] >> shift) & 0xFF;
-          return ((fg * a + bg * (255 - a) + 127) / 255) << shift;
-        };
-        dst[tx] = mix(16) | mix(8) | mix(0);
-      }
-    }
+    toolkit::BlendMask(target, x, y, size.x, size.y, pixel, clip,
+                       [&](int32_t col, int32_t row) { return src[row * size.x + col] & 0xFF; });
     SelectObject(dc_, old);
     DeleteObject(bmp);
   }
@@ -90,16 +76,11 @@ class GdiFont : public Font {
 }  // namespace
 
 std::shared_ptr<Font> OpenFont(const FontSpec& want, float ppi) {
-  static std::map<std::string, std::shared_ptr<Font>> cache;
-  const int px = static_cast<int>(std::lround(want.points * ppi / 72.0f));
-  const std::string key =
-      want.family + "|" + std::to_string(px) + (want.underline ? "u" : "") + (want.bold ? "b" : "");
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
-  HFONT f = win32::CreateDialogFont(want, ppi);
-  if (!f) return nullptr;
-  auto font = std::make_shared<GdiFont>(f);
-  cache[key] = font;
-  return font;
+  return toolkit::CachedFont(want, ppi, [&](int) -> std::shared_ptr<Font> {
+    HFONT f = win32::CreateDialogFont(want, ppi);
+    if (!f) return nullptr;
+    return std::make_shared<GdiFont>(f);
+  });
 }
 
 }  // namespace plat
@@ -107,7 +88,7 @@ std::shared_ptr<Font> OpenFont(const FontSpec& want, float ppi) {
 namespace win32 {
 
 HFONT CreateDialogFont(const plat::FontSpec& want, float ppi) {
-  const int px = static_cast<int>(std::lround(want.points * ppi / 72.0f));
+  const int px = toolkit::FontPixels(want, ppi);
   // The face by the name the program gives, in its Japanese character set; where the system
   // has no such face, its own dialog face.
   auto make = [&](const std::wstring& face, BYTE charset) {
