@@ -1,6 +1,14 @@
 #pragma once
 // A deterministic, in-memory platform: a virtual screen, windows as images, scripted foreign
 // windows and input, a virtual clock, and a log of every system call in the order it was made.
+//
+// What this backend implements, beside the others:
+// - windows: images in memory on a virtual screen; Present records nothing but the pixels
+// - foreign windows (FindWindowA, GetWindowRect, SetParent...): scripted, see AddForeignWindow
+// - input: a scripted queue, delivered by DoEvents; the clock is virtual and Sleep only adds
+// - password services: scripted results, so the Windows 9x paths can be tested
+// - buttons: drawn by the toolkit (no native button); pointers: recorded only
+// - ending the program: unwinds as plat::ProgramEnded to whoever started the run
 #include <cstdint>
 #include <deque>
 #include <functional>

@@ -177,7 +177,7 @@ SdlBackend::SdlBackend(int argc, char** argv) {
   metrics_.twipsPerPixelX = metrics_.twipsPerPixelY = tpp;
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
-    framePeriodMs_ = 1000.0 / mode.refresh_rate;
+    pacer_.SetRefreshRate(mode.refresh_rate);
   }
 }
 
@@ -485,15 +485,8 @@ bool SdlBackend::WaitForMessage(int32_t timeoutMs) {
 }
 
 void SdlBackend::PaceFrame() {
-  const uint64_t freq = SDL_GetPerformanceFrequency();
-  const auto period = static_cast<uint64_t>(framePeriodMs_ * static_cast<double>(freq) / 1000.0);
-  uint64_t now = SDL_GetPerformanceCounter();
-  if (nextFrame_ == 0 || now > nextFrame_ + period) nextFrame_ = now;
-  if (now < nextFrame_) {
-    SDL_Delay(static_cast<uint32_t>((nextFrame_ - now) * 1000 / freq));
-    now = SDL_GetPerformanceCounter();
-  }
-  nextFrame_ += period;
+  const uint32_t ms = pacer_.Wait(SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
+  if (ms > 0) SDL_Delay(ms);
 }
 
 void SdlBackend::EndProgram() {

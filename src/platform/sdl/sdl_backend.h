@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/api/backend.h"
+#include "platform/toolkit/pacer.h"
 
 namespace sdl {
 
@@ -71,8 +72,7 @@ class SdlBackend : public plat::Backend {
   int32_t cursorCount_ = 0;
   std::vector<SdlWindow*> windows_;
   std::vector<std::pair<plat::Hwnd, uint32_t>> posted_;  // (window, message)
-  double framePeriodMs_ = 1000.0 / 60.0;
-  uint64_t nextFrame_ = 0;  // performance-counter ticks
+  toolkit::FramePacer pacer_;
   bool lostWindows_ = false;
 };
 

@@ -336,7 +336,7 @@ Win32Backend::Win32Backend() {
   HDC dc = GetDC(nullptr);
   const int rate = GetDeviceCaps(dc, VREFRESH);
   ReleaseDC(nullptr, dc);
-  if (rate > 1) framePeriodMs_ = 1000.0 / rate;
+  pacer_.SetRefreshRate(rate);
 }
 
 Win32Backend::~Win32Backend() {
@@ -476,12 +476,9 @@ void Win32Backend::PaceFrame() {
   LARGE_INTEGER f, now;
   QueryPerformanceFrequency(&f);
   QueryPerformanceCounter(&now);
-  const auto period =
-      static_cast<int64_t>(framePeriodMs_ * static_cast<double>(f.QuadPart) / 1000.0);
-  if (nextFrame_ == 0 || now.QuadPart > nextFrame_ + period) nextFrame_ = now.QuadPart;
-  if (now.QuadPart < nextFrame_)
-    ::Sleep(static_cast<DWORD>((nextFrame_ - now.QuadPart) * 1000 / f.QuadPart));
-  nextFrame_ += period;
+  const uint32_t ms =
+      pacer_.Wait(static_cast<uint64_t>(now.QuadPart), static_cast<uint64_t>(f.QuadPart));
+  if (ms > 0) ::Sleep(ms);
 }
 
 void Win32Backend::EndProgram() {

@@ -1,5 +1,14 @@
 #pragma once
 // The native Windows backend: real windows, GDI presentation, the system's own services.
+//
+// What this backend implements, beside the others:
+// - windows: Win32 windows of one class; client images are DIB sections presented with GDI
+// - GDI: the system's own (plat::NativeGdi) for picture boxes, Polygon and BitBlt
+// - buttons: the system's push button (CreateButton); the hand cursor comes from the
+//   program's .cur resource where the picture is one
+// - password services: the real Windows 9x ones (mpr.dll, password.cpl), loaded when asked for
+// - text: GDI (win32/text_gdi.cpp); JPEG: OLE (win32/jpeg_ole.cpp)
+// - pacing: Sleep to the next refresh at the display's reported rate (toolkit/pacer.h)
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -7,6 +16,7 @@
 #include <vector>
 
 #include "platform/api/backend.h"
+#include "platform/toolkit/pacer.h"
 #include "platform/win32/gdi_native.h"
 
 namespace win32 {
@@ -52,8 +62,7 @@ class Win32Backend : public plat::Backend {
 
  private:
   Gdi gdi_;
-  double framePeriodMs_ = 1000.0 / 60.0;
-  int64_t nextFrame_ = 0;
+  toolkit::FramePacer pacer_;
 };
 
 }  // namespace win32
