@@ -41,4 +41,24 @@ inline constexpr uint32_t WM_CLOSE = 16;
 inline constexpr int32_t SW_SHOWNORMAL = 1;
 inline constexpr uint32_t SRCCOPY = 0x00CC0020;
 
+// WS_CLIPSIBLINGS | WS_CLIPCHILDREN: the style a toolkit window reports until it is changed.
+inline constexpr int32_t kToolkitWindowStyle = 0x06000000;
+
+// A window with a border, as the toolkit lays it out: its outer size is its client area's plus
+// the frame, and its client area starts the insets in from its top-left.
+inline constexpr int32_t kFrameWidthPx = 6, kFrameHeightPx = 25;
+inline constexpr int32_t kClientInsetX = 3, kClientInsetY = 22;
+
+// The event handlers' shift and button bits.
+inline constexpr int16_t kShiftMask = 1, kCtrlMask = 2, kAltMask = 4;
+inline constexpr int16_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
+constexpr int16_t ShiftBits(bool shift, bool ctrl, bool alt) {
+  return static_cast<int16_t>((shift ? kShiftMask : 0) | (ctrl ? kCtrlMask : 0) |
+                              (alt ? kAltMask : 0));
+}
+constexpr int16_t ButtonBits(bool left, bool right, bool middle) {
+  return static_cast<int16_t>((left ? kLeftButton : 0) | (right ? kRightButton : 0) |
+                              (middle ? kMiddleButton : 0));
+}
+
 }  // namespace plat

@@ -303,13 +303,16 @@ plat::Rect HeadlessWindow::ScreenRect() const {
       oy = it->second.rect.top;
     }
   }
-  const int32_t fw = design_.borderStyle ? 6 : 0, fh = design_.borderStyle ? 25 : 0;
+  const int32_t fw = design_.borderStyle ? plat::kFrameWidthPx : 0,
+                fh = design_.borderStyle ? plat::kFrameHeightPx : 0;
   return {ox + x_, oy + y_, ox + x_ + client_.width + fw, oy + y_ + client_.height + fh};
 }
 
 plat::Point HeadlessWindow::ClientOrigin() const {
   const plat::Rect r = ScreenRect();
-  return design_.borderStyle ? plat::Point{r.left + 3, r.top + 22} : plat::Point{r.left, r.top};
+  return design_.borderStyle
+             ? plat::Point{r.left + plat::kClientInsetX, r.top + plat::kClientInsetY}
+             : plat::Point{r.left, r.top};
 }
 
 void HeadlessWindow::SetVisible(bool v) {

@@ -140,7 +140,7 @@ class HeadlessWindow : public plat::NativeWindow {
   int32_t x_ = 0, y_ = 0;
   bool visible_ = false, topmost_ = false;
   Hwnd parent_ = 0;
-  int32_t style_ = 0x06000000;  // WS_CLIPSIBLINGS | WS_CLIPCHILDREN, as a toolkit window has
+  int32_t style_ = plat::kToolkitWindowStyle;
 };
 
 }  // namespace headless

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/toolkit/pictures.h"
 #include "runtime/error.h"
 
 extern char** environ;
@@ -103,27 +104,25 @@ int16_t VirtualKey(SDL_Keycode k) {
 }
 
 int16_t ShiftState(uint16_t mod) {
-  return static_cast<int16_t>(((mod & KMOD_SHIFT) ? 1 : 0) | ((mod & KMOD_CTRL) ? 2 : 0) |
-                              ((mod & KMOD_ALT) ? 4 : 0));
+  return plat::ShiftBits(mod & KMOD_SHIFT, mod & KMOD_CTRL, mod & KMOD_ALT);
 }
 
 int16_t Button(uint8_t b) {
   switch (b) {
     case SDL_BUTTON_LEFT:
-      return 1;
+      return plat::kLeftButton;
     case SDL_BUTTON_RIGHT:
-      return 2;
+      return plat::kRightButton;
     case SDL_BUTTON_MIDDLE:
-      return 4;
+      return plat::kMiddleButton;
     default:
       return 0;
   }
 }
 
 int16_t Buttons(uint32_t state) {
-  return static_cast<int16_t>(((state & SDL_BUTTON_LMASK) ? 1 : 0) |
-                              ((state & SDL_BUTTON_RMASK) ? 2 : 0) |
-                              ((state & SDL_BUTTON_MMASK) ? 4 : 0));
+  return plat::ButtonBits(state & SDL_BUTTON_LMASK, state & SDL_BUTTON_RMASK,
+                          state & SDL_BUTTON_MMASK);
 }
 
 // Thin rectangles (a row's span each) are gathered into bands of rows, one request per band.
@@ -603,13 +602,16 @@ plat::Rect SdlWindow::ScreenRect() const {
     plat::Rect pr;
     if (owner_.GetWindowRect(static_cast<plat::Hwnd>(parent_), &pr)) ox = pr.left, oy = pr.top;
   }
-  const int32_t fw = design_.borderStyle ? 6 : 0, fh = design_.borderStyle ? 25 : 0;
+  const int32_t fw = design_.borderStyle ? plat::kFrameWidthPx : 0,
+                fh = design_.borderStyle ? plat::kFrameHeightPx : 0;
   return {ox + x_, oy + y_, ox + x_ + client_.width + fw, oy + y_ + client_.height + fh};
 }
 
 plat::Point SdlWindow::ClientOrigin() const {
   const plat::Rect r = ScreenRect();
-  return design_.borderStyle ? plat::Point{r.left + 3, r.top + 22} : plat::Point{r.left, r.top};
+  return design_.borderStyle
+             ? plat::Point{r.left + plat::kClientInsetX, r.top + plat::kClientInsetY}
+             : plat::Point{r.left, r.top};
 }
 
 void SdlWindow::UpdateMapping() {
@@ -758,11 +760,7 @@ void SdlWindow::SetPointer(const plat::IconPicture* pointer) {
   }
   SDL_Cursor*& cursor = cursors_[picture];
   if (!cursor) {
-    std::vector<uint32_t> argb(picture->pixels.size());
-    for (size_t i = 0; i < argb.size(); ++i) {
-      const bool shown = !opaque || (i < opaque->size() && (*opaque)[i]);
-      argb[i] = (shown ? 0xFF000000u : 0u) | picture->pixels[i];
-    }
+    std::vector<uint32_t> argb = toolkit::IconArgb(*picture, opaque);
     SDL_Surface* s =
         SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), picture->width, picture->height, 32,
                                            picture->width * 4, SDL_PIXELFORMAT_ARGB8888);

@@ -116,7 +116,7 @@ class SdlWindow : public plat::NativeWindow {
   std::map<const plat::Image*, SDL_Cursor*> cursors_;
   SDL_Surface* bound_ = nullptr;  // the surface client_ is a view of
   bool repaintPending_ = false;
-  int32_t style_ = 0x06000000;
+  int32_t style_ = plat::kToolkitWindowStyle;
   Window parent_ = 0;
 };
 

@@ -188,8 +188,8 @@ class Form : public plat::WindowEvents {
   virtual void Form_MouseUp(int16_t& button, int16_t& shift, float& x, float& y);
 
   // Non-client size of the border style, in pixels (both sides together).
-  int32_t FrameWidthPx() const { return BorderStyle == 0 ? 0 : 6; }
-  int32_t FrameHeightPx() const { return BorderStyle == 0 ? 0 : 25; }
+  int32_t FrameWidthPx() const { return BorderStyle == 0 ? 0 : plat::kFrameWidthPx; }
+  int32_t FrameHeightPx() const { return BorderStyle == 0 ? 0 : plat::kFrameHeightPx; }
   int32_t ClientWidthPx() const;
   int32_t ClientHeightPx() const;
 

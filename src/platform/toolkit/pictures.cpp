@@ -97,4 +97,13 @@ bool DecodeIcon(const unsigned char* data, size_t size, plat::IconPicture& out) 
   return true;
 }
 
+std::vector<uint32_t> IconArgb(const plat::Image& picture, const std::vector<uint8_t>* opaque) {
+  std::vector<uint32_t> argb(picture.pixels.size());
+  for (size_t i = 0; i < argb.size(); ++i) {
+    const bool shown = !opaque || (i < opaque->size() && (*opaque)[i]);
+    argb[i] = (shown ? 0xFF000000u : 0u) | picture.pixels[i];
+  }
+  return argb;
+}
+
 }  // namespace toolkit

@@ -4,6 +4,7 @@
 #include "platform/win32/fonts.h"
 #include "runtime/error.h"
 #include "platform/win32/dib.h"
+#include "platform/toolkit/pictures.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -28,9 +29,8 @@ plat::Hwnd FromHwnd(HWND h) {
 Win32Backend* g_backend = nullptr;
 
 int16_t ShiftState() {
-  return static_cast<int16_t>(((GetKeyState(VK_SHIFT) < 0) ? 1 : 0) |
-                              ((GetKeyState(VK_CONTROL) < 0) ? 2 : 0) |
-                              ((GetKeyState(VK_MENU) < 0) ? 4 : 0));
+  return plat::ShiftBits(GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0,
+                         GetKeyState(VK_MENU) < 0);
 }
 
 }  // namespace
@@ -191,11 +191,7 @@ class Win32Window : public plat::NativeWindow {
 
   static HICON MakeIcon(const plat::Image& img, const std::vector<uint8_t>* opaque, plat::Point hot,
                         bool icon) {
-    std::vector<uint32_t> argb(img.pixels.size());
-    for (size_t i = 0; i < argb.size(); ++i) {
-      const bool shown = !opaque || (i < opaque->size() && (*opaque)[i]);
-      argb[i] = (shown ? 0xFF000000u : 0u) | img.pixels[i];
-    }
+    std::vector<uint32_t> argb = toolkit::IconArgb(img, opaque);
     HBITMAP color = CreateBitmap(img.width, img.height, 1, 32, argb.data());
     std::vector<uint8_t> maskBits(static_cast<size_t>((img.width + 15) / 16 * 2 * img.height), 0);
     for (int32_t y = 0; y < img.height; ++y) {
@@ -237,7 +233,9 @@ class Win32Window : public plat::NativeWindow {
       case WM_RBUTTONDOWN:
       case WM_MBUTTONDOWN:
         if (events_) {
-          const int16_t b = msg == WM_LBUTTONDOWN ? 1 : msg == WM_RBUTTONDOWN ? 2 : 4;
+          const int16_t b = msg == WM_LBUTTONDOWN   ? plat::kLeftButton
+                            : msg == WM_RBUTTONDOWN ? plat::kRightButton
+                                                    : plat::kMiddleButton;
           events_->OnMouseDown(b, ShiftState(), x(), y());
         }
         return 0;
@@ -245,15 +243,16 @@ class Win32Window : public plat::NativeWindow {
       case WM_RBUTTONUP:
       case WM_MBUTTONUP:
         if (events_) {
-          const int16_t b = msg == WM_LBUTTONUP ? 1 : msg == WM_RBUTTONUP ? 2 : 4;
+          const int16_t b = msg == WM_LBUTTONUP   ? plat::kLeftButton
+                            : msg == WM_RBUTTONUP ? plat::kRightButton
+                                                  : plat::kMiddleButton;
           events_->OnMouseUp(b, ShiftState(), x(), y());
         }
         return 0;
       case WM_MOUSEMOVE:
         if (events_) {
           const int16_t buttons =
-              static_cast<int16_t>(((wp & MK_LBUTTON) ? 1 : 0) | ((wp & MK_RBUTTON) ? 2 : 0) |
-                                   ((wp & MK_MBUTTON) ? 4 : 0));
+              plat::ButtonBits(wp & MK_LBUTTON, wp & MK_RBUTTON, wp & MK_MBUTTON);
           events_->OnMouseMove(buttons, ShiftState(), x(), y());
         }
         return 0;
