@@ -64,6 +64,7 @@ class SdlBackend : public plat::Backend {
   void ApplyCursor();
   void Dispatch(const SDL_Event& e);
   static int WatchEvent(void* self, SDL_Event* e);
+  bool Held(const SdlWindow* w) const;
 
   Display* x_ = nullptr;  // our own connection, for other clients' windows
   std::string arguments_;
@@ -74,6 +75,7 @@ class SdlBackend : public plat::Backend {
   double framePeriodMs_ = 1000.0 / 60.0;
   uint64_t nextFrame_ = 0;  // performance-counter ticks
   bool lostWindows_ = false;
+  std::vector<SdlWindow*> held_;  // windows whose input waits while a message box shows
 };
 
 class SdlWindow : public plat::NativeWindow {
