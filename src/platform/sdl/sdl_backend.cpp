@@ -634,6 +634,9 @@ void SdlWindow::UpdateMapping() {
   if (want && !mapped_) {
     SDL_ShowWindow(window_);
     mapped_ = true;
+    // A window with a title bar opens active, as it does on Windows, so its focused control
+    // takes the keys at once, window manager or not.
+    if (design_.borderStyle != 0 && !parent_) SDL_SetWindowInputFocus(window_);
     Push({plat::Rect{0, 0, client_.width, client_.height}});
   } else if (!want && mapped_) {
     SDL_HideWindow(window_);
