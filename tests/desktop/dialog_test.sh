@@ -91,4 +91,24 @@ dialog_up && {
 }
 dialog_up && { "$XHELPER" close "$DIALOG"; expect_ends "the close box"; }
 
+echo "== the keyboard: OK has the focus as the dialog opens"
+# No window is focused by hand: the dialog takes the focus itself, and its OK the keys.
+dialog_up && { xdotool key Return; expect_ends "Enter"; }
+dialog_up && {
+  xdotool keydown space
+  sleep 0.5
+  kill -0 "$VPID" 2>/dev/null && pass "Space held down does not press OK yet" || fail "Space pressed OK before its release"
+  "$XHELPER" shot "$tmp/held.png" "$DX" "$DY" "$DW" "$DH"
+  d=$("$XHELPER" diff-outside "$tmp/held.png" "$EXPECTED" $PANEL)
+  [ "$d" -gt 0 ] && pass "OK shows pushed in while Space is down ($d pixels)" || fail "OK does not look pushed in"
+  xdotool keyup space
+  expect_ends "Space on its release"
+}
+dialog_up && {
+  xdotool key Escape a Tab
+  sleep 0.5
+  kill -0 "$VPID" 2>/dev/null && pass "Escape, a letter and Tab leave the dialog open" || fail "another key ended the dialog"
+  kill "$VPID"; wait "$VPID" 2>/dev/null
+}
+
 finish

@@ -39,19 +39,47 @@ for args in "/p 0" "/p 98765" "/p"; do
   kill "$VPID"; wait "$VPID" 2>/dev/null
 done
 
+echo "== the error box"
+# A host wider than 2184 pixels is an overflow: the error is on stderr, status 1, and our own box
+# shows it until it is dismissed.
 open_helper wide parent 2200 100 "Wide host"; wide=$HELPER_LINE
-: >"$tmp/stderr"
-start_velmora /p "$wide"
-if box=$(wait_window Velmora 5); then
-  pass "an error box appears for a host wider than 2184 pixels"
-  xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key --window "$box" Return 2>/dev/null; xdotool key Return
-else
-  fail "no error box for a too wide host"
-fi
-if wait_exit "$VPID" 5; then
-  [ "$EXIT_STATUS" -eq 1 ] && pass "too wide a host ends with status 1" || fail "too wide a host ended with $EXIT_STATUS"
-else fail "too wide a host kept running"; kill "$VPID"; fi
-grep -q "Overflow" "$tmp/stderr" && pass "the error is on stderr" || fail "stderr: $(cat "$tmp/stderr")"
+MESSAGE="Run-time error '6': Overflow"
+read -r BW BH < <("$XHELPER" box-picture "$tmp/box-expected.png" "$MESSAGE" | head -n 1)
+read -r OKX OKY OKW OKH < <("$XHELPER" box-picture "$tmp/box-expected.png" "$MESSAGE" | sed -n 2p)
+error_box() {  # error_box HOW: Return, Escape, click (on OK) or close (the close box)
+  : >"$tmp/stderr"
+  start_velmora /p "$wide"
+  local box bx by bw bh bm
+  if ! box=$(wait_window Velmora 5); then
+    fail "no error box for a too wide host ($1)"
+  else
+    pass "an error box appears for a host wider than 2184 pixels ($1)"
+    for i in $(seq 1 30); do
+      read -r bx by bw bh bm < <("$XHELPER" geometry "$box")
+      [ "$bm" = mapped ] && break; sleep 0.1
+    done
+    sleep 0.2
+    "$XHELPER" shot "$tmp/box.png" "$bx" "$by" "$bw" "$bh"
+    [ "$bw $bh $bm" = "$BW $BH mapped" ] && pass "the box is $BW x $BH and mapped" || fail "the box is $bw x $bh $bm"
+    local text
+    text=$("$XHELPER" unlike "$tmp/box.png" 8 8 $((bw - 16)) $((OKY - 12)) c0c0c0)
+    [ "${text:-0}" -gt 100 ] && pass "the message is drawn ($text pixels of text)" || fail "no text in the box ($text)"
+    local d
+    d=$("$XHELPER" diff "$tmp/box.png" "$tmp/box-expected.png")
+    [ "$d" = 0 ] && pass "the box shows what the headless backend draws" || fail "$d pixels of the box differ from the headless picture"
+    case $1 in
+      Return | Escape) xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key "$1" ;;
+      click) xdotool mousemove $((bx + OKX + OKW / 2)) $((by + OKY + OKH / 2)) click 1 ;;
+      close) "$XHELPER" close "$box" ;;
+    esac
+  fi
+  if wait_exit "$VPID" 5; then
+    [ "$EXIT_STATUS" -eq 1 ] && pass "dismissed with $1, it ends with status 1" || fail "dismissed with $1, it ended with $EXIT_STATUS"
+  else fail "the box did not go with $1"; kill "$VPID"; fi
+  [ -z "$("$XHELPER" find Velmora)" ] || fail "a Velmora window is left after $1"
+  grep -qF "velmora: $MESSAGE" "$tmp/stderr" && pass "the error is on stderr" || fail "stderr: $(cat "$tmp/stderr")"
+}
+for how in Return Escape click close; do error_box "$how"; done
 close_helper wide
 
 finish

@@ -89,6 +89,18 @@ else
   fail "no 'Velmora Setting' window"
 fi
 
+echo "== the dialog from the keyboard: its OK has the focus"
+for key in Return space; do
+  start_scr /c
+  if wait_window "Velmora Setting"; then
+    sleep 0.5
+    xdotool key "$key"
+    expect_ends "$key on the dialog"
+  else
+    fail "no 'Velmora Setting' window"
+  fi
+done
+
 echo "== Velmora.scr /s"
 start_scr /s
 if wait_window "Velmora_Main"; then

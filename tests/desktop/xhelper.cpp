@@ -12,6 +12,9 @@
 //   xhelper close ID             asks the window to close, as a window manager's close box does
 //   xhelper lit FILE.png X Y W H how many pixels of that part are not black
 //   xhelper white FILE.png X Y W H  how many pixels of that part are white
+//   xhelper unlike FILE.png X Y W H RRGGBB  how many pixels of that part differ from the colour
+//   xhelper box-picture FILE TEXT   the client area of the error box with TEXT, drawn headless,
+//                                   then "W H" of it and "X Y W H" of its OK button
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,7 +26,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/headless/headless.h"
 #include "platform/linux/png.h"
+#include "platform/toolkit/message_box.h"
 
 namespace {
 
@@ -133,6 +138,33 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("%ld\n", differ);
+    return 0;
+  }
+  if (cmd == "unlike" && argc >= 8) {
+    plat::Image a;
+    if (!host::ReadPng(argv[2], a)) return 1;
+    const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), w = std::atoi(argv[5]),
+              h = std::atoi(argv[6]);
+    const auto colour = static_cast<uint32_t>(std::strtoul(argv[7], nullptr, 16));
+    long unlike = 0;
+    for (int y = std::max(y0, 0); y < std::min(y0 + h, a.height); ++y) {
+      for (int x = std::max(x0, 0); x < std::min(x0 + w, a.width); ++x)
+        unlike += a.At(x, y) != colour;
+    }
+    std::printf("%ld\n", unlike);
+    return 0;
+  }
+  if (cmd == "box-picture" && argc >= 4) {
+    headless::Headless backend;
+    plat::Install(&backend);
+    vbt::MessageForm box("Velmora", argv[3]);
+    box.Show();
+    vbt::DoEvents();
+    const plat::Image& client = box.Native()->Client();
+    if (!host::WritePng(argv[2], client)) return 1;
+    const plat::Rect ok = box.OkButton().Bounds();
+    std::printf("%d %d\n%d %d %d %d\n", client.width, client.height, ok.left, ok.top,
+                ok.right - ok.left, ok.bottom - ok.top);
     return 0;
   }
   if ((cmd == "lit" || cmd == "white") && argc >= 7) {

@@ -1,14 +1,16 @@
 // The settings dialog on the headless platform: layout, background, controls, and the numbers
 // of its animation.
+#include "settings/settings_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "headless_fixture.h"
 #include "resources/resources.h"
-#include "settings/settings_dialog.h"
 
 namespace {
 
@@ -249,6 +251,76 @@ TEST_F(SettingsTest, ButtonShowsItsPressedStateAndClicksOnlyOnReleaseInside) {
   EXPECT_TRUE(pressedSeen);
   EXPECT_FALSE(d.Cmd_OK.Pressed());
   EXPECT_EQ(frames.size(), 7u);
+}
+
+TEST_F(SettingsTest, OkHasTheFocusAndShowsTheDefaultFrameAndFocusRectangle) {
+  Velmora_P d;
+  plat::Image first;
+  Show(d, [&](Velmora_P& p, const FrameRecord&) {
+    first = p.Native()->Client();
+    return false;
+  });
+  EXPECT_TRUE(d.Cmd_OK.Focused());
+  const plat::Rect b = d.Cmd_OK.Bounds();
+  // The black frame all round, the raised bevel inside it, and the dotted rectangle 4 pixels in:
+  // every other pixel inverted from the button face.
+  for (int32_t x = b.left; x < b.right; ++x) {
+    EXPECT_EQ(first.At(x, b.top), 0x000000u) << x;
+    EXPECT_EQ(first.At(x, b.bottom - 1), 0x000000u) << x;
+  }
+  EXPECT_EQ(first.At(b.left + 1, b.top + 1), 0xFFFFFFu);
+  EXPECT_EQ(first.At(b.right - 2, b.bottom - 2), 0x000000u);
+  int dots = 0, face = 0;
+  for (int32_t x = b.left + 4; x < b.right - 4; ++x) {
+    const uint32_t p = first.At(x, b.top + 4);
+    dots += p == 0x3F3F3Fu;
+    face += p == 0xC0C0C0u;
+  }
+  EXPECT_GT(dots, 10);
+  EXPECT_NEAR(dots, face, 1);
+}
+
+// Keys on the dialog as the focused OK sees them: (pump, key, down) in order.
+struct KeyCase {
+  const char* name;
+  std::vector<std::tuple<int64_t, int16_t, bool>> keys;
+  bool ends;
+  bool pressedAfterFirst;  // OK shows pressed after the first key
+};
+
+TEST_F(SettingsTest, EnterAndSpacePressTheFocusedOk) {
+  const std::vector<KeyCase> cases = {
+      {"Enter on its press", {{2, 13, true}}, true, false},
+      {"Space on its release", {{2, 32, true}, {5, 32, false}}, true, true},
+      {"Space held down: not yet", {{2, 32, true}}, false, true},
+      {"a Space release alone", {{2, 32, false}}, false, false},
+      {"Escape: OK is no Cancel button", {{2, 27, true}, {3, 27, false}}, false, false},
+      {"a letter", {{2, 'A', true}, {3, 'A', false}}, false, false},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    frames.clear();
+    Velmora_P d;
+    bool pressed = false;
+    const int64_t base = h.pumps, firstPump = std::get<0>(c.keys.front());
+    h.onPump = [&](int64_t pump) {
+      const int64_t p = pump - base;
+      if (p == firstPump + 1) pressed = d.Cmd_OK.Pressed();
+      for (const auto& [at, key, down] : c.keys) {
+        if (p == at) h.Queue({down ? Kind::kKeyDown : Kind::kKeyUp, 0, 0, 0, key});
+      }
+    };
+    const bool ended = Show(d, [](Velmora_P&, const FrameRecord& r) { return r.frame < 12; });
+    EXPECT_EQ(ended, c.ends);
+    EXPECT_EQ(pressed, c.pressedAfterFirst);
+    if (c.ends) {
+      EXPECT_TRUE(vb::IsTrue(d.CloseFlag));
+      EXPECT_FALSE(d.Loaded());
+      EXPECT_EQ(h.log.back(), "EndProgram");
+      EXPECT_LT(frames.size(), 12u);
+    }
+    h.onPump = nullptr;
+  }
 }
 
 TEST_F(SettingsTest, PanelShowsTheWaveOnceItAnimates) {

@@ -35,6 +35,10 @@ class WindowEvents {
  public:
   virtual ~WindowEvents() = default;
   virtual void OnKeyDown(int16_t keyCode, int16_t shift) = 0;
+  virtual void OnKeyUp(int16_t keyCode, int16_t shift) {
+    (void)keyCode;
+    (void)shift;
+  }
   virtual void OnMouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) = 0;
   virtual void OnMouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) = 0;
   virtual void OnMouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) = 0;
@@ -57,6 +61,7 @@ class NativeButton {
  public:
   virtual ~NativeButton() = default;
   virtual void Place(const Rect& r) = 0;  // client pixels of its window
+  virtual void Focus() {}                 // takes the keyboard focus within its window
 };
 
 // A top-level window of ours. Its client area is a persistent image that the toolkit and the

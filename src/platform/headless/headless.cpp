@@ -228,6 +228,9 @@ void Headless::Deliver(const InputEvent& e) {
     case InputEvent::Kind::kKeyDown:
       ev->OnKeyDown(e.code, 0);
       break;
+    case InputEvent::Kind::kKeyUp:
+      ev->OnKeyUp(e.code, 0);
+      break;
     case InputEvent::Kind::kMouseDown:
       ev->OnMouseDown(e.code ? e.code : 1, 0, e.x, e.y);
       break;

@@ -29,7 +29,15 @@ struct ForeignWindow {
 };
 
 struct InputEvent {
-  enum class Kind { kKeyDown, kMouseDown, kMouseUp, kMouseMove, kClose, kDestroyParent } kind;
+  enum class Kind {
+    kKeyDown,
+    kKeyUp,
+    kMouseDown,
+    kMouseUp,
+    kMouseMove,
+    kClose,
+    kDestroyParent
+  } kind;
   Hwnd target = 0;  // 0: the topmost visible window of ours
   int32_t x = 0, y = 0;
   int16_t code = 0;

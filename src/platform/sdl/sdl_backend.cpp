@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/toolkit/message_box.h"
 #include "platform/toolkit/pictures.h"
 #include "runtime/error.h"
 
@@ -396,7 +397,7 @@ void SdlBackend::HandleXEvents() {
         win->client_ = plat::Image(win->client_.width, win->client_.height);
         win->gone_ = true;
         win->mapped_ = false;
-        if (win->events_) win->events_->OnDestroyed();
+        if (win->events_ && !Held(win)) win->events_->OnDestroyed();
       }
     }
   }
@@ -405,12 +406,16 @@ void SdlBackend::HandleXEvents() {
 void SdlBackend::Dispatch(const SDL_Event& e) {
   auto target = [&](uint32_t id) -> plat::WindowEvents* {
     SdlWindow* w = BySdlId(id);
-    return w && !w->gone_ ? w->events_ : nullptr;
+    return w && !w->gone_ && !Held(w) ? w->events_ : nullptr;
   };
   switch (e.type) {
     case SDL_KEYDOWN:
       if (auto* t = target(e.key.windowID))
         t->OnKeyDown(VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod));
+      break;
+    case SDL_KEYUP:
+      if (auto* t = target(e.key.windowID))
+        t->OnKeyUp(VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod));
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (auto* t = target(e.button.windowID)) {
@@ -425,7 +430,7 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
       }
       break;
     case SDL_MOUSEMOTION:
-      if (SdlWindow* w = BySdlId(e.motion.windowID); w && !w->gone_ && w->events_) {
+      if (SdlWindow* w = BySdlId(e.motion.windowID); w && !w->gone_ && !Held(w) && w->events_) {
         // SDL reports a stale position when a window first gets the pointer; the server's
         // own pointer position is the truth, and a report without movement is no movement.
         int32_t x = e.motion.x, y = e.motion.y;
@@ -443,7 +448,7 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           w->Push({plat::Rect{0, 0, w->client_.width, w->client_.height}});
-        } else if (e.window.event == SDL_WINDOWEVENT_CLOSE && w->events_) {
+        } else if (e.window.event == SDL_WINDOWEVENT_CLOSE && w->events_ && !Held(w)) {
           w->events_->OnCloseRequest();
         }
       }
@@ -459,7 +464,7 @@ void SdlBackend::DoEvents() {
   posted.swap(posted_);
   for (const auto& [w, msg] : posted) {
     SdlWindow* win = ByHandle(w);
-    if (win && msg == plat::WM_CLOSE && win->events_) win->events_->OnCloseRequest();
+    if (win && msg == plat::WM_CLOSE && win->events_ && !Held(win)) win->events_->OnCloseRequest();
   }
   SDL_Event e;
   while (SDL_PollEvent(&e)) Dispatch(e);
@@ -512,11 +517,16 @@ void SdlBackend::ReportUnhandledError(const vb::Error& e) {
   const std::string text = e.Report();
   std::fprintf(stderr, "velmora: %s\n", text.c_str());
   std::fflush(stderr);
-  const SDL_MessageBoxButtonData ok = {
-      SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
-  SDL_MessageBoxData box{SDL_MESSAGEBOX_ERROR, nullptr, "Velmora", text.c_str(), 1, &ok, nullptr};
-  int pressed = 0;
-  SDL_ShowMessageBox(&box, &pressed);
+  // The box is the toolkit's own, drawn like the dialog: it needs nothing the program does not.
+  // While it shows, the program's other windows get no input, so none of their handlers runs
+  // (or ends the program) under it.
+  held_ = windows_;
+  vbt::ShowMessageBox("Velmora", text);
+  held_.clear();
+}
+
+bool SdlBackend::Held(const SdlWindow* w) const {
+  return std::find(held_.begin(), held_.end(), w) != held_.end();
 }
 
 SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& design, plat::WindowEvents* events)
@@ -619,6 +629,9 @@ void SdlWindow::UpdateMapping() {
   if (want && !mapped_) {
     SDL_ShowWindow(window_);
     mapped_ = true;
+    // A window with a title bar opens active, as it does on Windows, so its focused control
+    // takes the keys at once, window manager or not.
+    if (design_.borderStyle != 0 && !parent_) SDL_SetWindowInputFocus(window_);
     Push({plat::Rect{0, 0, client_.width, client_.height}});
   } else if (!want && mapped_) {
     SDL_HideWindow(window_);

@@ -65,6 +65,7 @@ class SdlBackend : public plat::Backend {
   void ApplyCursor();
   void Dispatch(const SDL_Event& e);
   static int WatchEvent(void* self, SDL_Event* e);
+  bool Held(const SdlWindow* w) const;
 
   Display* x_ = nullptr;  // our own connection, for other clients' windows
   std::string arguments_;
@@ -74,6 +75,7 @@ class SdlBackend : public plat::Backend {
   std::vector<std::pair<plat::Hwnd, uint32_t>> posted_;  // (window, message)
   toolkit::FramePacer pacer_;
   bool lostWindows_ = false;
+  std::vector<SdlWindow*> held_;  // windows whose input waits while a message box shows
 };
 
 class SdlWindow : public plat::NativeWindow {

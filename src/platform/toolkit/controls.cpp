@@ -199,32 +199,70 @@ void CommandButton::Paint(plat::Image& target, const plat::Rect& px) {
     native_ = form->Native()->CreateButton(Caption, Font, MouseIcon, [this] {
       if (Click) Click();
     });
+    if (native_ && Focused()) native_->Focus();
   }
   if (native_) {
     native_->Place(px);
     return;
   }
-  FillRect(target, px, ResolveColor(0x8000000F));
-  if (pressed_) {
+  PaintFace(target, px);
+}
+
+void CommandButton::PaintFace(plat::Image& target, const plat::Rect& outer) {
+  FillRect(target, outer, ResolveColor(0x8000000F));
+  const bool focused = Focused();
+  plat::Rect px = outer;
+  if (focused) {
+    // The default button's black frame, the bevel inside it.
+    Bevel(target, px, 0x000000, 0x000000);
+    px = {px.left + 1, px.top + 1, px.right - 1, px.bottom - 1};
+  }
+  if (pressed_ && focused) {
+    Bevel(target, px, 0x808080, 0x808080);
+  } else if (pressed_) {
     Bevel(target, px, 0x000000, 0xFFFFFF);
     Bevel(target, {px.left + 1, px.top + 1, px.right - 1, px.bottom - 1}, 0x808080, 0xC0C0C0);
   } else {
     Bevel(target, px, 0xFFFFFF, 0x000000);
     Bevel(target, {px.left + 1, px.top + 1, px.right - 1, px.bottom - 1}, 0xC0C0C0, 0x808080);
   }
+  if (focused) {
+    // The dotted focus rectangle, every other pixel inverted, four pixels inside the edge.
+    const plat::Rect f{outer.left + 4, outer.top + 4, outer.right - 4, outer.bottom - 4};
+    auto dot = [&](int32_t x, int32_t y) {
+      if (x < 0 || y < 0 || x >= target.width || y >= target.height || ((x + y) & 1)) return;
+      target.Row(y)[x] ^= 0xFFFFFF;
+    };
+    if (f.left < f.right && f.top < f.bottom) {
+      for (int32_t x = f.left; x < f.right; ++x) dot(x, f.top), dot(x, f.bottom - 1);
+      for (int32_t y = f.top + 1; y < f.bottom - 1; ++y) dot(f.left, y), dot(f.right - 1, y);
+    }
+  }
   const auto font = plat::OpenFont(Font, 1440.0f / TwipsPerPixel());
   if (!font) return;
   const plat::Point size = font->Measure(Caption);
   const int32_t shift = pressed_ ? 1 : 0;
-  const int32_t x = px.left + (px.right - px.left - size.x) / 2 + shift;
-  const int32_t y = px.top + (px.bottom - px.top - size.y) / 2 + shift;
+  const int32_t x = outer.left + (outer.right - outer.left - size.x) / 2 + shift;
+  const int32_t y = outer.top + (outer.bottom - outer.top - size.y) / 2 + shift;
   font->Draw(target, x, y, Caption, 0x000000,
-             {px.left + 2, px.top + 2, px.right - 2, px.bottom - 2});
+             {outer.left + 2, outer.top + 2, outer.right - 2, outer.bottom - 2});
+}
+
+void CommandButton::SetFocus() {
+  Control::SetFocus();
+  if (native_) native_->Focus();
+}
+
+void CommandButton::Press() {
+  if (Click) Click();
 }
 
 void CommandButton::MouseDown(int32_t, int32_t) {
   pressed_ = true;
-  if (form) form->Refresh();
+  if (form) {
+    SetFocus();
+    form->Refresh();
+  }
 }
 
 void CommandButton::MouseDrag(bool inside) {
@@ -237,7 +275,31 @@ void CommandButton::MouseDrag(bool inside) {
 void CommandButton::MouseUp(bool inside) {
   pressed_ = false;
   if (form) form->Refresh();
-  if (inside && Click) Click();
+  if (inside) Press();
+}
+
+bool CommandButton::KeyDown(int16_t keyCode) {
+  constexpr int16_t kEnter = 13, kSpace = 32;
+  if (keyCode == kEnter) {
+    Press();
+    return true;
+  }
+  if (keyCode != kSpace) return false;
+  // Space pushes the button in; it is pressed as the key comes up.
+  spaceHeld_ = true;
+  if (!pressed_) {
+    pressed_ = true;
+    if (form) form->Refresh();
+  }
+  return true;
+}
+
+void CommandButton::KeyUp(int16_t keyCode) {
+  if (keyCode != 32 || !spaceHeld_) return;
+  spaceHeld_ = false;
+  pressed_ = false;
+  if (form) form->Refresh();
+  Press();
 }
 
 void ImageBox::Paint(plat::Image& target, const plat::Rect& px) {

@@ -42,6 +42,10 @@ uint32_t ResolveColor(uint32_t ole) {
   }
 }
 
+namespace {
+bool Shown(const Control* c);
+}  // namespace
+
 Form::Form() = default;
 Form::~Form() {
   if (native_) {
@@ -100,8 +104,18 @@ void Form::Show() {
   if (CenterOnShow && !shownOnce_) {
     Move(std::floor((ScreenWidth() - width_) / 2), std::floor((ScreenHeight() - height_) / 2));
   }
+  const bool first = !shownOnce_;
   shownOnce_ = true;
   native_->SetVisible(true);
+  if (first && !focused_) {
+    // As a window opens, its first control that can take the focus does.
+    for (Control* c : controls_) {
+      if (c->TakesFocus() && Shown(c)) {
+        c->SetFocus();
+        break;
+      }
+    }
+  }
 }
 void Form::Hide() {
   if (native_) native_->SetVisible(false);
@@ -181,8 +195,41 @@ void Form::Form_MouseDown(int16_t&, int16_t&, float&, float&) {}
 void Form::Form_MouseMove(int16_t&, int16_t&, float&, float&) {}
 void Form::Form_MouseUp(int16_t&, int16_t&, float&, float&) {}
 
+void Control::SetFocus() {
+  if (form) form->FocusControl(this);
+}
+
+bool Control::Focused() const {
+  return form && form->FocusedControl() == this;
+}
+
+void Form::FocusControl(Control* c) {
+  if (focused_ == c) return;
+  if (focused_) Invalidate(focused_);
+  focused_ = c;
+  if (c) Invalidate(c);
+  RepaintInvalid();
+}
+
 void Form::OnKeyDown(int16_t keyCode, int16_t shift) {
+  // Escape presses the Cancel button wherever the focus is; other keys go to the focused
+  // control first, and what it uses does not reach the form's handler.
+  constexpr int16_t kEscape = 27;
+  if (keyCode == kEscape) {
+    for (Control* c : controls_) {
+      auto* b = dynamic_cast<CommandButton*>(c);
+      if (b && b->Cancel && Shown(b)) {
+        b->Press();
+        return;
+      }
+    }
+  }
+  if (focused_ && Shown(focused_) && focused_->KeyDown(keyCode)) return;
   Form_KeyDown(keyCode, shift);
+}
+
+void Form::OnKeyUp(int16_t keyCode, int16_t) {
+  if (focused_ && Shown(focused_)) focused_->KeyUp(keyCode);
 }
 
 void Form::OnMouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) {

@@ -43,7 +43,16 @@ class Control {
   plat::Rect Bounds() const;
   float ParentScale() const;  // twips (or 1) per pixel of the parent's scale
   virtual void Paint(plat::Image& target, const plat::Rect& px) = 0;
-  virtual void SetFocus() {}
+  // Makes this the form's focused control, which gets the keys a control handles.
+  virtual void SetFocus();
+  virtual bool TakesFocus() const { return false; }
+  bool Focused() const;
+  // Keys that reach the focused control; true when the control used the key.
+  virtual bool KeyDown(int16_t keyCode) {
+    (void)keyCode;
+    return false;
+  }
+  virtual void KeyUp(int16_t keyCode) { (void)keyCode; }
   // Mouse handling of controls that take it; coordinates in the form's client pixels.
   virtual bool TakesMouse() const { return false; }
   virtual void MouseDown(int32_t, int32_t) {}
@@ -75,7 +84,10 @@ class PictureBox : public Control {
   int32_t BorderPx() const { return BorderStyle ? 2 : 0; }
   plat::Rect ClientBounds() const;  // form client pixels
   void Paint(plat::Image& target, const plat::Rect& px) override;
-  void SetFocus() override { HasFocus = true; }
+  void SetFocus() override {
+    HasFocus = true;
+    Control::SetFocus();
+  }
 
  private:
   void Sync();  // the persistent image and the contexts follow the current size
@@ -103,20 +115,30 @@ class Label : public Control {
 };
 
 // A classic raised push button: pressed while the button is held over it, Click on release inside.
+// With the focus it shows the default frame and a dotted focus rectangle; Enter presses it on the
+// key's press, Space on the key's release. A Cancel button is pressed by Escape.
 class CommandButton : public Control {
  public:
   std::string Caption;
   plat::FontSpec Font;
   std::function<void()> Click;
+  bool Cancel = false;
   bool Pressed() const { return pressed_; }
   void Paint(plat::Image& target, const plat::Rect& px) override;
   bool TakesMouse() const override { return !native_; }
+  bool TakesFocus() const override { return true; }
+  void SetFocus() override;
   void MouseDown(int32_t, int32_t) override;
   void MouseUp(bool inside) override;
   void MouseDrag(bool inside) override;
+  bool KeyDown(int16_t keyCode) override;
+  void KeyUp(int16_t keyCode) override;
+  void Press();  // as a click on it
 
  private:
+  void PaintFace(plat::Image& target, const plat::Rect& px);
   bool pressed_ = false;
+  bool spaceHeld_ = false;
   // Where the platform has push buttons of its own, the button is one of them.
   std::unique_ptr<plat::NativeButton> native_;
   const plat::NativeWindow* nativeOwner_ = nullptr;
@@ -171,6 +193,8 @@ class Form : public plat::WindowEvents {
   }
   // Redraws the background and every control into the client image and shows it.
   void Refresh();
+  Control* FocusedControl() const { return focused_; }
+  void FocusControl(Control* c);
   // Asks for a repaint of the control (and what lies over it) at the next message pump.
   void Invalidate(Control* c);
   void RepaintInvalid();
@@ -195,6 +219,7 @@ class Form : public plat::WindowEvents {
 
   // plat::WindowEvents
   void OnKeyDown(int16_t keyCode, int16_t shift) override;
+  void OnKeyUp(int16_t keyCode, int16_t shift) override;
   void OnMouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) override;
   void OnMouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) override;
   void OnMouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) override;
@@ -213,6 +238,7 @@ class Form : public plat::WindowEvents {
   std::unique_ptr<plat::NativeWindow> native_;
   std::vector<Control*> controls_;
   Control* captured_ = nullptr;
+  Control* focused_ = nullptr;
   const plat::IconPicture* pointer_ = nullptr;
   std::vector<Control*> invalid_;
   bool shownOnce_ = false;

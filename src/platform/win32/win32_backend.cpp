@@ -56,9 +56,17 @@ class Win32Button : public plat::NativeButton {
     ReleaseDC(nullptr, dc);
     font_ = win32::CreateDialogFont(font, static_cast<float>(dpi));
     if (hwnd_ && font_) SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    if (hwnd_) Buttons()[hwnd_] = this;
+    if (hwnd_) {
+      Buttons()[hwnd_] = this;
+      // The system's button pushes itself with Space; Enter is the dialog manager's, which a
+      // plain window has not: the button answers it itself.
+      base_ = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ButtonProc)));
+    }
   }
   ~Win32Button() override {
+    if (hwnd_ && base_ && IsWindow(hwnd_))
+      SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base_));
     Buttons().erase(hwnd_);
     if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
     if (font_) DeleteObject(font_);
@@ -66,12 +74,34 @@ class Win32Button : public plat::NativeButton {
   void Place(const plat::Rect& r) override {
     if (hwnd_) MoveWindow(hwnd_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   }
+  // The focused button is the default one too: it shows the focus rectangle and the frame.
+  void Focus() override {
+    if (!hwnd_) return;
+    SendMessageA(hwnd_, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    focused_ = true;
+    SetFocus(hwnd_);
+  }
   HWND hwnd_ = nullptr;
   std::function<void()> click_;
   HCURSOR pointer_;
+  bool focused_ = false;  // its window gives it the focus back whenever it gets the focus
 
  private:
+  static LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto it = Buttons().find(hwnd);
+    if (it == Buttons().end()) return DefWindowProcA(hwnd, msg, wp, lp);
+    Win32Button* b = it->second;
+    if (msg == WM_KEYDOWN && wp == VK_RETURN) {
+      // As a click: the window hears of it the way it hears of a click.
+      SendMessageA(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(hwnd));
+      return 0;
+    }
+    if (msg == WM_GETDLGCODE) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_WANTALLKEYS;
+    return CallWindowProcA(b->base_, hwnd, msg, wp, lp);
+  }
   HFONT font_ = nullptr;
+  WNDPROC base_ = nullptr;
 };
 
 class Win32Window : public plat::NativeWindow {
@@ -272,6 +302,15 @@ class Win32Window : public plat::NativeWindow {
         if (LOWORD(lp) == HTCLIENT && cursor_) {
           SetCursor(cursor_);
           return TRUE;
+        }
+        break;
+      case WM_SETFOCUS:
+        // Activated again: the focus goes back to the focused button of this window.
+        for (const auto& [button, b] : Buttons()) {
+          if (b->focused_ && GetParent(button) == hwnd_) {
+            SetFocus(button);
+            return 0;
+          }
         }
         break;
       case WM_CLOSE:
