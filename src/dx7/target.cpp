@@ -4,24 +4,6 @@
 #include <cmath>
 
 namespace dx7 {
-namespace {
-bool g_tracking = true;
-bool g_sharing = true;
-}  // namespace
-
-void SetSegmentSharing(bool on) {
-  g_sharing = on;
-}
-bool SegmentSharing() {
-  return g_sharing;
-}
-void SetChangeTracking(bool on) {
-  g_tracking = on;
-}
-bool ChangeTracking() {
-  return g_tracking;
-}
-
 void Target::Create(int32_t w, int32_t h) {
   image_ = plat::Image(w, h, 0);
   ink_.assign(static_cast<size_t>(h), Span{});
@@ -29,12 +11,12 @@ void Target::Create(int32_t w, int32_t h) {
   MarkAllDirty();
 }
 
-void Target::Fill(const plat::Rect& r, uint32_t pixel) {
+void Target::Fill(const plat::Rect& r, uint32_t pixel, bool tracking) {
   for (int32_t y = r.top; y < r.bottom; ++y) {
     Span& ink = ink_[static_cast<size_t>(y)];
     Span& cleared = cleared_[static_cast<size_t>(y)];
     uint32_t* row = image_.Row(y);
-    if (pixel == 0 && g_tracking) {
+    if (pixel == 0 && tracking) {
       // Only what may hold ink needs clearing; the rest is black already.
       const int32_t a = std::max(ink.x0, r.left), b = std::min(ink.x1, r.right);
       if (a < b) {

@@ -20,15 +20,6 @@ struct Span {
   }
 };
 
-// When off, clears and copies cover their whole rectangles: the plain reference behaviour
-// that the tracked path must match pixel for pixel.
-void SetChangeTracking(bool on);
-bool ChangeTracking();
-// When off, the device draws every wire segment, also those a later one draws again: the plain
-// reference that drawing each shared segment once must match.
-void SetSegmentSharing(bool on);
-bool SegmentSharing();
-
 class Target {
  public:
   void Create(int32_t w, int32_t h);
@@ -37,7 +28,8 @@ class Target {
   int32_t Width() const { return image_.width; }
   int32_t Height() const { return image_.height; }
 
-  void Fill(const plat::Rect& r, uint32_t pixel);  // r already clipped to the target
+  // r already clipped to the target. With tracking, a black fill clears only what may hold ink.
+  void Fill(const plat::Rect& r, uint32_t pixel, bool tracking = true);
   void Plot(int32_t x, int32_t y, uint32_t pixel) {
     image_.Row(y)[x] = pixel;
     ink_[static_cast<size_t>(y)].Add(x, x + 1);

@@ -8,6 +8,7 @@
 
 #include "dx7/target.h"
 #include "runtime/random.h"
+#include "saver/scene.h"
 #include "saver/wave_mesh.h"
 #include "saver_session.h"
 
@@ -117,16 +118,14 @@ uint64_t Hash(const plat::Image& img) {
 }
 
 std::vector<uint64_t> Frames(bool tracking, int passes, bool sharing = true) {
-  dx7::SetChangeTracking(tracking);
-  dx7::SetSegmentSharing(sharing);
   SaverSession s(320, 200);
+  Velmora_B1::DX().Options().changeTracking = tracking;
+  Velmora_B1::DX().Options().segmentSharing = sharing;
   vb::ScriptRnd({0.3f, 0.6f, 0.9f});
   s.stopAfter = passes;
   std::vector<uint64_t> hashes;
   s.onCopied = [&](saver::Velmora_S&) { hashes.push_back(Hash(s.h.Capture())); };
   s.Run();
-  dx7::SetChangeTracking(true);
-  dx7::SetSegmentSharing(true);
   return hashes;
 }
 
