@@ -69,6 +69,17 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
 
   const bool sameSize = dest.right - dest.left == srcRect.right - srcRect.left &&
                         dest.bottom - dest.top == srcRect.bottom - srcRect.top;
+  // The whole source onto the whole client area, 1:1: the source can draw there itself.
+  const plat::Rect whole{0, 0, src.target_.Width(), src.target_.Height()};
+  const bool inPlace = options_->changeTracking && sameSize && srcRect == whole && dest == clip;
+  if (src.target_.Bound()) {
+    const Binding& b = src.binding_;
+    if (inPlace && b.window == clipper_->GetHWnd() && b.primary == this && b.win == win &&
+        b.pixels == out.Row(0)) {
+      return PresentInPlace(src, *win);
+    }
+    src.target_.Unbind();  // another copy, window or image: the plain way from here
+  }
   // An identical copy to the last one, onto a window nobody else drew on since, brings only
   // what changed in the source.
   const bool tracked = options_->changeTracking && sameSize && last_.src == &src &&
@@ -86,8 +97,25 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
   src.target_.ForgetDirty();
   last_ = sameSize ? LastCopy{&src, clipper_->GetHWnd(), dest, srcRect, win->ContentSerial()}
                    : LastCopy{};
+  if (inPlace && src.target_.Known()) {
+    // The window now shows exactly the source's picture: from here on the source draws there.
+    src.target_.Bind();
+    src.binding_ = {clipper_->GetHWnd(), win, this, out.Row(0), win->ContentSerial()};
+    last_ = LastCopy{};
+  }
   // Paced: returns at the display's next refresh, so the saver's loop runs at that rate.
   win->Present(changed, true);
+  return DD_OK;
+}
+
+int32_t DirectDrawSurface7::PresentInPlace(DirectDrawSurface7& src, plat::NativeWindow& win) {
+  // Nothing to copy: the source's picture is painted on the window over the last one, erasing
+  // what that drew, unless someone else drew on the window since. Its coordinates are the
+  // client area's, since the copy covers that exactly.
+  std::vector<plat::Rect> changed;
+  src.target_.Show(win.Client(), win.ContentSerial() == src.binding_.serial, changed);
+  src.binding_.serial = win.ContentSerial();
+  win.Present(changed, true);  // paced, as every copy onto the screen
   return DD_OK;
 }
 

@@ -16,7 +16,7 @@ Direct3DDevice7::Direct3DDevice7(std::shared_ptr<DirectDrawSurface7> target)
     : target_(std::move(target)), options_(target_->Options()) {
   const D3DMATRIX id = Identity();
   transforms_ = {id, id, id};
-  viewport_ = {0, 0, target_->Pixels().Width(), target_->Pixels().Height(), 0.0f, 1.0f};
+  viewport_ = {0, 0, target_->Draw().Width(), target_->Draw().Height(), 0.0f, 1.0f};
   // The defaults that matter: lighting on, ambient black, counter-clockwise culling, solid,
   // Gouraud shading.
   renderStates_ = {{D3DRENDERSTATE_CULLMODE, D3DCULL_CCW},
@@ -28,7 +28,7 @@ Direct3DDevice7::Direct3DDevice7(std::shared_ptr<DirectDrawSurface7> target)
 
 void Direct3DDevice7::SetViewport(const D3DVIEWPORT7& vp) {
   options_->failures.Enter("SetViewport");
-  const int32_t w = target_->Pixels().Width(), h = target_->Pixels().Height();
+  const int32_t w = target_->Draw().Width(), h = target_->Draw().Height();
   if (vp.dwX < 0 || vp.dwY < 0 || vp.dwWidth <= 0 || vp.dwHeight <= 0 ||
       int64_t{vp.dwX} + vp.dwWidth > w || int64_t{vp.dwY} + vp.dwHeight > h) {
     RaiseResult(DDERR_INVALIDPARAMS, "SetViewport");

@@ -17,6 +17,10 @@
 #include "platform/api/types.h"
 #include "runtime/error.h"
 
+namespace plat {
+class NativeWindow;
+}
+
 namespace dx7 {
 
 class DirectDraw7;
@@ -77,10 +81,12 @@ class DirectDrawSurface7 {
   // Copies srcRect of src onto this surface's dest rectangle; returns the result code.
   int32_t Blt(const plat::Rect& dest, DirectDrawSurface7* src, const plat::Rect& srcRect,
               uint32_t flags);
-  // The surface's pixels, to read or change from outside the device.
+  // The surface's pixels. A back buffer presented in place draws its picture there first.
   Target& Pixels() { return target_; }
-  // The pixels for the device to draw on.
+  // The pixels for the device to draw on (presented in place, only remembered until the copy).
   Target& Draw() { return target_; }
+  // Whether the copies onto the screen paint this surface's picture straight on the window.
+  bool PresentsInPlace() const { return target_.Bound(); }
   const OptionsPtr& Options() const { return options_; }
 
  private:
@@ -96,6 +102,19 @@ class DirectDrawSurface7 {
   static void CopyFull(const Copy& c, std::vector<plat::Rect>& changed);
   static void CopyTracked(const Copy& c, std::vector<plat::Rect>& changed);
   static void CopyStretched(const Copy& c, std::vector<plat::Rect>& changed);
+
+  // In place: when the whole of a back buffer is copied 1:1 onto the whole client area of a
+  // window of its size, the back buffer only remembers what is drawn on it, and each copy
+  // paints that on the window over what the last one painted. Any other use of the back
+  // buffer gives it its pixels back.
+  int32_t PresentInPlace(DirectDrawSurface7& src, plat::NativeWindow& win);
+  struct Binding {
+    plat::Hwnd window = 0;
+    const plat::NativeWindow* win = nullptr;  // compared only; looked up again by handle
+    const DirectDrawSurface7* primary = nullptr;
+    const uint32_t* pixels = nullptr;
+    uint64_t serial = 0;
+  } binding_;
 
   OptionsPtr options_;
   bool primary_;
