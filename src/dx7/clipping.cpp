@@ -35,6 +35,14 @@ bool ClipToViewport(const ScreenMap& vp, float& ax, float& ay, float& bx, float&
   const float ddx = bx - x0, ddy = by - y0;
   const float lo[2] = {static_cast<float>(vp.x0), static_cast<float>(vp.y0)};
   const float hi[2] = {static_cast<float>(vp.x1) - 0.5f, static_cast<float>(vp.y1) - 0.5f};
+  if (ax >= lo[0] && ax <= hi[0] && bx >= lo[0] && bx <= hi[0] && ay >= lo[1] && ay <= hi[1] &&
+      by >= lo[1] && by <= hi[1]) {
+    // Both ends inside: the loop below would keep t0 = 0 and t1 = 1 exactly (each ratio is
+    // at most 0 or at least 1, as rounding keeps order), so its result is worked out directly,
+    // by the same expressions.
+    ax = x0 + t0 * ddx, ay = y0 + t0 * ddy, bx = x0 + t1 * ddx, by = y0 + t1 * ddy;
+    return true;
+  }
   const float p0[2] = {x0, y0}, dd[2] = {ddx, ddy};
   for (int k = 0; k < 2; ++k) {
     for (int side = 0; side < 2; ++side) {

@@ -143,7 +143,7 @@ void Target::Line(const Segment& seg) {
 }
 
 void Target::MarkChanged(const Segment& s) {
-  const int32_t ya = std::min(s.y0, s.y1), yb = std::max(s.y0, s.y1);
+  const int32_t ya = std::min(s.y0, s.y1) / kBand, yb = std::max(s.y0, s.y1) / kBand;
   const int32_t xa = std::min(s.x0, s.x1), xb = std::max(s.x0, s.x1) + 1;
   for (int32_t y = ya; y <= yb; ++y) changed_[static_cast<size_t>(y)].Add(xa, xb);
   changedTop_ = std::min(changedTop_, ya);
@@ -162,7 +162,7 @@ void Target::Bind() {
   bound_ = true;
   shownBackground_ = background_;
   shown_ = drawn_;
-  changed_.assign(static_cast<size_t>(Height()), Span{});
+  changed_.assign(static_cast<size_t>((Height() + kBand - 1) / kBand), Span{});
   changedTop_ = INT32_MAX, changedBottom_ = INT32_MIN;
 }
 
@@ -177,7 +177,7 @@ void Target::Show(plat::Image& window, bool intact, std::vector<plat::Rect>& cha
   } else {
     window.Fill(background_);
     for (Span& c : changed_) c = Span{0, Width()};
-    changedTop_ = 0, changedBottom_ = Height() - 1;
+    changedTop_ = 0, changedBottom_ = static_cast<int32_t>(changed_.size()) - 1;
   }
   for (const Segment& s : drawn_) {
     Stroke(window, s);
@@ -188,7 +188,7 @@ void Target::Show(plat::Image& window, bool intact, std::vector<plat::Rect>& cha
   for (int32_t y = changedTop_; y <= changedBottom_; ++y) {
     Span& s = changed_[static_cast<size_t>(y)];
     if (s.Empty()) continue;
-    changed.push_back({s.x0, y, s.x1, y + 1});
+    changed.push_back({s.x0, y * kBand, s.x1, std::min((y + 1) * kBand, Height())});
     s = Span{};
   }
   changedTop_ = INT32_MAX, changedBottom_ = INT32_MIN;

@@ -71,7 +71,7 @@ class Target {
   void Bind();
   bool Bound() const { return bound_; }
   // Paints the picture onto `window` (the target's size) and adds the rectangles that changed,
-  // one a row. `intact`: the window still shows what the last Show (or Bind) left, so only
+  // one a band of rows. `intact`: the window still shows what the last Show (or Bind) left, so only
   // that is erased; otherwise all of it is painted.
   void Show(plat::Image& window, bool intact, std::vector<plat::Rect>& changed);
   // Draws the picture in the own pixels and stops remembering for a window.
@@ -101,7 +101,10 @@ class Target {
   bool bound_ = false;
   uint32_t shownBackground_ = 0;
   std::vector<Segment> shown_;
-  std::vector<Span> changed_;  // per row, what Show changed on the window
+  // Per band of kBand rows, the columns Show changed on the window: a line's bounding box
+  // marks its bands, which costs far less than bounding it row by row and copies a little more.
+  static constexpr int32_t kBand = 8;
+  std::vector<Span> changed_;
   int32_t changedTop_ = INT32_MAX, changedBottom_ = INT32_MIN;
 };
 
