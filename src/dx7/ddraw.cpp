@@ -27,17 +27,18 @@ bool IsEmpty(const plat::Rect& r) {
 }  // namespace
 
 void DirectDrawClipper::SetHWnd(int32_t, plat::Hwnd w) {
-  Enter("SetHWnd");
+  options_->failures.Enter("SetHWnd");
   hwnd_ = w;
 }
 
-DirectDrawSurface7::DirectDrawSurface7(bool primary, int32_t w, int32_t h, uint32_t caps)
-    : primary_(primary), caps_(caps) {
+DirectDrawSurface7::DirectDrawSurface7(bool primary, int32_t w, int32_t h, uint32_t caps,
+                                       OptionsPtr options)
+    : options_(std::move(options)), primary_(primary), caps_(caps) {
   if (!primary) target_.Create(w, h);
 }
 
 void DirectDrawSurface7::SetClipper(const std::shared_ptr<DirectDrawClipper>& c) {
-  Enter("SetClipper");
+  options_->failures.Enter("SetClipper");
   if (!c) RaiseResult(DDERR_INVALIDPARAMS, "SetClipper");
   clipper_ = c;
   last_ = LastCopy{};
@@ -45,7 +46,7 @@ void DirectDrawSurface7::SetClipper(const std::shared_ptr<DirectDrawClipper>& c)
 
 int32_t DirectDrawSurface7::Blt(const plat::Rect& dest, DirectDrawSurface7* src,
                                 const plat::Rect& srcRect, uint32_t) {
-  if (ScriptedFailure("Blt")) return DDERR_GENERIC;
+  if (options_->failures.Applies("Blt")) return DDERR_GENERIC;
   if (!src || src->primary_) return DDERR_INVALIDPARAMS;
   const plat::Rect whole{0, 0, src->target_.Width(), src->target_.Height()};
   if (IsEmpty(srcRect) || Intersect(srcRect, whole) != srcRect || IsEmpty(dest)) {
@@ -64,97 +65,144 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
   const plat::Point origin = win->ClientOrigin();
   // The window's client area in screen pixels: the clipper's visible region.
   const plat::Rect clip{origin.x, origin.y, origin.x + out.width, origin.y + out.height};
-  const plat::Rect visible = Intersect(dest, clip);
-  Target& in = src.target_;
-  std::vector<plat::Rect> changed;
+  const Copy c{out, origin, Intersect(dest, clip), src.target_, dest, srcRect};
 
-  const int32_t dw = dest.right - dest.left, dh = dest.bottom - dest.top;
-  const int32_t sw = srcRect.right - srcRect.left, sh = srcRect.bottom - srcRect.top;
-  const bool sameSize = dw == sw && dh == sh;
-  const bool tracked = ChangeTracking() && sameSize && last_.src == &src &&
+  const bool sameSize = dest.right - dest.left == srcRect.right - srcRect.left &&
+                        dest.bottom - dest.top == srcRect.bottom - srcRect.top;
+  // The whole source onto the whole client area, 1:1: the source can draw there itself.
+  const plat::Rect whole{0, 0, src.target_.Width(), src.target_.Height()};
+  const bool inPlace = options_->changeTracking && sameSize && srcRect == whole && dest == clip;
+  if (src.target_.Bound()) {
+    const Binding& b = src.binding_;
+    if (inPlace && b.window == clipper_->GetHWnd() && b.primary == this && b.win == win &&
+        b.pixels == out.Row(0)) {
+      return PresentInPlace(src, *win);
+    }
+    src.target_.Unbind();  // another copy, window or image: the plain way from here
+  }
+  // An identical copy to the last one, onto a window nobody else drew on since, brings only
+  // what changed in the source.
+  const bool tracked = options_->changeTracking && sameSize && last_.src == &src &&
                        last_.window == clipper_->GetHWnd() && last_.dest == dest &&
                        last_.srcRect == srcRect && last_.serial == win->ContentSerial();
-
-  if (!IsEmpty(visible)) {
-    if (sameSize) {
-      const int32_t dx = srcRect.left - dest.left, dy = srcRect.top - dest.top;
-      for (int32_t y = visible.top; y < visible.bottom; ++y) {
-        uint32_t* drow = out.Row(y - origin.y) - origin.x;  // indexed by screen x
-        const uint32_t* srow = in.Pixels().Row(y + dy) + dx;
-        Span row;  // what this row changes on the screen
-        auto copy = [&](int32_t a, int32_t b) {
-          a = std::max(a, visible.left);
-          b = std::min(b, visible.right);
-          if (a >= b) return;
-          std::memcpy(drow + a, srow + a, static_cast<size_t>(b - a) * sizeof(uint32_t));
-          row.Add(a, b);
-        };
-        if (!tracked) {
-          copy(visible.left, visible.right);
-          continue;
-        }
-        // Cleared and not drawn on since is black in the source: write zeros rather than
-        // read them. What may hold ink is copied.
-        const Span ink = in.Ink(y + dy), cleared = in.Cleared(y + dy);
-        auto zero = [&](int32_t a, int32_t b) {
-          a = std::max(a - dx, visible.left);
-          b = std::min(b - dx, visible.right);
-          if (a >= b) return;
-          std::fill(drow + a, drow + b, 0u);
-          row.Add(a, b);
-        };
-        if (!cleared.Empty()) {
-          if (ink.Empty()) {
-            zero(cleared.x0, cleared.x1);
-          } else {
-            zero(cleared.x0, std::min(cleared.x1, ink.x0));
-            zero(std::max(cleared.x0, ink.x1), cleared.x1);
-          }
-        }
-        if (!ink.Empty()) copy(ink.x0 - dx, ink.x1 - dx);
-        // One thin rectangle a row: the presentation copies exactly what changed.
-        if (!row.Empty())
-          changed.push_back({row.x0 - origin.x, y - origin.y, row.x1 - origin.x, y + 1 - origin.y});
-      }
-      if (!tracked) {
-        changed.push_back({visible.left - origin.x, visible.top - origin.y,
-                           visible.right - origin.x, visible.bottom - origin.y});
-      }
-    } else {
-      // Stretched copy, nearest source pixel.
-      for (int32_t y = visible.top; y < visible.bottom; ++y) {
-        const int32_t sy = srcRect.top + static_cast<int32_t>(int64_t{y - dest.top} * sh / dh);
-        const uint32_t* srow = in.Pixels().Row(sy);
-        uint32_t* drow = out.Row(y - origin.y);
-        for (int32_t x = visible.left; x < visible.right; ++x) {
-          drow[x - origin.x] =
-              srow[srcRect.left + static_cast<int32_t>(int64_t{x - dest.left} * sw / dw)];
-        }
-      }
-      changed.push_back({visible.left - origin.x, visible.top - origin.y, visible.right - origin.x,
-                         visible.bottom - origin.y});
-    }
+  std::vector<plat::Rect> changed;
+  if (!IsEmpty(c.visible)) {
+    if (!sameSize)
+      CopyStretched(c, changed);
+    else if (tracked)
+      CopyTracked(c, changed);
+    else
+      CopyFull(c, changed);
   }
-  in.ForgetDirty();
+  src.target_.ForgetDirty();
   last_ = sameSize ? LastCopy{&src, clipper_->GetHWnd(), dest, srcRect, win->ContentSerial()}
                    : LastCopy{};
+  if (inPlace && src.target_.Known()) {
+    // The window now shows exactly the source's picture: from here on the source draws there.
+    src.target_.Bind();
+    src.binding_ = {clipper_->GetHWnd(), win, this, out.Row(0), win->ContentSerial()};
+    last_ = LastCopy{};
+  }
+  // Paced: returns at the display's next refresh, so the saver's loop runs at that rate.
   win->Present(changed, true);
   return DD_OK;
 }
 
+int32_t DirectDrawSurface7::PresentInPlace(DirectDrawSurface7& src, plat::NativeWindow& win) {
+  // Nothing to copy: the source's picture is painted on the window over the last one, erasing
+  // what that drew, unless someone else drew on the window since. Its coordinates are the
+  // client area's, since the copy covers that exactly.
+  std::vector<plat::Rect> changed;
+  src.target_.Show(win.Client(), win.ContentSerial() == src.binding_.serial, changed);
+  src.binding_.serial = win.ContentSerial();
+  win.Present(changed, true);  // paced, as every copy onto the screen
+  return DD_OK;
+}
+
+void DirectDrawSurface7::CopyFull(const Copy& c, std::vector<plat::Rect>& changed) {
+  const plat::Rect& v = c.visible;
+  const int32_t dx = c.srcRect.left - c.dest.left, dy = c.srcRect.top - c.dest.top;
+  for (int32_t y = v.top; y < v.bottom; ++y) {
+    uint32_t* drow = c.out.Row(y - c.origin.y) - c.origin.x;  // indexed by screen x
+    const uint32_t* srow = c.in.Pixels().Row(y + dy) + dx;
+    std::memcpy(drow + v.left, srow + v.left, static_cast<size_t>(v.right - v.left) * 4);
+  }
+  changed.push_back(
+      {v.left - c.origin.x, v.top - c.origin.y, v.right - c.origin.x, v.bottom - c.origin.y});
+}
+
+void DirectDrawSurface7::CopyTracked(const Copy& c, std::vector<plat::Rect>& changed) {
+  const plat::Rect& v = c.visible;
+  const int32_t dx = c.srcRect.left - c.dest.left, dy = c.srcRect.top - c.dest.top;
+  for (int32_t y = v.top; y < v.bottom; ++y) {
+    uint32_t* drow = c.out.Row(y - c.origin.y) - c.origin.x;  // indexed by screen x
+    const uint32_t* srow = c.in.Pixels().Row(y + dy) + dx;
+    Span row;  // what this row changes on the screen
+    // Cleared and not drawn on since is black in the source: write zeros rather than read
+    // them. What may hold ink is copied.
+    auto zero = [&](int32_t a, int32_t b) {
+      a = std::max(a - dx, v.left);
+      b = std::min(b - dx, v.right);
+      if (a >= b) return;
+      std::fill(drow + a, drow + b, 0u);
+      row.Add(a, b);
+    };
+    auto copy = [&](int32_t a, int32_t b) {
+      a = std::max(a - dx, v.left);
+      b = std::min(b - dx, v.right);
+      if (a >= b) return;
+      std::memcpy(drow + a, srow + a, static_cast<size_t>(b - a) * sizeof(uint32_t));
+      row.Add(a, b);
+    };
+    const Span ink = c.in.Ink(y + dy), cleared = c.in.Cleared(y + dy);
+    if (!cleared.Empty()) {
+      if (ink.Empty()) {
+        zero(cleared.x0, cleared.x1);
+      } else {
+        zero(cleared.x0, std::min(cleared.x1, ink.x0));
+        zero(std::max(cleared.x0, ink.x1), cleared.x1);
+      }
+    }
+    if (!ink.Empty()) copy(ink.x0, ink.x1);
+    // One thin rectangle a row: the presentation copies exactly what changed.
+    if (!row.Empty()) {
+      changed.push_back(
+          {row.x0 - c.origin.x, y - c.origin.y, row.x1 - c.origin.x, y + 1 - c.origin.y});
+    }
+  }
+}
+
+void DirectDrawSurface7::CopyStretched(const Copy& c, std::vector<plat::Rect>& changed) {
+  // Nearest source pixel.
+  const plat::Rect& v = c.visible;
+  const int32_t dw = c.dest.right - c.dest.left, dh = c.dest.bottom - c.dest.top;
+  const int32_t sw = c.srcRect.right - c.srcRect.left, sh = c.srcRect.bottom - c.srcRect.top;
+  for (int32_t y = v.top; y < v.bottom; ++y) {
+    const int32_t sy = c.srcRect.top + static_cast<int32_t>(int64_t{y - c.dest.top} * sh / dh);
+    const uint32_t* srow = c.in.Pixels().Row(sy);
+    uint32_t* drow = c.out.Row(y - c.origin.y);
+    for (int32_t x = v.left; x < v.right; ++x) {
+      drow[x - c.origin.x] =
+          srow[c.srcRect.left + static_cast<int32_t>(int64_t{x - c.dest.left} * sw / dw)];
+    }
+  }
+  changed.push_back(
+      {v.left - c.origin.x, v.top - c.origin.y, v.right - c.origin.x, v.bottom - c.origin.y});
+}
+
 void DirectDraw7::SetCooperativeLevel(plat::Hwnd, uint32_t flags) {
-  Enter("SetCooperativeLevel");
+  options_->failures.Enter("SetCooperativeLevel");
   if (flags != DDSCL_NORMAL) RaiseResult(DDERR_INVALIDPARAMS, "SetCooperativeLevel");
   cooperativeLevel_ = flags;
 }
 
 std::shared_ptr<DirectDrawSurface7> DirectDraw7::CreateSurface(DDSURFACEDESC2& desc) {
-  Enter("CreateSurface");
+  options_->failures.Enter("CreateSurface");
   const uint32_t caps = (desc.dwFlags & DDSD_CAPS) ? desc.ddsCaps.dwCaps : 0;
   if (caps & DDSCAPS_PRIMARYSURFACE) {
     if (hasPrimary_) RaiseResult(DDERR_GENERIC, "CreateSurface");
     hasPrimary_ = true;
-    return std::make_shared<DirectDrawSurface7>(true, 0, 0, caps);
+    return std::make_shared<DirectDrawSurface7>(true, 0, 0, caps, options_);
   }
   const uint32_t need = DDSD_WIDTH | DDSD_HEIGHT;
   const auto w = static_cast<int32_t>(desc.dwWidth), h = static_cast<int32_t>(desc.dwHeight);
@@ -162,23 +210,23 @@ std::shared_ptr<DirectDrawSurface7> DirectDraw7::CreateSurface(DDSURFACEDESC2& d
       h > kMaxSurfaceSide) {
     RaiseResult(DDERR_INVALIDPARAMS, "CreateSurface");
   }
-  return std::make_shared<DirectDrawSurface7>(false, w, h, caps);
+  return std::make_shared<DirectDrawSurface7>(false, w, h, caps, options_);
 }
 
 std::shared_ptr<DirectDrawClipper> DirectDraw7::CreateClipper(int32_t flags) {
-  Enter("CreateClipper");
+  options_->failures.Enter("CreateClipper");
   if (flags != 0) RaiseResult(DDERR_INVALIDPARAMS, "CreateClipper");
-  return std::make_shared<DirectDrawClipper>();
+  return std::make_shared<DirectDrawClipper>(options_);
 }
 
 std::shared_ptr<Direct3D7> DirectDraw7::GetDirect3D() {
-  Enter("GetDirect3D");
-  return std::make_shared<Direct3D7>();
+  options_->failures.Enter("GetDirect3D");
+  return std::make_shared<Direct3D7>(options_);
 }
 
 std::shared_ptr<Direct3DDevice7> Direct3D7::CreateDevice(
     const std::string& guid, const std::shared_ptr<DirectDrawSurface7>& target) {
-  Enter("CreateDevice");
+  options_->failures.Enter("CreateDevice");
   if (guid != "IID_IDirect3DRGBDevice" || !target || target->IsPrimary() ||
       !(target->Caps() & DDSCAPS_3DDEVICE)) {
     RaiseResult(DDERR_INVALIDPARAMS, "CreateDevice");

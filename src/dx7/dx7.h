@@ -8,10 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "dx7/clipping.h"
+#include "dx7/fault.h"
+#include "dx7/maths.h"
+#include "dx7/segments.h"
 #include "dx7/target.h"
 #include "dx7/types.h"
 #include "platform/api/types.h"
 #include "runtime/error.h"
+
+namespace plat {
+class NativeWindow;
+}
 
 namespace dx7 {
 
@@ -28,8 +36,15 @@ T& Use(const std::shared_ptr<T>& p) {
   return *p;
 }
 
+using OptionsPtr = std::shared_ptr<DirectDrawOptions>;
+
+// Every object below shares the options of the object that made it; one made directly has its
+// own.
 class DirectX7 {
  public:
+  explicit DirectX7(OptionsPtr options = std::make_shared<DirectDrawOptions>())
+      : options_(std::move(options)) {}
+  DirectDrawOptions& Options() { return *options_; }
   std::shared_ptr<DirectDraw7> DirectDrawCreate(const std::string& guid);
   void GetWindowRect(plat::Hwnd w, plat::Rect& r);
   void IdentityMatrix(D3DMATRIX& m);
@@ -39,31 +54,69 @@ class DirectX7 {
   void RotateYMatrix(D3DMATRIX& m, float angle);
   void RotateZMatrix(D3DMATRIX& m, float angle);
   void MatrixMultiply(D3DMATRIX& dest, const D3DMATRIX& a, const D3DMATRIX& b);
+
+ private:
+  OptionsPtr options_;
 };
 
 class DirectDrawClipper {
  public:
+  explicit DirectDrawClipper(OptionsPtr options = std::make_shared<DirectDrawOptions>())
+      : options_(std::move(options)) {}
   void SetHWnd(int32_t flags, plat::Hwnd w);
   plat::Hwnd GetHWnd() const { return hwnd_; }
 
  private:
+  OptionsPtr options_;
   plat::Hwnd hwnd_ = 0;
 };
 
 class DirectDrawSurface7 {
  public:
-  DirectDrawSurface7(bool primary, int32_t w, int32_t h, uint32_t caps);
+  DirectDrawSurface7(bool primary, int32_t w, int32_t h, uint32_t caps,
+                     OptionsPtr options = std::make_shared<DirectDrawOptions>());
   bool IsPrimary() const { return primary_; }
   uint32_t Caps() const { return caps_; }
   void SetClipper(const std::shared_ptr<DirectDrawClipper>& c);
   // Copies srcRect of src onto this surface's dest rectangle; returns the result code.
   int32_t Blt(const plat::Rect& dest, DirectDrawSurface7* src, const plat::Rect& srcRect,
               uint32_t flags);
+  // The surface's pixels. A back buffer presented in place draws its picture there first.
   Target& Pixels() { return target_; }
+  // The pixels for the device to draw on (presented in place, only remembered until the copy).
+  Target& Draw() { return target_; }
+  // Whether the copies onto the screen paint this surface's picture straight on the window.
+  bool PresentsInPlace() const { return target_.Bound(); }
+  const OptionsPtr& Options() const { return options_; }
 
  private:
   int32_t BltToWindow(const plat::Rect& dest, DirectDrawSurface7& src, const plat::Rect& srcRect);
+  // The three ways of copying onto the window; each returns the client rectangles it changed.
+  struct Copy {
+    plat::Image& out;
+    plat::Point origin;  // the client area's top-left on the screen
+    plat::Rect visible;  // the part of dest on the window's client area, screen pixels
+    Target& in;
+    plat::Rect dest, srcRect;
+  };
+  static void CopyFull(const Copy& c, std::vector<plat::Rect>& changed);
+  static void CopyTracked(const Copy& c, std::vector<plat::Rect>& changed);
+  static void CopyStretched(const Copy& c, std::vector<plat::Rect>& changed);
 
+  // In place: when the whole of a back buffer is copied 1:1 onto the whole client area of a
+  // window of its size, the back buffer only remembers what is drawn on it, and each copy
+  // paints that on the window over what the last one painted. Any other use of the back
+  // buffer gives it its pixels back.
+  int32_t PresentInPlace(DirectDrawSurface7& src, plat::NativeWindow& win);
+  struct Binding {
+    plat::Hwnd window = 0;
+    const plat::NativeWindow* win = nullptr;  // compared only; looked up again by handle
+    const DirectDrawSurface7* primary = nullptr;
+    const uint32_t* pixels = nullptr;
+    uint64_t serial = 0;
+  } binding_;
+
+  OptionsPtr options_;
   bool primary_;
   uint32_t caps_;
   Target target_;
@@ -79,20 +132,29 @@ class DirectDrawSurface7 {
 
 class DirectDraw7 {
  public:
+  explicit DirectDraw7(OptionsPtr options = std::make_shared<DirectDrawOptions>())
+      : options_(std::move(options)) {}
+  DirectDrawOptions& Options() { return *options_; }
   void SetCooperativeLevel(plat::Hwnd w, uint32_t flags);
   std::shared_ptr<DirectDrawSurface7> CreateSurface(DDSURFACEDESC2& desc);
   std::shared_ptr<DirectDrawClipper> CreateClipper(int32_t flags);
   std::shared_ptr<Direct3D7> GetDirect3D();
 
  private:
+  OptionsPtr options_;
   bool hasPrimary_ = false;
   uint32_t cooperativeLevel_ = 0;
 };
 
 class Direct3D7 {
  public:
+  explicit Direct3D7(OptionsPtr options = std::make_shared<DirectDrawOptions>())
+      : options_(std::move(options)) {}
   std::shared_ptr<Direct3DDevice7> CreateDevice(const std::string& guid,
                                                 const std::shared_ptr<DirectDrawSurface7>& target);
+
+ private:
+  OptionsPtr options_;
 };
 
 class Direct3DDevice7 {
@@ -127,7 +189,14 @@ class Direct3DDevice7 {
     D3DLIGHT7 light;
     bool enabled = false;
   };
+  // Whether the triangle is turned away under this cull mode (only when wholly in front of
+  // the eye).
+  static bool Culled(const ScreenMap& vp, int32_t cull, const Vec4 clip[3]);
+  // The triangle's wire, points or fill, in the shaded colour.
+  void Emit(const ScreenMap& vp, Target& t, int32_t fill, const Vec4 clip[3], uint32_t px);
+
   std::shared_ptr<DirectDrawSurface7> target_;
+  OptionsPtr options_;
   D3DVIEWPORT7 viewport_;
   D3DMATERIAL7 material_;
   std::map<int32_t, int32_t> renderStates_;
@@ -135,11 +204,7 @@ class Direct3DDevice7 {
   std::map<int32_t, LightSlot> lights_;
   bool inScene_ = false;
   D3DMATRIX lastDrawWorld_;
-  // The wire of one draw, gathered so that a segment drawn again later is drawn only then.
-  std::vector<Target::Segment> segments_;
-  std::vector<uint64_t> seenKeys_;
-  std::vector<int32_t> seenLast_;
-  void DrawSegments();
+  SegmentBatch batch_;  // the wire of the current draw
 };
 
 }  // namespace dx7

@@ -2,39 +2,49 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace dx7 {
 namespace {
-bool g_tracking = true;
-bool g_sharing = true;
+
+size_t PitchOf(const plat::Image& img) {
+  return static_cast<size_t>(img.view ? img.pitch : img.width);
+}
+
 }  // namespace
 
-void SetSegmentSharing(bool on) {
-  g_sharing = on;
-}
-bool SegmentSharing() {
-  return g_sharing;
-}
-void SetChangeTracking(bool on) {
-  g_tracking = on;
-}
-bool ChangeTracking() {
-  return g_tracking;
-}
-
 void Target::Create(int32_t w, int32_t h) {
-  image_ = plat::Image(w, h, 0);
+  own_ = plat::Image(w, h, 0);
+  bound_ = false;
   ink_.assign(static_cast<size_t>(h), Span{});
   cleared_.assign(static_cast<size_t>(h), Span{});
+  known_ = true;  // all black, nothing drawn
+  background_ = 0;
+  drawn_.clear();
   MarkAllDirty();
 }
 
-void Target::Fill(const plat::Rect& r, uint32_t pixel) {
+void Target::Fill(const plat::Rect& r, uint32_t pixel, bool tracking) {
+  const bool whole = r.left <= 0 && r.top <= 0 && r.right >= Width() && r.bottom >= Height();
+  if (bound_) {
+    if (whole) {  // a new picture: only remembered until Show
+      background_ = pixel;
+      drawn_.clear();
+      return;
+    }
+    Unbind();
+  }
+  if (whole) {
+    known_ = true, background_ = pixel;
+    drawn_.clear();
+  } else {
+    Forget();
+  }
   for (int32_t y = r.top; y < r.bottom; ++y) {
     Span& ink = ink_[static_cast<size_t>(y)];
     Span& cleared = cleared_[static_cast<size_t>(y)];
-    uint32_t* row = image_.Row(y);
-    if (pixel == 0 && g_tracking) {
+    uint32_t* row = own_.Row(y);
+    if (pixel == 0 && tracking) {
       // Only what may hold ink needs clearing; the rest is black already.
       const int32_t a = std::max(ink.x0, r.left), b = std::min(ink.x1, r.right);
       if (a < b) {
@@ -61,34 +71,52 @@ void Target::Fill(const plat::Rect& r, uint32_t pixel) {
 Target::Segment Target::Round(float ax, float ay, float bx, float by, uint32_t pixel) const {
   // Rounded ends, clamped once: every pixel between lies between them, so the loops need no
   // bounds checks.
-  const int32_t maxX = image_.width - 1, maxY = image_.height - 1;
+  const int32_t maxX = own_.width - 1, maxY = own_.height - 1;
   auto px = [](float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); };
   return {std::clamp(px(ax), 0, maxX), std::clamp(px(ay), 0, maxY), std::clamp(px(bx), 0, maxX),
           std::clamp(px(by), 0, maxY), pixel};
 }
 
-void Target::Line(const Segment& seg) {
+void Target::Stroke(plat::Image& img, const Segment& seg) {
   // Stepping is 16.16 fixed point along the minor axis.
   const int32_t x0 = seg.x0, y0 = seg.y0, x1 = seg.x1, y1 = seg.y1;
   const uint32_t pixel = seg.pixel;
   const int32_t dx = x1 - x0, dy = y1 - y0;
   const int32_t n = std::max(std::abs(dx), std::abs(dy));
-  const size_t pitch = static_cast<size_t>(image_.width);
-  uint32_t* base = image_.pixels.data();
-  if (n == 0) {
-    Plot(x0, y0, pixel);
-    return;
-  }
+  const size_t pitch = PitchOf(img);
+  uint32_t* base = img.Row(0);
   if (std::abs(dx) >= std::abs(dy)) {
-    // One pixel per column, stored without branches; the rows' ink is then bounded from the
-    // line's equation, a pixel or two wider than drawn, which only costs a little more copying.
-    const int64_t step = (int64_t{dy} << 16) / n;
+    // One pixel per column, stored without branches.
+    const int64_t step = n ? (int64_t{dy} << 16) / n : 0;
     int64_t fy = (int64_t{y0} << 16) + 0x8000;
     const int32_t sx = dx > 0 ? 1 : -1;
     int32_t x = x0;
     for (int32_t i = 0; i <= n; ++i, x += sx, fy += step) {
       base[static_cast<size_t>(fy >> 16) * pitch + static_cast<size_t>(x)] = pixel;
     }
+  } else {
+    const int64_t step = (int64_t{dx} << 16) / n;
+    int64_t fx = (int64_t{x0} << 16) + 0x8000;
+    const int32_t sy = dy > 0 ? 1 : -1;
+    int32_t y = y0;
+    for (int32_t i = 0; i <= n; ++i, y += sy, fx += step) {
+      base[static_cast<size_t>(y) * pitch + static_cast<size_t>(fx >> 16)] = pixel;
+    }
+  }
+}
+
+void Target::Line(const Segment& seg) {
+  if (bound_) {
+    if (drawn_.size() < kMaxRemembered) return drawn_.push_back(seg);
+    Unbind();  // too much to remember: drawn here from now on
+  }
+  Stroke(own_, seg);
+  Remember(seg);
+  // The rows' ink, bounded from the line's equation a pixel or two wider than drawn, which
+  // only costs a little more copying.
+  const int32_t x0 = seg.x0, y0 = seg.y0, x1 = seg.x1, y1 = seg.y1;
+  const int32_t dx = x1 - x0, dy = y1 - y0;
+  if (std::abs(dx) >= std::abs(dy)) {
     const int32_t lo = std::min(x0, x1), hi = std::max(x0, x1);
     if (dy == 0) {
       ink_[static_cast<size_t>(y0)].Add(lo, hi + 1);
@@ -102,16 +130,24 @@ void Target::Line(const Segment& seg) {
       }
     }
   } else {
+    const int32_t n = std::abs(dy);
     const int64_t step = (int64_t{dx} << 16) / n;
     int64_t fx = (int64_t{x0} << 16) + 0x8000;
     const int32_t sy = dy > 0 ? 1 : -1;
     int32_t y = y0;
     for (int32_t i = 0; i <= n; ++i, y += sy, fx += step) {
-      const int32_t x = static_cast<int32_t>(fx >> 16);
-      base[static_cast<size_t>(y) * pitch + static_cast<size_t>(x)] = pixel;
+      const auto x = static_cast<int32_t>(fx >> 16);
       ink_[static_cast<size_t>(y)].Add(x, x + 1);
     }
   }
+}
+
+void Target::MarkChanged(const Segment& s) {
+  const int32_t ya = std::min(s.y0, s.y1) / kBand, yb = std::max(s.y0, s.y1) / kBand;
+  const int32_t xa = std::min(s.x0, s.x1), xb = std::max(s.x0, s.x1) + 1;
+  for (int32_t y = ya; y <= yb; ++y) changed_[static_cast<size_t>(y)].Add(xa, xb);
+  changedTop_ = std::min(changedTop_, ya);
+  changedBottom_ = std::max(changedBottom_, yb);
 }
 
 void Target::ForgetDirty() {
@@ -119,7 +155,54 @@ void Target::ForgetDirty() {
 }
 
 void Target::MarkAllDirty() {
-  for (Span& s : cleared_) s = Span{0, image_.width};
+  for (Span& s : cleared_) s = Span{0, own_.width};
+}
+
+void Target::Bind() {
+  bound_ = true;
+  shownBackground_ = background_;
+  shown_ = drawn_;
+  changed_.assign(static_cast<size_t>((Height() + kBand - 1) / kBand), Span{});
+  changedTop_ = INT32_MAX, changedBottom_ = INT32_MIN;
+}
+
+void Target::Show(plat::Image& window, bool intact, std::vector<plat::Rect>& changed) {
+  if (intact && shownBackground_ == background_) {
+    // Everything else on the window is background already: drawing the lines it shows again
+    // in that colour erases exactly them.
+    for (const Segment& s : shown_) {
+      Stroke(window, {s.x0, s.y0, s.x1, s.y1, background_});
+      MarkChanged(s);
+    }
+  } else {
+    window.Fill(background_);
+    for (Span& c : changed_) c = Span{0, Width()};
+    changedTop_ = 0, changedBottom_ = static_cast<int32_t>(changed_.size()) - 1;
+  }
+  for (const Segment& s : drawn_) {
+    Stroke(window, s);
+    MarkChanged(s);
+  }
+  shownBackground_ = background_;
+  shown_ = drawn_;
+  for (int32_t y = changedTop_; y <= changedBottom_; ++y) {
+    Span& s = changed_[static_cast<size_t>(y)];
+    if (s.Empty()) continue;
+    changed.push_back({s.x0, y * kBand, s.x1, std::min((y + 1) * kBand, Height())});
+    s = Span{};
+  }
+  changedTop_ = INT32_MAX, changedBottom_ = INT32_MIN;
+}
+
+void Target::Unbind() {
+  if (!bound_) return;
+  bound_ = false;
+  own_.Fill(background_);
+  for (const Segment& s : drawn_) Stroke(own_, s);
+  for (Span& s : ink_) s = Span{0, Width()};
+  MarkAllDirty();
+  shown_.clear();
+  changed_.clear();
 }
 
 }  // namespace dx7

@@ -1,6 +1,8 @@
 #pragma once
-// A 32-bit drawing target that remembers, row by row, which columns may hold ink (non-black)
-// and which changed since they were last copied out, so clears and copies touch only those.
+// A 32-bit drawing target. Off the screen it remembers, row by row, which columns may hold ink
+// (non-black) and which changed since they were last copied out, so clears and copies touch
+// only those. It can also draw straight on a window's image (see Bind), remembering what it
+// drew since its last whole clear, so the next clear erases just that.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -20,27 +22,28 @@ struct Span {
   }
 };
 
-// When off, clears and copies cover their whole rectangles: the plain reference behaviour
-// that the tracked path must match pixel for pixel.
-void SetChangeTracking(bool on);
-bool ChangeTracking();
-// When off, the device draws every wire segment, also those a later one draws again: the plain
-// reference that drawing each shared segment once must match.
-void SetSegmentSharing(bool on);
-bool SegmentSharing();
-
 class Target {
  public:
-  void Create(int32_t w, int32_t h);
-  plat::Image& Pixels() { return image_; }
-  const plat::Image& Pixels() const { return image_; }
-  int32_t Width() const { return image_.width; }
-  int32_t Height() const { return image_.height; }
+  Target() = default;
+  Target(const Target&) = delete;
+  Target& operator=(const Target&) = delete;
 
-  void Fill(const plat::Rect& r, uint32_t pixel);  // r already clipped to the target
+  void Create(int32_t w, int32_t h);
+  // The target's own pixels, up to date (a bound target draws its picture there first).
+  plat::Image& Pixels() {
+    Unbind();
+    return own_;
+  }
+  int32_t Width() const { return own_.width; }
+  int32_t Height() const { return own_.height; }
+
+  // r already clipped to the target. With tracking, a black fill clears only what may hold ink.
+  void Fill(const plat::Rect& r, uint32_t pixel, bool tracking = true);
   void Plot(int32_t x, int32_t y, uint32_t pixel) {
-    image_.Row(y)[x] = pixel;
+    if (bound_) return Line(Segment{x, y, x, y, pixel});
+    own_.Row(y)[x] = pixel;
     ink_[static_cast<size_t>(y)].Add(x, x + 1);
+    Remember(Segment{x, y, x, y, pixel});
   }
   // A line between two pixel positions that both lie inside the target, both ends drawn. Its
   // pixels depend only on the rounded ends, so equal segments draw the same pixels.
@@ -60,9 +63,49 @@ class Target {
   void ForgetDirty();
   void MarkAllDirty();
 
+  // Whether the picture is known as one whole fill plus the lines and points since: only then
+  // can it be bound.
+  bool Known() const { return known_; }
+  // Bound, the target only remembers: its picture is the fill and the lines since, and Show
+  // paints it onto the window image that showed the last one. `window` shows the picture now.
+  void Bind();
+  bool Bound() const { return bound_; }
+  // Paints the picture onto `window` (the target's size) and adds the rectangles that changed,
+  // one a band of rows. `intact`: the window still shows what the last Show (or Bind) left, so only
+  // that is erased; otherwise all of it is painted.
+  void Show(plat::Image& window, bool intact, std::vector<plat::Rect>& changed);
+  // Draws the picture in the own pixels and stops remembering for a window.
+  void Unbind();
+
  private:
-  plat::Image image_;
+  static void Stroke(plat::Image& img, const Segment& s);  // the pixels alone
+  void Remember(const Segment& s) {
+    if (!known_) return;
+    if (drawn_.size() >= kMaxRemembered) return Forget();
+    drawn_.push_back(s);
+  }
+  void Forget() {
+    known_ = false;
+    drawn_.clear();
+  }
+  void MarkChanged(const Segment& s);
+  static constexpr size_t kMaxRemembered = size_t{1} << 20;
+
+  plat::Image own_;
   std::vector<Span> ink_, cleared_;
+  // The picture as a whole fill in background_ and the lines drawn on it since, in order.
+  bool known_ = false;
+  uint32_t background_ = 0;
+  std::vector<Segment> drawn_;
+  // Bound: what the window shows, the same way.
+  bool bound_ = false;
+  uint32_t shownBackground_ = 0;
+  std::vector<Segment> shown_;
+  // Per band of kBand rows, the columns Show changed on the window: a line's bounding box
+  // marks its bands, which costs far less than bounding it row by row and copies a little more.
+  static constexpr int32_t kBand = 8;
+  std::vector<Span> changed_;
+  int32_t changedTop_ = INT32_MAX, changedBottom_ = INT32_MIN;
 };
 
 }  // namespace dx7

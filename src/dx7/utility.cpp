@@ -3,30 +3,31 @@
 
 #include "dx7/dx7.h"
 #include "dx7/fault.h"
+#include "dx7/maths.h"
 #include "platform/api/calls.h"
 
 namespace dx7 {
 
 std::shared_ptr<DirectDraw7> DirectX7::DirectDrawCreate(const std::string& guid) {
-  Enter("DirectDrawCreate");
+  options_->failures.Enter("DirectDrawCreate");
   if (!guid.empty()) RaiseResult(DDERR_INVALIDPARAMS, "DirectDrawCreate");
-  return std::make_shared<DirectDraw7>();
+  return std::make_shared<DirectDraw7>(options_);
 }
 
 void DirectX7::GetWindowRect(plat::Hwnd w, plat::Rect& r) {
-  Enter("GetWindowRect");
+  options_->failures.Enter("GetWindowRect");
   if (user32::GetWindowRect(w, &r) == 0) RaiseResult(DDERR_INVALIDPARAMS, "GetWindowRect");
 }
 
 void DirectX7::IdentityMatrix(D3DMATRIX& m) {
-  Enter("IdentityMatrix");
+  options_->failures.Enter("IdentityMatrix");
   m = D3DMATRIX{};
   m._11 = m._22 = m._33 = m._44 = 1;
 }
 
 void DirectX7::ViewMatrix(D3DMATRIX& m, const D3DVECTOR& eye, const D3DVECTOR& at,
                           const D3DVECTOR& up, float roll) {
-  Enter("ViewMatrix");
+  options_->failures.Enter("ViewMatrix");
   // Left-handed look-at: z from the eye to the target, x = up x z, y = z x x.
   double zx = at.x - eye.x, zy = at.y - eye.y, zz = at.z - eye.z;
   const double zl = std::sqrt(zx * zx + zy * zy + zz * zz);
@@ -54,7 +55,7 @@ void DirectX7::ViewMatrix(D3DMATRIX& m, const D3DVECTOR& eye, const D3DVECTOR& a
 }
 
 void DirectX7::ProjectionMatrix(D3DMATRIX& m, float nearPlane, float farPlane, float fov) {
-  Enter("ProjectionMatrix");
+  options_->failures.Enter("ProjectionMatrix");
   if (farPlane - nearPlane == 0 || std::sin(fov / 2.0) == 0) {
     RaiseResult(DDERR_INVALIDPARAMS, "ProjectionMatrix");
   }
@@ -69,7 +70,7 @@ void DirectX7::ProjectionMatrix(D3DMATRIX& m, float nearPlane, float farPlane, f
 }
 
 void DirectX7::RotateYMatrix(D3DMATRIX& m, float angle) {
-  Enter("RotateYMatrix");
+  options_->failures.Enter("RotateYMatrix");
   const float c = std::cos(angle), s = std::sin(angle);
   m = D3DMATRIX{};
   m._11 = c, m._13 = -s;
@@ -79,7 +80,7 @@ void DirectX7::RotateYMatrix(D3DMATRIX& m, float angle) {
 }
 
 void DirectX7::RotateZMatrix(D3DMATRIX& m, float angle) {
-  Enter("RotateZMatrix");
+  options_->failures.Enter("RotateZMatrix");
   const float c = std::cos(angle), s = std::sin(angle);
   m = D3DMATRIX{};
   m._11 = c, m._12 = s;
@@ -89,19 +90,8 @@ void DirectX7::RotateZMatrix(D3DMATRIX& m, float angle) {
 }
 
 void DirectX7::MatrixMultiply(D3DMATRIX& dest, const D3DMATRIX& a, const D3DMATRIX& b) {
-  Enter("MatrixMultiply");
-  D3DMATRIX r;  // a temporary, so dest may be a or b
-  const float* pa = a.m();
-  const float* pb = b.m();
-  float* pr = r.m();
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += pa[i * 4 + k] * pb[k * 4 + j];
-      pr[i * 4 + j] = s;
-    }
-  }
-  dest = r;
+  options_->failures.Enter("MatrixMultiply");
+  dest = Multiply(a, b);  // a temporary, so dest may be a or b
 }
 
 }  // namespace dx7

@@ -56,7 +56,6 @@ TEST(Dx7Matrices, ViewAndProjection) {
 class Dx7Device : public HeadlessTest {
  protected:
   Dx7Device() {
-    ClearFailures();
     DDSURFACEDESC2 d;
     d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
     d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
@@ -74,7 +73,6 @@ class Dx7Device : public HeadlessTest {
     device->SetTransform(2, view);
     device->SetTransform(3, proj);
   }
-  ~Dx7Device() override { ClearFailures(); }
   int Lit() const {
     int n = 0;
     for (uint32_t p : surface->Pixels().Pixels().pixels) n += p != 0;
@@ -163,7 +161,7 @@ TEST_F(Dx7Device, OperationsReportFailureAsErrors) {
   device->EndScene();
   EXPECT_THROW(device->SetViewport({0, 0, 101, 80, 0, 1}), vb::Error);
   EXPECT_THROW(dd.GetDirect3D()->CreateDevice("IID_IDirect3DHALDevice", surface), vb::Error);
-  FailOperation("SetMaterial", 1);
+  dd.Options().failures.Fail("SetMaterial", 1);
   device->SetMaterial({});
   try {
     device->SetMaterial({});
@@ -201,7 +199,7 @@ TEST_F(Dx7Device, BltClipsToTheClipperWindowAndReportsItsResult) {
   EXPECT_EQ(shot.At(19, 10), 0u);
   EXPECT_EQ(primary->Blt({0, 0, 10, 10}, surface.get(), {0, 0, 101, 80}, DDBLT_WAIT),
             DDERR_INVALIDPARAMS);
-  FailOperation("Blt");
+  dd.Options().failures.Fail("Blt");
   EXPECT_EQ(primary->Blt({20, 10, 70, 50}, surface.get(), {0, 0, 50, 40}, DDBLT_WAIT),
             DDERR_GENERIC);
 }

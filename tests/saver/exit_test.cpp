@@ -9,6 +9,7 @@
 #include "dx7/fault.h"
 #include "headless_fixture.h"
 #include "runtime/random.h"
+#include "saver/scene.h"
 #include "startup/run.h"
 #include "startup/startup.h"
 
@@ -22,13 +23,13 @@ class SaverExitTest : public HeadlessTest {
   SaverExitTest() {
     h.screen = {64, 48, 15, 15};
     app::InstallModeWindows();
-    dx7::ClearFailures();
+    Velmora_B1::DX().Options().failures.Clear();
     vb::ScriptRnd({0.5f, 0.5f, 0.5f});
   }
   ~SaverExitTest() override {
     app::ReleaseModeWindows();
     Velmora_B2::SetModeWindows({});
-    dx7::ClearFailures();
+    Velmora_B1::DX().Options().failures.Clear();
   }
   // Queues each event at the start of the given pump.
   void At(int64_t pump, headless::InputEvent e) { script_.push_back({pump, e}); }
@@ -158,7 +159,7 @@ TEST_F(SaverExitTest, FailedCheckMakesTheNextMovementRecordAgain) {
 }
 
 TEST_F(SaverExitTest, WithoutDirectDrawTheWindowStillEndsOnAKey) {
-  dx7::FailOperation("DirectDrawCreate");
+  Velmora_B1::DX().Options().failures.Fail("DirectDrawCreate");
   script_ = {{0, {Kind::kKeyDown}}};
   EXPECT_EQ(Run("/s"), 0);
   EXPECT_EQ(ExitCalls(), kNtExit);

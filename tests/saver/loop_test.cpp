@@ -120,13 +120,12 @@ TEST(RenderLoop, AFailingOperationStopsWithTheLastFrameOnScreen) {
     };
     // The set-up makes its own calls first; count only the loop's.
     s.onPassEnd = [&](saver::Velmora_S& f) {
-      if (f.FrameNo == 40) dx7::FailOperation(op);
+      if (f.FrameNo == 40) Velmora_B1::DX().Options().failures.Fail(op);
     };
     s.Run();
     EXPECT_EQ(s.form->FrameNo, 41) << op;
     EXPECT_TRUE(s.form->Loaded()) << op;
     EXPECT_EQ(s.h.Capture().pixels, atFour.pixels) << op;
-    dx7::ClearFailures();
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "dx7/target.h"
 #include "runtime/random.h"
+#include "saver/scene.h"
 #include "saver/wave_mesh.h"
 #include "saver_session.h"
 
@@ -116,17 +117,19 @@ uint64_t Hash(const plat::Image& img) {
   return h;
 }
 
-std::vector<uint64_t> Frames(bool tracking, int passes, bool sharing = true) {
-  dx7::SetChangeTracking(tracking);
-  dx7::SetSegmentSharing(sharing);
-  SaverSession s(320, 200);
+std::vector<uint64_t> Frames(bool tracking, int passes, bool sharing = true, int32_t w = 320,
+                             int32_t h = 200, int* inPlace = nullptr) {
+  SaverSession s(w, h);
+  Velmora_B1::DX().Options().changeTracking = tracking;
+  Velmora_B1::DX().Options().segmentSharing = sharing;
   vb::ScriptRnd({0.3f, 0.6f, 0.9f});
   s.stopAfter = passes;
   std::vector<uint64_t> hashes;
-  s.onCopied = [&](saver::Velmora_S&) { hashes.push_back(Hash(s.h.Capture())); };
+  s.onCopied = [&](saver::Velmora_S&) {
+    hashes.push_back(Hash(s.h.Capture()));
+    if (inPlace) *inPlace += Velmora_B1::BackBuffer->PresentsInPlace();
+  };
   s.Run();
-  dx7::SetChangeTracking(true);
-  dx7::SetSegmentSharing(true);
   return hashes;
 }
 
@@ -138,6 +141,19 @@ TEST(SaverPicture, TrackedCopyAndSharedSegmentsMatchThePlainWayPixelForPixel) {
   ASSERT_EQ(tracked.size(), 400u);
   EXPECT_EQ(tracked, full);
   EXPECT_EQ(Frames(false, 400, true), full) << "drawing shared segments once changes nothing";
+}
+
+TEST(SaverPicture, PresentedInPlaceMatchesThePlainWayOverAWholeSweepAtTwoSizes) {
+  // The wave's height rises from 0.1 to 0.8 and falls to 0 and back in 3200 passes.
+  constexpr int kSweep = 3200;
+  for (auto [w, h] : {std::pair{320, 200}, std::pair{640, 360}}) {
+    int inPlace = 0;
+    const auto fast = Frames(true, kSweep, true, w, h, &inPlace);
+    const auto plain = Frames(false, kSweep, false, w, h);
+    ASSERT_EQ(fast.size(), static_cast<size_t>(kSweep));
+    EXPECT_EQ(fast, plain) << w << "x" << h;
+    EXPECT_EQ(inPlace, kSweep) << "every copy presented in place at " << w << "x" << h;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The scene set-up: surfaces, device, transforms and the light, and their failure paths.
+#include "saver/scene.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,7 +10,6 @@
 #include "dx7/fault.h"
 #include "headless_fixture.h"
 #include "runtime/random.h"
-#include "saver/scene.h"
 #include "saver/saver_window.h"
 
 namespace {
@@ -24,14 +25,10 @@ class BareSaver : public saver::Velmora_S {
 class SceneTest : public HeadlessTest {
  protected:
   SceneTest() {
-    dx7::ClearFailures();
     ResetModuleState();
     vb::ScriptRnd({0.5f, 0.5f, 0.5f});
   }
-  ~SceneTest() override {
-    dx7::ClearFailures();
-    vb::ScriptRnd({});
-  }
+  ~SceneTest() override { vb::ScriptRnd({}); }
   // A window at the given screen rectangle, in pixels.
   void Place(BareSaver& s, plat::Rect r) {
     vbt::Load(s);
@@ -194,7 +191,7 @@ TEST_F(SceneTest, AddLightWithoutADeviceStillStoresTheEntry) {
 }
 
 TEST_F(SceneTest, NoDirectDrawMeansNoFurtherObjects) {
-  dx7::FailOperation("DirectDrawCreate");
+  DX().Options().failures.Fail("DirectDrawCreate");
   BareSaver s;
   Place(s, {0, 0, 64, 48});
   EXPECT_THROW(s.DirectDrawInit(), vb::Error);
@@ -203,7 +200,7 @@ TEST_F(SceneTest, NoDirectDrawMeansNoFurtherObjects) {
 }
 
 TEST_F(SceneTest, AFailingStepLeavesWhatEarlierStepsSet) {
-  dx7::FailOperation("CreateClipper");
+  DX().Options().failures.Fail("CreateClipper");
   BareSaver s;
   Place(s, {0, 0, 64, 48});
   EXPECT_THROW(s.DirectDrawInit(), vb::Error);

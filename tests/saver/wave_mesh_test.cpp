@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -13,6 +14,7 @@
 namespace {
 
 using saver::BuildWaveMesh;
+using saver::BuildWaveMeshPlain;
 using saver::WaveMesh;
 
 // Compares bit patterns: the values must match exactly, not within a tolerance.
@@ -128,6 +130,69 @@ TEST(WaveMesh, OnlyCellsWithACornerExactlyOnTheOriginAreSkipped) {
     if (size == 1.0f) {
       EXPECT_EQ(skipped, 0);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The build that keeps its grid between calls against the one that works out every record.
+TEST(WaveMesh, KeptGridBuildsTheRecordsOfThePlainBuildBitForBit) {
+  struct Case {
+    float size;
+    double freq, height;
+  };
+  const Case cases[] = {{1.0f, 1, 0.1},     {1.0f, 1.2505, 0.80049}, {0.5f, 3, -0.25},
+                        {2.0f, 0.999, 0.4}, {0.2f, 1, 1e-30},        {1.0f, 1e6, 1}};
+  WaveMesh kept;  // one mesh through every case and frame, as the saver keeps it
+  for (const Case& c : cases) {
+    for (int32_t frame : {0, 1, 2, 59, 1000, 20000, -7, 2147483647}) {
+      WaveMesh plain;
+      BuildWaveMeshPlain(plain, c.size, frame, c.freq, c.height);
+      BuildWaveMesh(kept, c.size, frame, c.freq, c.height);
+      ASSERT_EQ(kept.VertexCount, plain.VertexCount) << c.size << " frame " << frame;
+      ASSERT_EQ(kept.VertexList.size(), plain.VertexList.size());
+      EXPECT_EQ(std::memcmp(kept.VertexList.data(), plain.VertexList.data(),
+                            plain.VertexList.size() * sizeof(dx7::D3DVERTEX)),
+                0)
+          << "size " << c.size << " freq " << c.freq << " frame " << frame;
+    }
+  }
+}
+
+TEST(WaveMesh, KeptGridMatchesThePlainBuildAlongTheSaversSweep) {
+  // Height and frequency stepped by a single, as the saver's frame loop steps them.
+  const float step = 0.0005f;
+  double height = 0.1, freq = 1;
+  WaveMesh kept, plain;
+  for (int32_t frame = 1; frame <= 3000; ++frame) {
+    BuildWaveMesh(kept, 1.0f, frame, freq, height);
+    BuildWaveMeshPlain(plain, 1.0f, frame, freq, height);
+    ASSERT_EQ(std::memcmp(kept.VertexList.data(), plain.VertexList.data(),
+                          plain.VertexList.size() * sizeof(dx7::D3DVERTEX)),
+              0)
+        << "frame " << frame;
+    height += static_cast<double>(step), freq += static_cast<double>(step);
+  }
+}
+
+TEST(WaveMesh, KeptGridFailsAsThePlainBuildDoes) {
+  for (double height : {1e300, std::nan("")}) {  // a single cannot hold either
+    WaveMesh kept, plain;
+    int keptError = 0, plainError = 0;
+    try {
+      BuildWaveMesh(kept, 1.0f, 3, 1, height);
+    } catch (const vb::Error& e) {
+      keptError = e.Number();
+    }
+    try {
+      BuildWaveMeshPlain(plain, 1.0f, 3, 1, height);
+    } catch (const vb::Error& e) {
+      plainError = e.Number();
+    }
+    EXPECT_EQ(keptError, plainError) << height;
+    EXPECT_EQ(kept.VertexCount, plain.VertexCount) << height;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "saver_session.h"
 
-#include "dx7/fault.h"
 #include "saver/scene.h"
 #include "startup/startup.h"
 
@@ -11,7 +10,6 @@ SaverSession::SaverSession(int32_t width, int32_t height) {
   h.argumentText = "/s";
   h.logging = false;
   plat::Install(&h);
-  dx7::ClearFailures();
   Velmora_B1::ResetModuleState();
   Velmora_B2::CursorCount.reset();
   form = std::make_unique<saver::Velmora_S>();

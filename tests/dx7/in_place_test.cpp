@@ -1,0 +1,151 @@
+// A back buffer presented in place must put on the screen exactly what the plain way puts
+// there (clear everything, draw, copy everything), whatever else happens to it or its window.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "dx7/dx7.h"
+#include "headless_fixture.h"
+
+namespace dx7 {
+namespace {
+
+enum class Event {
+  kNone,
+  kReadBackBuffer,   // the pixels read between drawing and the copy
+  kWriteBackBuffer,  // and written
+  kOthersDrawOnWindow,
+  kPartialClear,
+  kColouredClear,
+  kCopyOfAPart,
+  kStretchedCopy,
+  kSolidTriangles,
+  kWindowMoved,
+};
+
+struct Pass {
+  int pass;
+  Event event;
+};
+
+class Pipeline {
+ public:
+  Pipeline(headless::Headless& h, bool fast) : win_(h, 77, {}, nullptr) {
+    win_.SetBounds(0, 0, kW, kH);
+    win_.SetVisible(true);
+    dd_.Options().changeTracking = fast;
+    DDSURFACEDESC2 d;
+    d.dwFlags = DDSD_CAPS;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    primary_ = dd_.CreateSurface(d);
+    d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+    d.dwWidth = kW, d.dwHeight = kH;
+    back_ = dd_.CreateSurface(d);
+    auto clipper = dd_.CreateClipper(0);
+    clipper->SetHWnd(0, 77);
+    primary_->SetClipper(clipper);
+    device_ = dd_.GetDirect3D()->CreateDevice("IID_IDirect3DRGBDevice", back_);
+    device_->SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
+    device_->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_WIREFRAME);
+    device_->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    DirectX7 dx;
+    D3DMATRIX view, proj;
+    dx.ViewMatrix(view, {0, 0, -5}, {0, 0, 0}, {0, 1, 0}, 0);
+    dx.ProjectionMatrix(proj, 1, 10, 1.57f);
+    device_->SetTransform(2, view);
+    device_->SetTransform(3, proj);
+  }
+
+  // One pass; returns whether its last copy was presented in place.
+  bool Run(int pass, Event e, headless::Headless& h) {
+    const D3DRECT all{0, 0, kW, kH}, part{10, 5, 60, 50};
+    if (e == Event::kPartialClear)
+      device_->Clear(1, &part, D3DCLEAR_TARGET, 0, 0, 0);
+    else
+      device_->Clear(1, &all, D3DCLEAR_TARGET, e == Event::kColouredClear ? 0x203040 : 0, 0, 0);
+    device_->SetRenderState(D3DRENDERSTATE_FILLMODE,
+                            e == Event::kSolidTriangles ? D3DFILL_SOLID : D3DFILL_WIREFRAME);
+    std::mt19937 rng(static_cast<uint32_t>(pass));
+    std::uniform_real_distribution<float> at(-4, 4);
+    std::vector<D3DVERTEX> v(60);
+    for (size_t i = 0; i < v.size(); ++i) {
+      // Every other triangle repeats an edge of the one before, as a mesh does.
+      v[i].x = (i % 6 >= 3 && i % 3 < 2) ? v[i - 3].x : at(rng);
+      v[i].y = (i % 6 >= 3 && i % 3 < 2) ? v[i - 3].y : at(rng);
+      v[i].z = (i % 6 >= 3 && i % 3 < 2) ? v[i - 3].z : at(rng) * 0.5f;
+    }
+    D3DMATERIAL7 m;
+    device_->SetMaterial(m);
+    device_->BeginScene();
+    device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v.data(),
+                           static_cast<int32_t>(v.size()), 0);
+    device_->EndScene();
+    if (e == Event::kReadBackBuffer) read_ += back_->Pixels().Pixels().At(kW / 2, kH / 2);
+    if (e == Event::kWriteBackBuffer) back_->Pixels().Fill({30, 30, 40, 35}, 0x00FF00);
+    if (e == Event::kCopyOfAPart) primary_->Blt({10, 10, 30, 30}, back_.get(), {40, 40, 60, 60}, 0);
+    if (e == Event::kStretchedCopy) primary_->Blt({0, 0, kW, kH}, back_.get(), {0, 0, 50, 40}, 0);
+    if (e == Event::kWindowMoved) win_.SetBounds(pass % 2, 0, kW, kH);
+    const plat::Point o = win_.ClientOrigin();
+    const bool inPlace = back_->PresentsInPlace();
+    EXPECT_EQ(primary_->Blt({o.x, o.y, o.x + kW, o.y + kH}, back_.get(), {0, 0, kW, kH}, 0), DD_OK);
+    if (e == Event::kOthersDrawOnWindow) {
+      win_.Client().Fill(0x0000FF);
+      win_.MarkRedrawn();
+    }
+    shots.push_back(h.Capture().pixels);
+    return inPlace;
+  }
+
+  static constexpr int32_t kW = 100, kH = 80;
+  std::vector<std::vector<uint32_t>> shots;
+  uint64_t read_ = 0;
+
+ private:
+  headless::HeadlessWindow win_;
+  DirectDraw7 dd_;
+  std::shared_ptr<DirectDrawSurface7> primary_, back_;
+  std::shared_ptr<Direct3DDevice7> device_;
+};
+
+std::vector<std::vector<uint32_t>> Shots(bool fast, const std::vector<Pass>& events,
+                                         int& inPlacePasses) {
+  headless::Headless h;
+  h.logging = false;
+  plat::Install(&h);
+  std::vector<std::vector<uint32_t>> shots;
+  {
+    Pipeline p(h, fast);
+    inPlacePasses = 0;
+    size_t next = 0;
+    for (int pass = 0; pass < 90; ++pass) {
+      Event e = Event::kNone;
+      if (next < events.size() && events[next].pass == pass) e = events[next++].event;
+      inPlacePasses += p.Run(pass, e, h);
+    }
+    shots = std::move(p.shots);
+  }
+  plat::Install(nullptr);
+  return shots;
+}
+
+TEST(PresentInPlace, EveryFrameOnTheScreenIsThePlainOneWhateverHappensBetween) {
+  const std::vector<Pass> events = {{5, Event::kReadBackBuffer},      {12, Event::kWriteBackBuffer},
+                                    {20, Event::kOthersDrawOnWindow}, {28, Event::kPartialClear},
+                                    {35, Event::kColouredClear},      {36, Event::kColouredClear},
+                                    {42, Event::kCopyOfAPart},        {50, Event::kStretchedCopy},
+                                    {58, Event::kSolidTriangles},     {59, Event::kSolidTriangles},
+                                    {66, Event::kWindowMoved},        {67, Event::kWindowMoved},
+                                    {75, Event::kOthersDrawOnWindow}, {76, Event::kReadBackBuffer}};
+  int fastInPlace = 0, plainInPlace = 0;
+  const auto fast = Shots(true, events, fastInPlace);
+  const auto plain = Shots(false, events, plainInPlace);
+  ASSERT_EQ(fast.size(), plain.size());
+  for (size_t i = 0; i < fast.size(); ++i) EXPECT_EQ(fast[i], plain[i]) << "pass " << i;
+  EXPECT_EQ(plainInPlace, 0);
+  EXPECT_GT(fastInPlace, 60) << "the fast way must be taken between the events";
+  EXPECT_LE(fastInPlace, 90 - 1 - 8) << "and left at the events that need the pixels";
+}
+
+}  // namespace
+}  // namespace dx7

@@ -1,0 +1,74 @@
+// Drawing each shared segment once must leave the picture that drawing every one leaves.
+#include "dx7/segments.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "dx7/dx7.h"
+
+namespace dx7 {
+namespace {
+
+std::vector<Target::Segment> Wire(size_t n, uint32_t seed) {
+  // Ends on a small grid so that many segments repeat, in varying colours.
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int32_t> pos(0, 5), col(1, 4);
+  std::vector<Target::Segment> w;
+  for (size_t i = 0; i < n; ++i) {
+    w.push_back({pos(rng) * 9, pos(rng) * 7, pos(rng) * 9, pos(rng) * 7,
+                 static_cast<uint32_t>(col(rng)) * 0x203040u});
+  }
+  return w;
+}
+
+plat::Image Drawn(const std::vector<Target::Segment>& w, bool sharing) {
+  Target t;
+  t.Create(50, 40);
+  SegmentBatch b;
+  for (const Target::Segment& s : w) b.Add(s);
+  b.Flush(t, sharing);
+  EXPECT_TRUE(b.Empty());
+  return t.Pixels();
+}
+
+TEST(SegmentBatch, SharedSegmentsLeaveThePlainPicture) {
+  for (size_t n : {0u, 3u, 15u, 16u, 17u, 200u, 5000u}) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      const auto w = Wire(n, seed);
+      EXPECT_EQ(Drawn(w, true).pixels, Drawn(w, false).pixels) << n << " segments, seed " << seed;
+    }
+  }
+}
+
+TEST(SegmentBatch, KeepsOnlyEachSegmentsLastOccurrenceInOrder) {
+  std::vector<Target::Segment> w;
+  for (int32_t i = 0; i < 20; ++i) w.push_back({i, 0, i, 5, 1});
+  w.push_back({3, 0, 3, 5, 2});  // again, in another colour: only this one counts
+  w.push_back({0, 0, 0, 5, 3});
+  w.push_back({5, 0, 6, 5, 4});  // differs in one end: its own segment
+  SegmentBatch b;
+  for (const Target::Segment& s : w) b.Add(s);
+  std::vector<size_t> want;
+  for (size_t i = 1; i < 20; ++i)
+    if (i != 3) want.push_back(i);
+  want.insert(want.end(), {20, 21, 22});
+  EXPECT_EQ(b.LastOccurrences(), want);
+}
+
+TEST(DirectDrawOptions, APlannedFailureStaysWithItsObjects) {
+  DirectDraw7 a, b;
+  a.Options().failures.Fail("GetDirect3D");
+  EXPECT_THROW(a.GetDirect3D(), vb::Error);
+  EXPECT_NO_THROW(b.GetDirect3D());
+  a.Options().failures.Clear();
+  EXPECT_NO_THROW(a.GetDirect3D());
+  DirectX7 dx;
+  dx.Options().failures.Fail("CreateClipper", 1);
+  const auto made = dx.DirectDrawCreate("");
+  EXPECT_NO_THROW(made->CreateClipper(0));
+  EXPECT_THROW(made->CreateClipper(0), vb::Error) << "shared by what the utility object makes";
+}
+
+}  // namespace
+}  // namespace dx7
