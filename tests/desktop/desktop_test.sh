@@ -128,6 +128,30 @@ saver_up /s && {
   done
   VPID=$saver; xdotool key Escape; expect_ends "the first saver"
 }
+echo "== closed standard descriptors"
+# A host may start us with any of 0-2 closed: the program must end as it does with them open,
+# not write its error text into whatever it opens next (its X connection).
+for row in "1|/p 99999999999999999999" "0|/x" "0|/a 5"; do
+  want=${row%%|*} args=${row#*|}
+  for closed in "<&- >&- 2>&-" "2>&-" ">&- 2>&-"; do
+    eval "timeout 10 \"\$VELMORA\" $args $closed"
+    st=$?
+    [ "$st" -eq "$want" ] && pass "'velmora $args $closed' ends with status $want" \
+      || fail "'velmora $args $closed' gave $st (124: did not end), not $want"
+  done
+done
+( exec "$VELMORA" /s <&- >&- 2>&- ) &
+VPID=$!
+pids+=("$VPID")
+if wait_window Velmora_Main >/dev/null; then
+  sleep 0.5
+  xdotool key a
+  expect_ends "with 0-2 closed, a key"
+else
+  fail "with 0-2 closed, no saver window appeared"
+  kill "$VPID"
+fi
+
 # Host windows live while their helper's stdin is open: open_helper NAME ARGS... starts one
 # and sets HELPER_LINE to the first line it prints; close_helper NAME ends it.
 open_helper() {

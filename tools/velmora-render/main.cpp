@@ -7,6 +7,7 @@
 
 #include "args.h"
 #include "commands.h"
+#include "platform/api/descriptors.h"
 #include "runtime/error.h"
 
 namespace {
@@ -32,6 +33,7 @@ void Usage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::OpenMissingStandardDescriptors();
   if (argc < 2 || !Commands().count(argv[1])) {
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
       Usage(stdout);
