@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/api/descriptors.h"
 #include "platform/linux/jpeg.h"
 #include "runtime/random.h"
 #include "saver_session.h"
@@ -193,6 +194,7 @@ std::vector<unsigned char> HandCursor() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::OpenMissingStandardDescriptors();
   if (argc != 2) {
     std::fputs("usage: draw-pictures <resources folder>\n", stderr);
     return 2;

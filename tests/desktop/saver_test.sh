@@ -47,6 +47,43 @@ saver_up /s && {
   done
   VPID=$saver; xdotool key Escape; expect_ends "the first saver"
 }
+echo "== closed standard descriptors"
+# A host may start us with any of 0-2 closed: the program must end as it does with them open,
+# not write its error text into whatever it opens next (its X connection).
+# A failure shows the error box as it does with them open; Enter dismisses it.
+for row in "1|/p 99999999999999999999" "0|/x" "0|/a 5"; do
+  want=${row%%|*} args=${row#*|}
+  for closed in "<&- >&- 2>&-" "2>&-" ">&- 2>&-"; do
+    eval "( exec \"\$VELMORA\" $args $closed ) &"
+    VPID=$!
+    pids+=("$VPID")
+    if [ "$want" -ne 0 ]; then
+      if box=$(wait_window Velmora 5); then
+        xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key Return
+      else
+        fail "'velmora $args $closed' shows no error box"
+      fi
+    fi
+    if wait_exit "$VPID" 10; then
+      [ "$EXIT_STATUS" -eq "$want" ] && pass "'velmora $args $closed' ends with status $want" \
+        || fail "'velmora $args $closed' ended with status $EXIT_STATUS, not $want"
+    else
+      fail "'velmora $args $closed' did not end"; kill "$VPID"
+    fi
+  done
+done
+( exec "$VELMORA" /s <&- >&- 2>&- ) &
+VPID=$!
+pids+=("$VPID")
+if wait_window Velmora_Main >/dev/null; then
+  saver_moved_on || fail "with 0-2 closed, the saver does not draw"
+  xdotool key a
+  expect_ends "with 0-2 closed, a key"
+else
+  fail "with 0-2 closed, no saver window appeared"
+  kill "$VPID"
+fi
+
 open_helper standin title "Velmora Setting"
 start_velmora /s
 if wait_exit "$VPID" 3; then pass "saver ends at once beside 'Velmora Setting'"; else fail "saver ran beside 'Velmora Setting'"; kill "$VPID"; fi

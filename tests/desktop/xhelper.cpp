@@ -26,6 +26,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/api/descriptors.h"
 #include "platform/headless/headless.h"
 #include "platform/linux/png.h"
 #include "platform/toolkit/message_box.h"
@@ -106,6 +107,7 @@ int Shot(const char* file, int x, int y, int w, int h) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::OpenMissingStandardDescriptors();
   if (argc < 2) return 2;
   const std::string cmd = argv[1];
   if (cmd == "diff") {

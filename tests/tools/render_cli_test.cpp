@@ -1,27 +1,170 @@
 // The tool's output formats are read by other programs: check them end to end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
 struct Result {
-  int status;
-  std::string out;
+  int status;  // the exit status; -1 killed by a signal, -2 killed after the time limit
+  std::string out, err;
 };
 
+struct How {
+  bool closeStandard = false;   // the tool starts with descriptors 0, 1 and 2 closed
+  bool stderrTerminal = false;  // stderr is a pseudo-terminal (stdout stays a pipe)
+  bool stdoutTerminal = false;  // with stderrTerminal: stdout is that terminal too
+  std::string stdoutFile;       // stdout goes to this file
+};
+How ClosedStandard() {
+  How h;
+  h.closeStandard = true;
+  return h;
+}
+How StderrTerminal() {
+  How h;
+  h.stderrTerminal = true;
+  return h;
+}
+How BothTerminal() {
+  How h;
+  h.stderrTerminal = h.stdoutTerminal = true;
+  return h;
+}
+How StdoutTo(const std::string& file) {
+  How h;
+  h.stdoutFile = file;
+  return h;
+}
+
+// Runs the tool, reading its stdout and stderr as it writes them. A run that outlives the time
+// limit is killed: the tool must end, whatever it is given.
+Result RunArgs(const std::vector<std::string>& args, const How& how = {}) {
+  std::vector<std::string> all = {VELMORA_RENDER};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int out[2] = {-1, -1}, err[2] = {-1, -1};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (how.closeStandard) {
+    for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addclose(&fa, fd);
+  } else {
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    if (how.stderrTerminal) {
+      EXPECT_EQ(openpty(&err[0], &err[1], nullptr, nullptr, nullptr), 0);
+      fcntl(err[0], F_SETFD, FD_CLOEXEC);
+      fcntl(err[1], F_SETFD, FD_CLOEXEC);
+    } else {
+      EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+    }
+    if (how.stdoutTerminal) {
+      posix_spawn_file_actions_adddup2(&fa, err[1], 1);
+    } else if (how.stdoutFile.empty()) {
+      posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    } else {
+      posix_spawn_file_actions_addopen(&fa, 1, how.stdoutFile.c_str(), O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  }
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  EXPECT_EQ(spawned, 0) << VELMORA_RENDER;
+  if (spawned != 0) return {-3, "", ""};
+
+  Result r{-1, "", ""};
+  std::vector<pollfd> fds;
+  std::vector<std::string*> sinks;
+  if (!how.closeStandard) {
+    close(out[1]);
+    close(err[1]);
+    fds = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    sinks = {&r.out, &r.err};
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool timedOut = false;
+  while (!fds.empty() && !timedOut) {
+    poll(fds.data(), fds.size(), 100);
+    for (size_t i = 0; i < fds.size();) {
+      char buf[4096];
+      const ssize_t n = (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0
+                            ? read(fds[i].fd, buf, sizeof buf)
+                            : -2;
+      if (n > 0) sinks[i]->append(buf, static_cast<size_t>(n));
+      if (n == 0 || (n == -1 && errno != EINTR)) {  // a terminal's end reads as EIO
+        close(fds[i].fd);
+        fds.erase(fds.begin() + static_cast<long>(i));
+        sinks.erase(sinks.begin() + static_cast<long>(i));
+        continue;
+      }
+      ++i;
+    }
+    timedOut = std::chrono::steady_clock::now() > deadline;
+  }
+  int st = 0;
+  while (!timedOut && waitpid(pid, &st, WNOHANG) == 0) {
+    usleep(10000);
+    timedOut = std::chrono::steady_clock::now() > deadline;
+  }
+  if (timedOut) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+    for (const pollfd& f : fds) close(f.fd);
+    r.status = -2;
+    return r;
+  }
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
 Result RunTool(const std::string& args) {
-  const std::string cmd = std::string(VELMORA_RENDER) + " " + args + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = pclose(p);
-  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+  std::istringstream words(args);
+  std::vector<std::string> v;
+  for (std::string w; words >> w;) v.push_back(w);
+  return RunArgs(v);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A fresh empty directory for one test.
+std::string FreshDir(const std::string& name) {
+  const std::string dir = ::testing::TempDir() + name;
+  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+  return dir;
+}
+
+// A PNG file begins with its eight-byte signature.
+bool IsPng(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char sig[8] = {};
+  const size_t n = std::fread(sig, 1, sizeof sig, f);
+  std::fclose(f);
+  const unsigned char want[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  return n == 8 && std::equal(sig, sig + 8, want);
 }
 
 std::string Line(const std::string& text, int index) {
@@ -47,7 +190,7 @@ TEST(RenderMesh, OptionsReachTheBuild) {
 
 TEST(RenderMesh, BadArgumentsExitWithStatus2) {
   for (const char* args : {"mesh --frame x", "mesh --frame 2147483648", "mesh --size",
-                           "mesh --bogus 1", "mesh stray", "nosuchcommand"}) {
+                           "mesh --bogus 1", "mesh stray", "nosuchcommand", ""}) {
     EXPECT_EQ(RunTool(args).status, 2) << args;
   }
 }
@@ -110,6 +253,179 @@ TEST(RenderFormats, PicturesAreWrittenWhereAsked) {
   EXPECT_EQ(RunTool("frames --size 80x60 --light 0.5,0.5 --out " + dir).status, 2);
   EXPECT_EQ(RunTool("frames --size 80x60 --light 1,0,0 --out " + dir).status, 2);
   EXPECT_EQ(RunTool("frames --size 80x60 --frames 5-3 --out " + dir).status, 2);
+}
+
+struct BadRow {
+  std::vector<std::string> args;
+  std::string message;  // a part of what stderr says
+};
+
+// Every option error is found before any work, exits with 2 and says what was wrong.
+TEST(RenderOptions, BadInvocationsExitWith2AndSayWhy) {
+  const std::string dir = FreshDir("velmora-bad-options");
+  const std::string file = dir + "/plain-file";
+  std::fclose(std::fopen(file.c_str(), "w"));
+  const std::string big = "wants WxH, each side from 1 to 8192 pixels";
+  const std::string draws = "--light wants three draws R,G,B";
+  const std::vector<BadRow> rows = {
+      {{"frames", "--out", ""}, "--out wants a directory, got ''"},
+      {{"frames", "--size", "80x60"}, "--out DIR is required"},
+      {{"frames", "--out", file}, "is not a directory"},
+      {{"frames", "--out", dir + "/missing"}, "is not a directory"},
+      {{"settings", "--out", ""}, "--out wants a directory"},
+      {{"settings", "--out", file}, "is not a directory"},
+      {{"preview", "--out", ""}, "--out wants a file name, got ''"},
+      {{"preview", "--out", dir}, "is a directory"},
+      {{"preview", "--out", dir + "/missing/p.png"}, "cannot create"},
+      {{"preview"}, "--out FILE.png is required"},
+      {{"frames", "--size", "8193x10", "--out", dir}, big},
+      {{"bench", "--size", "16384x16384"}, big},
+      {{"scene", "--size", "10x8193"}, big},
+      {{"scene", "--size", " 10x10"}, big},
+      {{"scene", "--size", "10x10 "}, big},
+      {{"scene", "--size", "+10x+10"}, big},
+      {{"scene", "--size", "0x10"}, big},
+      {{"scene", "--size", "10x10x10"}, big},
+      {{"scene", "--size", "10X10"}, big},
+      {{"scene", "--size", "0x10x10"}, big},
+      {{"scene", "--size", "10x"}, big},
+      {{"frames", "--light", "0.1,0.2,0.3,0.4", "--out", dir}, draws},
+      {{"frames", "--light", "0x0.8,0,0", "--out", dir}, draws},
+      {{"frames", "--light", "0.5,0.5", "--out", dir}, draws},
+      {{"frames", "--light", "0.5,0.5,", "--out", dir}, draws},
+      {{"frames", "--light", "1,0,0", "--out", dir}, draws},
+      {{"frames", "--light", "0.99999999,0,0", "--out", dir}, draws},
+      {{"frames", "--light", " 0.5,0,0", "--out", dir}, draws},
+      {{"frames", "--light", "-0.1,0,0", "--out", dir}, draws},
+      {{"frames", "--light", "0.5,0,0", "--seed", "1", "--out", dir}, "exclude each other"},
+      {{"frames", "--frames", "5-3", "--out", dir}, "A <= B"},
+      {{"frames", "--frames", "0-3", "--out", dir}, "from 1 to 2147483647"},
+      {{"frames", "--frames", "+2", "--out", dir}, "from 1 to 2147483647"},
+      {{"frames", "--seed", "0x10", "--out", dir}, "--seed wants an integer"},
+      {{"mesh", "--size", "1", "--size", "1"}, "'--size' is given more than once"},
+      {{"frames", "--out", dir, "--out", dir}, "'--out' is given more than once"},
+      {{"mesh", "--size", "-1"}, "--size wants a positive number, got '-1'"},
+      {{"mesh", "--size", "0"}, "--size wants a positive number"},
+      {{"mesh", "--size", "nan"}, "--size wants a decimal number"},
+      {{"mesh", "--height", "inf"}, "--height wants a decimal number"},
+      {{"mesh", "--height", "1e400"}, "--height wants a decimal number"},
+      {{"mesh", "--freq", "0x1p3"}, "--freq wants a decimal number"},
+      {{"mesh", "--freq", "1e39"}, "out of the single range"},
+      {{"mesh", "--frame", " 1"}, "--frame wants an integer"},
+      {{"mesh", "--frame", "1.0"}, "--frame wants an integer"},
+      {{"bench", "--passes", "abc"}, "--passes wants an integer from 1 to 2147483647, got 'abc'"},
+      {{"sweep", "--passes", "0"}, "--passes wants an integer from 1 to 2147483647"},
+      {{"settings-state", "--frames", "-1"}, "--frames wants an integer from 1 to 2147483647"},
+      {{"settings", "--frames", "0", "--out", dir}, "--frames wants an integer from 1"},
+      {{"mesh", "stray"}, "unexpected argument 'stray'"},
+      {{"mesh", "--size"}, "'--size' needs a value"},
+      {{"mesh", "--out", dir}, "unknown option '--out'"},
+      {{"nosuchcommand"}, "unknown command 'nosuchcommand'"},
+  };
+  for (const BadRow& row : rows) {
+    std::string shown;
+    for (const std::string& a : row.args) shown += "[" + a + "] ";
+    const Result r = RunArgs(row.args);
+    EXPECT_EQ(r.status, 2) << shown << r.err;
+    EXPECT_NE(r.err.find(row.message), std::string::npos) << shown << "said: " << r.err;
+    EXPECT_EQ(r.out, "") << shown;
+  }
+  EXPECT_EQ(RunArgs({"frames", "--frames", "1-2", "--light", "2,0,0", "--out", dir}).status, 2);
+  EXPECT_FALSE(Exists(dir + "/frame-000001.png")) << "an option error comes before any frame";
+}
+
+// A picture or a record that does not reach its file completely is a failure, and the run
+// stops at the first one.
+TEST(RenderOptions, WriteFailuresExitWith1) {
+  const Result full = RunArgs({"preview", "--size", "8x8", "--out", "/dev/full"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("cannot write /dev/full"), std::string::npos) << full.err;
+
+  const Result records = RunArgs({"mesh"}, StdoutTo("/dev/full"));
+  EXPECT_EQ(records.status, 1);
+  EXPECT_NE(records.err.find("cannot write the output"), std::string::npos) << records.err;
+
+  const std::string dir = FreshDir("velmora-write-failures");
+  // A directory where a picture should go: that picture cannot be written.
+  mkdir((dir + "/frame-000002.png").c_str(), 0755);
+  mkdir((dir + "/settings-000001.png").c_str(), 0755);
+  const Result frames = RunArgs({"frames", "--size", "40x30", "--frames", "1-4", "--out", dir});
+  EXPECT_EQ(frames.status, 1);
+  EXPECT_NE(frames.err.find("cannot write " + dir + "/frame-000002.png"), std::string::npos)
+      << frames.err;
+  EXPECT_TRUE(IsPng(dir + "/frame-000001.png"));
+  EXPECT_FALSE(Exists(dir + "/frame-000003.png")) << "the run goes on after a failed picture";
+  const Result settings = RunArgs({"settings", "--frames", "3", "--out", dir});
+  EXPECT_EQ(settings.status, 1);
+  EXPECT_NE(settings.err.find("settings-000001.png"), std::string::npos) << settings.err;
+  EXPECT_TRUE(IsPng(dir + "/settings-000000.png"));
+  EXPECT_FALSE(Exists(dir + "/settings-000002.png"));
+}
+
+// A host may start the tool with 0-2 closed; it must end as it does with them open, and
+// write its pictures intact (a picture file must not take over the number of stdout).
+TEST(RenderOptions, ClosedStandardDescriptors) {
+  const std::string dir = FreshDir("velmora-closed-descriptors");
+  const How closed = ClosedStandard();
+  EXPECT_EQ(RunArgs({"mesh", "--frame", "x"}, closed).status, 2);
+  EXPECT_EQ(RunArgs({"mesh"}, closed).status, 0)
+      << "the records go nowhere, not to a closed stdout";
+  EXPECT_EQ(RunArgs({"sweep", "--passes", "3"}, closed).status, 0);
+  EXPECT_EQ(RunArgs({"preview", "--size", "8x8", "--out", "/dev/full"}, closed).status, 1);
+  EXPECT_EQ(RunArgs({"frames", "--size", "40x30", "--frames", "1-2", "--out", dir}, closed).status,
+            0);
+  EXPECT_TRUE(IsPng(dir + "/frame-000001.png"));
+  EXPECT_TRUE(IsPng(dir + "/frame-000002.png"));
+}
+
+struct ProgressRow {
+  std::vector<std::string> args;
+  std::string last;  // the final progress line; empty: none for so short a run
+};
+
+// Long runs show how far they are on stderr when it is a terminal, and nothing in a pipe.
+TEST(RenderOptions, ProgressOnlyOnATerminalForLongRuns) {
+  const std::string dir = FreshDir("velmora-progress");
+  const std::vector<ProgressRow> rows = {
+      {{"frames", "--size", "16x16", "--frames", "1-150", "--out", dir},
+       "velmora-render frames: 150/150 (100%)"},
+      {{"settings", "--frames", "100", "--out", dir}, "velmora-render settings: 100/100 (100%)"},
+      {{"settings-state", "--frames", "120"}, "velmora-render settings-state: 120/120 (100%)"},
+      {{"sweep", "--passes", "300"}, "velmora-render sweep: 300/300 (100%)"},
+      {{"bench", "--size", "16x16", "--passes", "200"}, "velmora-render bench: 200/200 (100%)"},
+      {{"frames", "--size", "16x16", "--frames", "1-5", "--out", dir}, ""},
+      {{"sweep", "--passes", "20"}, ""},
+  };
+  for (const ProgressRow& row : rows) {
+    const std::string shown = row.args[0] + " " + row.args[row.args.size() - 1];
+    const Result tty = RunArgs(row.args, StderrTerminal());
+    EXPECT_EQ(tty.status, 0) << shown;
+    if (row.last.empty()) {
+      EXPECT_EQ(tty.err.find("velmora-render"), std::string::npos) << shown << tty.err;
+    } else {
+      EXPECT_NE(tty.err.find("\r" + row.last + "\r\n"), std::string::npos) << shown << tty.err;
+      EXPECT_EQ(tty.err.find("velmora-render " + row.args[0] + ": 1/"), 1u) << "starts at once";
+    }
+    const Result pipe = RunArgs(row.args);
+    EXPECT_EQ(pipe.status, 0) << shown;
+    // (A sanitizer build may add its own summary.)
+    EXPECT_EQ(pipe.err.find("velmora-render"), std::string::npos) << shown << pipe.err;
+    if (row.args[0] != "bench") {  // its timings differ from run to run
+      EXPECT_EQ(pipe.out, tty.out) << shown << ": the records are the same either way";
+    }
+  }
+  // Records streaming to the same terminal show how far the run is by themselves.
+  for (const char* records : {"sweep", "settings-state"}) {
+    const std::vector<std::string> args = {records, records[1] == 'w' ? "--passes" : "--frames",
+                                           "300"};
+    const Result both = RunArgs(args, BothTerminal());
+    EXPECT_EQ(both.status, 0) << records;
+    EXPECT_EQ(both.err.find("velmora-render"), std::string::npos) << records;
+    EXPECT_NE(both.err.find("\r\n"), std::string::npos) << records << ": the records are there";
+  }
+  const Result frames =
+      RunArgs({"frames", "--size", "16x16", "--frames", "1-100", "--out", dir}, BothTerminal());
+  EXPECT_NE(frames.err.find("velmora-render frames: 100/100 (100%)"), std::string::npos);
 }
 
 }  // namespace

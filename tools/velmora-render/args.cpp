@@ -1,32 +1,55 @@
 #include "args.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace render {
 namespace {
 
-double ParseDouble(const std::string& name, const std::string& s) {
-  errno = 0;
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  if (s.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) {
-    throw UsageError("--" + name + " wants a number, got '" + s + "'");
-  }
+std::string Quoted(const std::string& s) {
+  return "'" + s + "'";
+}
+
+// The whole text is one decimal number; from_chars takes no blanks, no "+" and no "0x".
+std::optional<double> ReadDouble(const std::string& s) {
+  double v = 0;
+  const char* end = s.data() + s.size();
+  const auto [ptr, ec] = std::from_chars(s.data(), end, v, std::chars_format::general);
+  if (s.empty() || ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
-int64_t ParseInt(const std::string& name, const std::string& s, int64_t lo, int64_t hi) {
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(s.c_str(), &end, 10);
-  if (s.empty() || *end != '\0' || errno == ERANGE || v < lo || v > hi) {
-    throw UsageError("--" + name + " wants an integer from " + std::to_string(lo) + " to " +
-                     std::to_string(hi) + ", got '" + s + "'");
-  }
+std::optional<int64_t> ReadInt(const std::string& s) {
+  int64_t v = 0;
+  const char* end = s.data() + s.size();
+  const auto [ptr, ec] = std::from_chars(s.data(), end, v, 10);
+  if (s.empty() || ec != std::errc() || ptr != end) return std::nullopt;
   return v;
+}
+
+double ParseDouble(const std::string& name, const std::string& s) {
+  const std::optional<double> v = ReadDouble(s);
+  if (!v) throw UsageError("--" + name + " wants a decimal number, got " + Quoted(s));
+  return *v;
+}
+
+int64_t ParseInt(const std::string& name, const std::string& s, int64_t lo, int64_t hi,
+                 const std::string& whole) {
+  const std::optional<int64_t> v = ReadInt(s);
+  if (!v || *v < lo || *v > hi) {
+    throw UsageError("--" + name + " wants an integer from " + std::to_string(lo) + " to " +
+                     std::to_string(hi) + ", got " + Quoted(whole));
+  }
+  return *v;
+}
+
+bool Writable(const std::filesystem::path& p) {
+  return access(p.c_str(), W_OK) == 0;
 }
 
 }  // namespace
@@ -34,13 +57,15 @@ int64_t ParseInt(const std::string& name, const std::string& s, int64_t lo, int6
 Args::Args(const std::vector<std::string>& argv, const std::vector<std::string>& known) {
   for (size_t i = 0; i < argv.size(); ++i) {
     const std::string& a = argv[i];
-    if (a.rfind("--", 0) != 0) throw UsageError("unexpected argument '" + a + "'");
+    if (a.rfind("--", 0) != 0) throw UsageError("unexpected argument " + Quoted(a));
     const std::string name = a.substr(2);
     if (std::find(known.begin(), known.end(), name) == known.end()) {
-      throw UsageError("unknown option '" + a + "'");
+      throw UsageError("unknown option " + Quoted(a));
     }
-    if (i + 1 >= argv.size()) throw UsageError("option '" + a + "' needs a value");
-    values_[name] = argv[++i];
+    if (i + 1 >= argv.size()) throw UsageError("option " + Quoted(a) + " needs a value");
+    if (!values_.emplace(name, argv[++i]).second) {
+      throw UsageError("option " + Quoted(a) + " is given more than once");
+    }
   }
 }
 
@@ -61,35 +86,176 @@ double Args::Double(const std::string& name, double fallback) const {
   return Has(name) ? ParseDouble(name, values_.at(name)) : fallback;
 }
 
-int32_t Args::Int32(const std::string& name, int32_t fallback) const {
-  return Has(name) ? static_cast<int32_t>(ParseInt(name, values_.at(name), INT32_MIN, INT32_MAX))
-                   : fallback;
+int32_t Args::Int32(const std::string& name, int32_t fallback, int32_t lo, int32_t hi) const {
+  if (!Has(name)) return fallback;
+  const std::string& s = values_.at(name);
+  return static_cast<int32_t>(ParseInt(name, s, lo, hi, s));
 }
 
 void Args::Size(const std::string& name, int32_t& w, int32_t& h, int32_t fw, int32_t fh) const {
   w = fw;
   h = fh;
   if (!Has(name)) return;
-  const std::string s = values_.at(name);
+  const std::string& s = values_.at(name);
   const size_t x = s.find('x');
-  if (x == std::string::npos) throw UsageError("--" + name + " wants WxH, got '" + s + "'");
-  w = static_cast<int32_t>(ParseInt(name, s.substr(0, x), 1, 16384));
-  h = static_cast<int32_t>(ParseInt(name, s.substr(x + 1), 1, 16384));
+  const std::optional<int64_t> a = x == std::string::npos ? std::nullopt : ReadInt(s.substr(0, x));
+  const std::optional<int64_t> b = x == std::string::npos ? std::nullopt : ReadInt(s.substr(x + 1));
+  if (!a || !b || *a < 1 || *a > kMaxSide || *b < 1 || *b > kMaxSide) {
+    throw UsageError("--" + name + " wants WxH, each side from 1 to " + std::to_string(kMaxSide) +
+                     " pixels, got " + Quoted(s));
+  }
+  w = static_cast<int32_t>(*a);
+  h = static_cast<int32_t>(*b);
 }
 
 void Args::Range(const std::string& name, int64_t& a, int64_t& b, int64_t fa, int64_t fb) const {
   a = fa;
   b = fb;
   if (!Has(name)) return;
-  const std::string s = values_.at(name);
+  const std::string& s = values_.at(name);
   const size_t dash = s.find('-');
   if (dash == std::string::npos) {
-    a = b = ParseInt(name, s, 1, INT32_MAX);
+    a = b = ParseInt(name, s, 1, INT32_MAX, s);
   } else {
-    a = ParseInt(name, s.substr(0, dash), 1, INT32_MAX);
-    b = ParseInt(name, s.substr(dash + 1), 1, INT32_MAX);
+    a = ParseInt(name, s.substr(0, dash), 1, INT32_MAX, s);
+    b = ParseInt(name, s.substr(dash + 1), 1, INT32_MAX, s);
   }
-  if (b < a) throw UsageError("--" + name + " wants A-B with A <= B, got '" + s + "'");
+  if (b < a) throw UsageError("--" + name + " wants A-B with A <= B, got " + Quoted(s));
+}
+
+std::array<float, 3> Args::Draws(const std::string& name) const {
+  const std::string& s = values_.at(name);
+  std::array<float, 3> draws{};
+  size_t pos = 0;
+  for (size_t i = 0; i < draws.size(); ++i) {
+    const size_t comma = s.find(',', pos);
+    const bool last = i + 1 == draws.size();
+    // Exactly three parts: a comma after the third is a fourth value.
+    if (last != (comma == std::string::npos)) {
+      throw UsageError("--" + name + " wants three draws R,G,B, got " + Quoted(s));
+    }
+    const std::optional<double> v =
+        ReadDouble(s.substr(pos, last ? std::string::npos : comma - pos));
+    // Checked as the single it becomes: 0.99999999 rounds up to 1.
+    const float f = v ? static_cast<float>(*v) : -1.0f;
+    if (!(f >= 0 && f < 1)) {
+      throw UsageError("--" + name + " wants three draws R,G,B, each in [0, 1), got " + Quoted(s));
+    }
+    draws[i] = f;
+    pos = comma + 1;
+  }
+  return draws;
+}
+
+std::string Args::OutputDirectory(const std::string& name) const {
+  if (!Has(name)) throw UsageError("--" + name + " DIR is required");
+  const std::string& dir = values_.at(name);
+  std::error_code ec;
+  if (dir.empty()) throw UsageError("--" + name + " wants a directory, got ''");
+  if (!std::filesystem::is_directory(dir, ec)) {
+    throw UsageError("--" + name + ": " + Quoted(dir) + " is not a directory");
+  }
+  if (!Writable(dir)) throw UsageError("--" + name + ": cannot write into " + Quoted(dir));
+  return dir;
+}
+
+std::string Args::OutputFile(const std::string& name) const {
+  if (!Has(name)) throw UsageError("--" + name + " FILE.png is required");
+  const std::string& file = values_.at(name);
+  if (file.empty()) throw UsageError("--" + name + " wants a file name, got ''");
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(file, ec);
+  if (std::filesystem::is_directory(st)) {
+    throw UsageError("--" + name + ": " + Quoted(file) + " is a directory");
+  }
+  if (std::filesystem::exists(st)) {
+    if (!Writable(file)) throw UsageError("--" + name + ": cannot write " + Quoted(file));
+    return file;
+  }
+  std::filesystem::path parent = std::filesystem::path(file).parent_path();
+  if (parent.empty()) parent = ".";
+  if (!std::filesystem::is_directory(parent, ec) || !Writable(parent)) {
+    throw UsageError("--" + name + ": cannot create " + Quoted(file));
+  }
+  return file;
+}
+
+namespace {
+
+MeshOptions Mesh(const Args& args) {
+  MeshOptions o;
+  o.size = args.Single("size", o.size);
+  if (!(o.size > 0)) {
+    throw UsageError("--size wants a positive number, got " + Quoted(args.Text("size", "")));
+  }
+  o.frame = args.Int32("frame", o.frame);
+  o.freq = args.Single("freq", o.freq);
+  o.height = args.Double("height", o.height);
+  return o;
+}
+
+FramesOptions Frames(const Args& args) {
+  FramesOptions o;
+  args.Size("size", o.width, o.height, o.width, o.height);
+  args.Range("frames", o.first, o.last, o.first, o.last);
+  if (args.Has("light") && args.Has("seed")) {
+    throw UsageError("--light and --seed exclude each other");
+  }
+  if (args.Has("light")) o.light = args.Draws("light");
+  if (args.Has("seed")) o.seed = args.Int32("seed", 0);
+  o.out = args.OutputDirectory("out");
+  return o;
+}
+
+int32_t Count(const Args& args, const std::string& name, int32_t fallback) {
+  return args.Int32(name, fallback, 1, INT32_MAX);
+}
+
+}  // namespace
+
+const std::vector<std::string>& CommandNames() {
+  static const std::vector<std::string> names = {"bench", "frames",   "mesh",           "preview",
+                                                 "scene", "settings", "settings-state", "sweep"};
+  return names;
+}
+
+Options ParseCommandLine(const std::vector<std::string>& argv) {
+  if (argv.empty()) throw UsageError("no command");
+  const std::string& command = argv[0];
+  const std::vector<std::string> rest(argv.begin() + 1, argv.end());
+  if (command == "mesh") return Mesh(Args(rest, {"size", "frame", "freq", "height"}));
+  if (command == "frames") return Frames(Args(rest, {"size", "frames", "light", "seed", "out"}));
+  if (command == "sweep") return SweepOptions{Count(Args(rest, {"passes"}), "passes", 1)};
+  if (command == "scene") {
+    SceneOptions o;
+    Args(rest, {"size"}).Size("size", o.width, o.height, o.width, o.height);
+    return o;
+  }
+  if (command == "bench") {
+    const Args args(rest, {"size", "passes"});
+    BenchOptions o;
+    args.Size("size", o.width, o.height, o.width, o.height);
+    o.passes = Count(args, "passes", o.passes);
+    return o;
+  }
+  if (command == "preview") {
+    const Args args(rest, {"size", "out"});
+    PreviewOptions o;
+    args.Size("size", o.width, o.height, o.width, o.height);
+    o.out = args.OutputFile("out");
+    return o;
+  }
+  if (command == "settings") {
+    const Args args(rest, {"frames", "out"});
+    SettingsOptions o;
+    o.frames = Count(args, "frames", o.frames);
+    o.out = args.OutputDirectory("out");
+    return o;
+  }
+  if (command == "settings-state") {
+    return SettingsStateOptions{Count(Args(rest, {"frames"}), "frames", 1)};
+  }
+  throw UsageError("unknown command " + Quoted(command));
 }
 
 }  // namespace render

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/mode_windows.h"
-#include "args.h"
 #include "commands.h"
 #include "platform/headless/headless.h"
 #include "platform/linux/png.h"
@@ -11,11 +10,8 @@
 
 namespace render {
 
-int CmdPreview(const std::vector<std::string>& argv) {
-  const Args args(argv, {"size", "out"});
-  int32_t w, h;
-  args.Size("size", w, h, 152, 112);
-  if (!args.Has("out")) throw UsageError("--out FILE.png is required");
+int CmdPreview(const PreviewOptions& o) {
+  const int32_t w = o.width, h = o.height;
   headless::Headless hl;
   hl.screen = {std::max(w, 1024), std::max(h, 768), 15, 15};
   hl.logging = false;
@@ -30,8 +26,8 @@ int CmdPreview(const std::vector<std::string>& argv) {
   app::ReleaseModeWindows();
   plat::Install(nullptr);
   if (status != 0) return status;
-  if (!host::WritePng(args.Text("out", ""), shot)) {
-    std::fprintf(stderr, "velmora-render preview: cannot write %s\n", args.Text("out", "").c_str());
+  if (!host::WritePng(o.out, shot)) {
+    std::fprintf(stderr, "velmora-render preview: cannot write %s\n", o.out.c_str());
     return 1;
   }
   return 0;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "args.h"
 #include "commands.h"
 #include "platform/linux/png.h"
+#include "progress.h"
 #include "runtime/random.h"
 #include "saver/scene.h"
 #include "saver_session.h"
@@ -16,32 +16,10 @@
 namespace render {
 namespace {
 
-void LightOptions(const Args& args) {
-  if (args.Has("light") && args.Has("seed"))
-    throw UsageError("--light and --seed exclude each other");
-  if (args.Has("light")) {
-    std::vector<float> draws;
-    std::string s = args.Text("light", "");
-    size_t pos = 0;
-    for (int i = 0; i < 3; ++i) {
-      const size_t comma = s.find(',', pos);
-      const std::string part =
-          s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-      char* end = nullptr;
-      const double v = std::strtod(part.c_str(), &end);
-      if (part.empty() || *end || !(v >= 0 && v < 1)) {
-        throw UsageError("--light wants three draws R,G,B in [0, 1), got '" + s + "'");
-      }
-      draws.push_back(static_cast<float>(v));
-      if (i < 2 && comma == std::string::npos)
-        throw UsageError("--light wants R,G,B, got '" + s + "'");
-      pos = comma + 1;
-    }
-    vb::ScriptRnd(draws);
-  } else {
-    vb::ScriptRnd({});
-  }
-  if (args.Has("seed")) vb::FixTimeOfDay(static_cast<double>(args.Int32("seed", 0)));
+void ApplyLight(const FramesOptions& o) {
+  vb::ScriptRnd(o.light ? std::vector<float>(o.light->begin(), o.light->end())
+                        : std::vector<float>{});
+  if (o.seed) vb::FixTimeOfDay(static_cast<double>(*o.seed));
 }
 
 void PrintFloats(const char* name, const float* v, int n) {
@@ -62,58 +40,47 @@ void PrintVector(const std::string& name, const dx7::D3DVECTOR& c) {
 
 }  // namespace
 
-int CmdFrames(const std::vector<std::string>& argv) {
-  const Args args(argv, {"size", "frames", "light", "seed", "out"});
-  int32_t w, h;
-  args.Size("size", w, h, 640, 480);
-  int64_t first, last;
-  args.Range("frames", first, last, 1, 1);
-  if (!args.Has("out")) throw UsageError("--out DIR is required");
-  const std::string dir = args.Text("out", "");
-  LightOptions(args);
-
-  SaverSession s(w, h);
-  s.stopAfter = last;
-  bool failed = false;
-  const int64_t total = last - first + 1;
+int CmdFrames(const FramesOptions& o) {
+  ApplyLight(o);
+  SaverSession s(o.width, o.height);
+  s.stopAfter = o.last;
+  std::string failed;
+  Progress progress("frames", o.last - o.first + 1);
   s.onCopied = [&](saver::Velmora_S& f) {
-    if (f.FrameNo < first || f.FrameNo > last) return;
+    if (f.FrameNo < o.first || f.FrameNo > o.last || !failed.empty()) return;
     char name[64];
     std::snprintf(name, sizeof name, "/frame-%06d.png", f.FrameNo);
-    if (!host::WritePng(dir + name, s.h.Capture())) failed = true;
-    const int64_t done = f.FrameNo - first + 1;
-    if (total >= 20 && (done % std::max<int64_t>(1, total / 10) == 0 || done == total)) {
-      std::fprintf(stderr, "frames: %lld/%lld\n", static_cast<long long>(done),
-                   static_cast<long long>(total));
+    if (!host::WritePng(o.out + name, s.h.Capture())) {
+      // No point drawing the rest: this pass is the last.
+      failed = o.out + name;
+      s.stopAfter = f.FrameNo;
+      return;
     }
+    progress.Step(f.FrameNo - o.first + 1);
   };
   s.Run();
-  if (failed) {
-    std::fprintf(stderr, "velmora-render frames: cannot write into %s\n", dir.c_str());
+  if (!failed.empty()) {
+    std::fprintf(stderr, "velmora-render frames: cannot write %s\n", failed.c_str());
     return 1;
   }
   return 0;
 }
 
-int CmdSweep(const std::vector<std::string>& argv) {
-  const Args args(argv, {"passes"});
-  const int32_t passes = args.Int32("passes", 1);
-  if (passes < 1) throw UsageError("--passes wants a positive count");
+int CmdSweep(const SweepOptions& o) {
   SaverSession s(64, 48);
-  s.stopAfter = passes;
-  s.onPassEnd = [](saver::Velmora_S& f) {
+  s.stopAfter = o.passes;
+  Progress progress("sweep", o.passes, true);
+  s.onPassEnd = [&](saver::Velmora_S& f) {
     std::printf("pass %d %.9g %.17g %.9g\n", f.FrameNo, f.WaveStep, f.WaveHeight.value(),
                 static_cast<float>(f.WaveFreq.value()));
+    progress.Step(f.FrameNo);
   };
   s.Run();
   return 0;
 }
 
-int CmdScene(const std::vector<std::string>& argv) {
-  const Args args(argv, {"size"});
-  int32_t w, h;
-  args.Size("size", w, h, 1024, 768);
-  SaverSession s(w, h);
+int CmdScene(const SceneOptions& o) {
+  SaverSession s(o.width, o.height);
   s.SetUpOnly();
   using namespace Velmora_B1;
   const saver::Velmora_S& f = *s.form;
@@ -177,19 +144,18 @@ double TouchMicroseconds(int32_t w, int32_t h) {
   return samples[samples.size() / 2];
 }
 
-int CmdBench(const std::vector<std::string>& argv) {
-  const Args args(argv, {"size", "passes"});
-  int32_t w, h;
-  args.Size("size", w, h, 1920, 1080);
-  const int32_t passes = args.Int32("passes", 300);
-  if (passes < 1) throw UsageError("--passes wants a positive count");
+int CmdBench(const BenchOptions& o) {
+  const int32_t w = o.width, h = o.height, passes = o.passes;
   vb::ScriptRnd({0.5f, 0.5f, 0.5f});
   const double touch = TouchMicroseconds(w, h);
   SaverSession s(w, h);
   saver::PassTiming timing;
   s.form->timing = &timing;
   s.stopAfter = passes;
+  Progress progress("bench", passes);
+  s.onPassEnd = [&](saver::Velmora_S& f) { progress.Step(f.FrameNo); };
   s.Run();
+  progress.Finish();
   const double n = static_cast<double>(std::max<int64_t>(timing.passes, 1));
   const double pass = timing.totalUs / n;
   std::printf(

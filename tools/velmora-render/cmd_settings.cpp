@@ -3,19 +3,20 @@
 #include <functional>
 #include <memory>
 
-#include "args.h"
 #include "commands.h"
 #include "platform/headless/headless.h"
 #include "platform/linux/png.h"
+#include "progress.h"
 #include "settings/settings_dialog.h"
 
 namespace render {
 namespace {
 
-// Shows the dialog headless and calls each for frames 0 to K-1 of its animation.
+// Shows the dialog headless and calls each for frames 0 to K-1 of its animation, or until each
+// returns false.
 void RunDialog(
     int64_t frames,
-    const std::function<void(settings::Velmora_P&, const settings::FrameRecord&)>& each) {
+    const std::function<bool(settings::Velmora_P&, const settings::FrameRecord&)>& each) {
   headless::Headless h;
   h.screen = {1024, 768, 15, 15};
   h.logging = false;
@@ -23,43 +24,38 @@ void RunDialog(
   {
     settings::Velmora_P dialog;
     dialog.onFrame = [&](const settings::FrameRecord& r) {
-      each(dialog, r);
-      if (r.frame + 1 >= frames) dialog.CloseFlag = vb::kTrue;
+      if (!each(dialog, r) || r.frame + 1 >= frames) dialog.CloseFlag = vb::kTrue;
     };
     vbt::ShowModal(dialog);
   }
   plat::Install(nullptr);
 }
 
-int32_t Frames(const Args& args) {
-  const int32_t k = args.Int32("frames", 1);
-  if (k < 1) throw UsageError("--frames wants a positive count");
-  return k;
-}
-
 }  // namespace
 
-int CmdSettings(const std::vector<std::string>& argv) {
-  const Args args(argv, {"frames", "out"});
-  const int32_t k = Frames(args);
-  if (!args.Has("out")) throw UsageError("--out DIR is required");
-  const std::string dir = args.Text("out", "");
-  bool failed = false;
-  RunDialog(k, [&](settings::Velmora_P& d, const settings::FrameRecord& r) {
+int CmdSettings(const SettingsOptions& o) {
+  std::string failed;
+  Progress progress("settings", o.frames);
+  RunDialog(o.frames, [&](settings::Velmora_P& d, const settings::FrameRecord& r) {
     char name[64];
     std::snprintf(name, sizeof name, "/settings-%06lld.png", static_cast<long long>(r.frame));
-    failed = failed || !host::WritePng(dir + name, d.Native()->Client());
+    if (!host::WritePng(o.out + name, d.Native()->Client())) {
+      failed = o.out + name;
+      return false;
+    }
+    progress.Step(r.frame + 1);
+    return true;
   });
-  if (failed) {
-    std::fprintf(stderr, "velmora-render settings: cannot write into %s\n", dir.c_str());
+  if (!failed.empty()) {
+    std::fprintf(stderr, "velmora-render settings: cannot write %s\n", failed.c_str());
     return 1;
   }
   return 0;
 }
 
-int CmdSettingsState(const std::vector<std::string>& argv) {
-  const Args args(argv, {"frames"});
-  RunDialog(Frames(args), [](settings::Velmora_P&, const settings::FrameRecord& r) {
+int CmdSettingsState(const SettingsStateOptions& o) {
+  Progress progress("settings-state", o.frames, true);
+  RunDialog(o.frames, [&](settings::Velmora_P&, const settings::FrameRecord& r) {
     std::printf(
         "{\"frame\":%lld,\"wave_phase\":%.17g,\"angle_x\":%.17g,\"angle_z\":%.17g,\"angle_y\":%."
         "17g,\"gain\":%.9g,\"colors\":[",
@@ -73,6 +69,8 @@ int CmdSettingsState(const std::vector<std::string>& argv) {
       }
     }
     std::printf("]}\n");
+    progress.Step(r.frame + 1);
+    return true;
   });
   return 0;
 }

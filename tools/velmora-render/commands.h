@@ -1,14 +1,14 @@
 #pragma once
-#include <string>
-#include <vector>
+// The commands, each run with options already read and checked by ParseCommandLine.
+#include "args.h"
 
 namespace render {
-int CmdMesh(const std::vector<std::string>& argv);
-int CmdFrames(const std::vector<std::string>& argv);
-int CmdSweep(const std::vector<std::string>& argv);
-int CmdScene(const std::vector<std::string>& argv);
-int CmdBench(const std::vector<std::string>& argv);
-int CmdPreview(const std::vector<std::string>& argv);
-int CmdSettings(const std::vector<std::string>& argv);
-int CmdSettingsState(const std::vector<std::string>& argv);
+int CmdMesh(const MeshOptions& o);
+int CmdFrames(const FramesOptions& o);
+int CmdSweep(const SweepOptions& o);
+int CmdScene(const SceneOptions& o);
+int CmdBench(const BenchOptions& o);
+int CmdPreview(const PreviewOptions& o);
+int CmdSettings(const SettingsOptions& o);
+int CmdSettingsState(const SettingsStateOptions& o);
 }  // namespace render
