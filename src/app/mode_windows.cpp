@@ -4,8 +4,8 @@
 
 #include "platform/api/form.h"
 #include "preview/preview_window.h"
-#include "saver/scene.h"
 #include "saver/saver_window.h"
+#include "saver/scene.h"
 #include "settings/settings_dialog.h"
 #include "startup/startup.h"
 
@@ -25,7 +25,6 @@ void ReleaseModeWindows() {
 void InstallModeWindows() {
   Velmora_B2::ModeWindows w;
   w.loadSaver = [] {
-    Velmora_B1::ResetModuleState();
     g_saver = std::make_unique<saver::Velmora_S>();
     vbt::Load(*g_saver);
   };

@@ -9,6 +9,7 @@
 #include "dx7/fault.h"
 #include "headless_fixture.h"
 #include "runtime/random.h"
+#include "saver/scene_state.h"
 #include "startup/run.h"
 #include "startup/startup.h"
 
@@ -40,7 +41,7 @@ class SaverExitTest : public HeadlessTest {
       }
       if (pump > 200) h.Queue({Kind::kKeyDown});  // a test that forgot to end the saver
     };
-    Velmora_B2::CursorCount.reset();
+    saver::ResetScene();
     return Velmora_B2::RunProgram();
   }
   // The calls that the exit path is about, in order.

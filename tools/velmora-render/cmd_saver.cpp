@@ -11,7 +11,7 @@
 #include "platform/soft/png.h"
 #include "runtime/random.h"
 #include "saver/scene.h"
-#include "saver_session.h"
+#include "support/saver_session.h"
 
 namespace render {
 namespace {
@@ -72,7 +72,7 @@ int CmdFrames(const std::vector<std::string>& argv) {
   const std::string dir = args.Text("out", "");
   LightOptions(args);
 
-  SaverSession s(w, h);
+  support::SaverSession s(w, h);
   s.stopAfter = last;
   bool failed = false;
   const int64_t total = last - first + 1;
@@ -99,7 +99,7 @@ int CmdSweep(const std::vector<std::string>& argv) {
   const Args args(argv, {"passes"});
   const int32_t passes = args.Int32("passes", 1);
   if (passes < 1) throw UsageError("--passes wants a positive count");
-  SaverSession s(64, 48);
+  support::SaverSession s(64, 48);
   s.stopAfter = passes;
   s.onPassEnd = [](saver::Velmora_S& f) {
     std::printf("pass %d %.9g %.17g %.9g\n", f.FrameNo, f.WaveStep, f.WaveHeight.value(),
@@ -113,7 +113,7 @@ int CmdScene(const std::vector<std::string>& argv) {
   const Args args(argv, {"size"});
   int32_t w, h;
   args.Size("size", w, h, 1024, 768);
-  SaverSession s(w, h);
+  support::SaverSession s(w, h);
   s.SetUpOnly();
   using namespace Velmora_B1;
   const saver::Velmora_S& f = *s.form;
@@ -185,18 +185,24 @@ int CmdBench(const std::vector<std::string>& argv) {
   if (passes < 1) throw UsageError("--passes wants a positive count");
   vb::ScriptRnd({0.5f, 0.5f, 0.5f});
   const double touch = TouchMicroseconds(w, h);
-  SaverSession s(w, h);
-  saver::PassTiming timing;
-  s.form->timing = &timing;
-  s.stopAfter = passes;
-  s.Run();
-  const double n = static_cast<double>(std::max<int64_t>(timing.passes, 1));
-  const double pass = timing.totalUs / n;
+  support::SaverSession s(w, h);
+  s.SetUpOnly();
+  saver::Velmora_S& f = *s.form;
+  // The whole pass as the frame loop runs it, then its main stages each on their own.
+  auto mean = [&](auto&& step) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int32_t i = 0; i < passes; ++i) step();
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(t1 - t0).count() / passes;
+  };
+  const double pass = mean([&] { f.RenderPass(); });
+  const double mesh = mean([&] { f.BuildFrame(); });
+  const double draw = mean([&] { f.DrawFrame(); });
+  const double present = mean([&] { f.PresentFrame(); });
   std::printf(
       "size=%dx%d passes=%d fps=%.1f mesh_us=%.1f draw_us=%.1f present_us=%.1f touch_us=%.1f "
       "ratio=%.3f\n",
-      w, h, passes, 1e6 / pass, timing.meshUs / n, timing.drawUs / n, timing.presentUs / n, touch,
-      pass / touch);
+      w, h, passes, 1e6 / pass, mesh, draw, present, touch, pass / touch);
   return 0;
 }
 
