@@ -187,18 +187,22 @@ void Velmora_S::Form_Load() {
     vb::Try([&] { Hide(); });
   }
   vb::Try([&] { Move(0, 0); });
-  WaveStep = 0.0005f;
-  WaveHeight = vb::Number::Double(0.1);
-  WaveFreq = vb::Number::Integer(1);
   vb::Try([&] { SetWindowState(vbt::WindowState::kNormal); });
   vb::Try([&] { Show(); });
   vb::Try([&] {
     user32::SetWindowPos(hWnd(), plat::HWND_TOPMOST, 0, 0, 0, 0,
                          plat::SWP_NOSIZE | plat::SWP_NOMOVE | plat::SWP_NOACTIVATE);
   });
+  StartScene();
+  vb::Try([&] { RenderIt(); });
+}
+
+void Velmora_S::StartScene() {
+  WaveStep = 0.0005f;
+  WaveHeight = vb::Number::Double(0.1);
+  WaveFreq = vb::Number::Integer(1);
   vb::Try([&] { DirectDrawInit(); });
   vb::Try([&] { Direct3DInit(); });
-  vb::Try([&] { RenderIt(); });
 }
 
 void Velmora_S::Form_Unload(int16_t&) {

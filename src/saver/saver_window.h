@@ -16,6 +16,8 @@ class Velmora_S : public vbt::Form {
  public:
   Velmora_S();
 
+  // The sweep's start, then the surfaces, the device and the light for the window as it is.
+  void StartScene();
   void DirectDrawInit();
   void Direct3DInit();
   // The frame loop: one pass after another until StopFlag is set.
