@@ -11,6 +11,7 @@
 //   xhelper close ID             asks the window to close, as a window manager's close box does
 //   xhelper lit FILE.png X Y W H how many pixels of that part are not black
 //   xhelper white FILE.png X Y W H  how many pixels of that part are white
+//   xhelper grab                 "free" when keyboard and pointer can be grabbed, else "grabbed"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -213,6 +214,19 @@ int main(int argc, char** argv) {
       if (kids) XFree(kids);
       std::printf("%u\n", mapped);
     }
+    return 0;
+  }
+  if (cmd == "grab") {
+    // Another client holding a grab makes ours fail with AlreadyGrabbed.
+    const Window root = DefaultRootWindow(d);
+    const bool keyboard =
+        XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    const bool pointer = XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync,
+                                      GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+    XUngrabKeyboard(d, CurrentTime);
+    XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    std::puts(keyboard && pointer ? "free" : "grabbed");
     return 0;
   }
   if (cmd == "shot" && argc >= 3) {
