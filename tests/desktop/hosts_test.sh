@@ -339,6 +339,19 @@ if start_own_xvfb 2048x768x24; then
   stop_own_xvfb
 fi
 
+echo "== on a 16-bit screen (pixels converted, no shared memory)"
+if start_own_xvfb 640x400x16; then
+  "$PROGRAM" --root 2>"$tmp/16.err" &
+  guest=$!
+  pids+=("$guest")
+  sleep 0.7
+  expect_animates "the 16-bit root window" 0 0 640 400
+  kill -TERM "$guest"
+  wait_ended "$guest" 1 && wait "$guest" && [ ! -s "$tmp/16.err" ] && pass "ends cleanly" ||
+    fail "on 16 bits: $(cat "$tmp/16.err")"
+  stop_own_xvfb
+fi
+
 left=$(ours)
 [ -z "$left" ] || { fail "processes left behind: $left"; kill $left 2>/dev/null; }
 

@@ -221,8 +221,8 @@ int main(int argc, char** argv) {
     const Window root = DefaultRootWindow(d);
     const bool keyboard =
         XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    const bool pointer = XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync,
-                                      GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+    const bool pointer = XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                                      None, None, CurrentTime) == GrabSuccess;
     XUngrabKeyboard(d, CurrentTime);
     XUngrabPointer(d, CurrentTime);
     XSync(d, False);

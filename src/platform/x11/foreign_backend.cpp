@@ -1,8 +1,9 @@
 #include "platform/x11/foreign_backend.h"
 
-#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,6 +107,7 @@ class ForeignWindow : public plat::NativeWindow {
 };
 
 ForeignBackend::~ForeignBackend() {
+  FreeSharedImage();
   if (x_) {
     if (gc_) XFreeGC(x_, gc_);
     XCloseDisplay(x_);
@@ -165,7 +167,10 @@ bool ForeignBackend::Open(unsigned long window) {
   gc_ = XCreateGC(x_, window_, 0, nullptr);
   width_ = std::max(a.width, 1);
   height_ = std::max(a.height, 1);
-  image_ = std::make_unique<plat::Image>(width_, height_);
+  plain_ = bitsPerPixel_ == 32 && depth_ == 24 && visual_->red_mask == 0xFF0000 &&
+           visual_->green_mask == 0xFF00 && visual_->blue_mask == 0xFF;
+  shmUsable_ = plain_ && XShmQueryExtension(x_);
+  MakeImage();
 
   // The display's refresh rate, as the desktop saver paces itself.
   if (XRRScreenConfiguration* c = XRRGetScreenInfo(x_, window_)) {
@@ -232,7 +237,7 @@ void ForeignBackend::DoEvents() {
         const int32_t w = std::max(e.xconfigure.width, 1), h = std::max(e.xconfigure.height, 1);
         if (w == width_ && h == height_) break;
         width_ = w, height_ = h;
-        *image_ = plat::Image(w, h);
+        MakeImage();
         if (win_) win_->MarkRedrawn();  // the next copy is a whole one
         resized_ = true;
         break;
@@ -240,6 +245,7 @@ void ForeignBackend::DoEvents() {
       case Expose:
         Put({e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
              e.xexpose.y + e.xexpose.height});
+        XSync(x_, False);  // the server has read the image before the next frame writes it
         break;
       default:
         break;
@@ -276,15 +282,82 @@ void ForeignBackend::PaceFrame() {
   nextFrameNs_ += period;
 }
 
+void ForeignBackend::MakeImage() {
+  FreeSharedImage();
+  if (shmUsable_ && MakeSharedImage()) return;
+  shmUsable_ = false;  // refused once (a remote display, no permission): plain requests from now
+  if (image_) {
+    *image_ = plat::Image(width_, height_);
+  } else {
+    image_ = std::make_unique<plat::Image>(width_, height_);
+  }
+}
+
+bool ForeignBackend::MakeSharedImage() {
+  shm_ = {};
+  shm_.shmid = -1;
+  XImage* img = XShmCreateImage(x_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shm_,
+                                static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+  if (!img) return false;
+  const size_t bytes = static_cast<size_t>(img->bytes_per_line) * static_cast<size_t>(height_);
+  shm_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (shm_.shmid < 0) {
+    XDestroyImage(img);
+    return false;
+  }
+  void* at = shmat(shm_.shmid, nullptr, 0);
+  if (at == reinterpret_cast<void*>(-1)) {
+    shmctl(shm_.shmid, IPC_RMID, nullptr);
+    XDestroyImage(img);
+    return false;
+  }
+  shm_.shmaddr = img->data = static_cast<char*>(at);
+  shm_.readOnly = False;
+  g_trapped = false;
+  const bool attached = XShmAttach(x_, &shm_) && (XSync(x_, False), !g_trapped);
+  // Marked for removal now, so that the segment goes with the last detach, however we end.
+  shmctl(shm_.shmid, IPC_RMID, nullptr);
+  if (!attached) {
+    shmdt(shm_.shmaddr);
+    img->data = nullptr;
+    XDestroyImage(img);
+    shm_ = {};
+    return false;
+  }
+  shmImage_ = img;
+  std::memset(img->data, 0, bytes);
+  auto view = std::make_unique<plat::Image>(plat::Image::View(
+      reinterpret_cast<uint32_t*>(img->data), width_, height_, img->bytes_per_line / 4));
+  if (image_) {
+    *image_ = *view;
+  } else {
+    image_ = std::move(view);
+  }
+  return true;
+}
+
+void ForeignBackend::FreeSharedImage() {
+  if (!shmImage_) return;
+  if (!g_gone) XShmDetach(x_, &shm_);
+  XSync(x_, False);
+  shmdt(shm_.shmaddr);
+  shmImage_->data = nullptr;
+  XDestroyImage(shmImage_);
+  shmImage_ = nullptr;
+  shm_ = {};
+}
+
 void ForeignBackend::Put(const plat::Rect& want) {
   const plat::Rect r{std::max(want.left, 0), std::max(want.top, 0), std::min(want.right, width_),
                      std::min(want.bottom, height_)};
   if (r.left >= r.right || r.top >= r.bottom || g_gone) return;
   const int w = r.right - r.left, h = r.bottom - r.top;
-  const bool plain = bitsPerPixel_ == 32 && visual_->red_mask == 0xFF0000 &&
-                     visual_->green_mask == 0xFF00 && visual_->blue_mask == 0xFF;
-  const bool opaque = depth_ == 24;  // a 32-bit visual's top byte is alpha: make it opaque
-  if (plain && opaque) {
+  if (shmImage_) {
+    XShmPutImage(x_, window_, gc_, shmImage_, r.left, r.top, r.left, r.top,
+                 static_cast<unsigned>(w), static_cast<unsigned>(h), False);
+    return;
+  }
+  if (plain_) {
     // The picture as it is: one request for the rectangle, straight from the image's rows.
     XImage* img =
         XCreateImage(x_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,

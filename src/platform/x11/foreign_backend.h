@@ -2,13 +2,16 @@
 // A backend for a program that draws into a window someone else owns (a screen-saver host's
 // window, or the root window), with plain Xlib. The one window "created" is that window: it is
 // never mapped, moved, raised, focused or given a pointer, and no input is asked of it; only its
-// size changes, its exposures and its destruction are watched. Frames reach it with XPutImage,
+// size changes, its exposures and its destruction are watched. Frames reach it through shared
+// memory where the server offers it (MIT-SHM, a local display), else with XPutImage; either way
 // paced to the display's refresh.
 //
 // What it implements of the interface: windows (one, foreign), presentation, the clock, Sleep,
 // the message pump (structure and exposure events only). Everything else is answered without
 // effect: no cursor changes, no system settings, no password services, no shell.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 #include <cstdint>
 #include <memory>
@@ -77,6 +80,9 @@ class ForeignBackend : public plat::Backend {
   friend class ForeignWindow;
   void PaceFrame();
   void Put(const plat::Rect& r);  // client pixels of the window's image onto the window
+  void MakeImage();               // the window's image at the current size
+  bool MakeSharedImage();
+  void FreeSharedImage();
 
   Display* x_ = nullptr;
   Window window_ = 0;
@@ -91,6 +97,10 @@ class ForeignBackend : public plat::Backend {
   uint64_t nextFrameNs_ = 0;
   ForeignWindow* win_ = nullptr;  // the wrapper handed out, while it lives
   std::unique_ptr<plat::Image> image_;
+  bool plain_ = false;      // the visual's pixels are ours as they are (24-bit, 0x00RRGGBB)
+  bool shmUsable_ = false;  // the server offers shared memory and it worked the first time
+  XImage* shmImage_ = nullptr;
+  XShmSegmentInfo shm_{};
   std::string error_;
 };
 
