@@ -7,7 +7,7 @@
 
 #include "runtime/random.h"
 #include "saver/wave_mesh.h"
-#include "saver_session.h"
+#include "support/saver_session.h"
 
 namespace {
 
@@ -38,15 +38,10 @@ BENCHMARK(BM_TouchFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark
 // One whole pass of the frame loop on a headless screen: mesh, clear, draw, copy, pump.
 void BM_SaverPass(benchmark::State& state) {
   vb::ScriptRnd({0.5f, 0.5f, 0.5f});
-  render::SaverSession s(static_cast<int32_t>(state.range(0)),
-                         static_cast<int32_t>(state.range(1)));
+  support::SaverSession s(static_cast<int32_t>(state.range(0)),
+                          static_cast<int32_t>(state.range(1)));
   s.SetUpOnly();
-  s.stopAfter = 0;
-  s.onPassEnd = [&](saver::Velmora_S& f) { f.StopFlag = vb::kTrue; };  // one pass per call
-  for (auto _ : state) {
-    s.form->StopFlag = vb::kFalse;
-    s.form->RenderIt();
-  }
+  for (auto _ : state) s.form->RenderPass();
 }
 BENCHMARK(BM_SaverPass)
     ->Args({1920, 1080})

@@ -12,7 +12,7 @@
 #include "platform/api/descriptors.h"
 #include "platform/linux/jpeg.h"
 #include "runtime/random.h"
-#include "saver_session.h"
+#include "support/saver_session.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
 
 plat::Image PreviewStill() {
   vb::ScriptRnd({0.3f, 0.9f, 0.0f});  // red 6, green 180, blue 0: yellow-green wire
-  render::SaverSession s(152, 112);
+  support::SaverSession s(152, 112);
   s.stopAfter = 75;  // turned far enough to show the mesh at a slant
   plat::Image still;
   s.onCopied = [&](saver::Velmora_S& f) {

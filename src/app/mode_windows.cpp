@@ -25,7 +25,6 @@ void ReleaseModeWindows() {
 void InstallModeWindows() {
   Velmora_B2::ModeWindows w;
   w.loadSaver = [] {
-    Velmora_B1::ResetModuleState();
     g_saver = std::make_unique<saver::Velmora_S>();
     vbt::Load(*g_saver);
   };

@@ -1,6 +1,5 @@
 #include "saver/saver_window.h"
 
-#include <chrono>
 #include <cmath>
 
 #include "platform/api/calls.h"
@@ -14,17 +13,6 @@ namespace saver {
 
 using namespace Velmora_B1;
 using dx7::Use;
-
-namespace {
-
-double NowUs() {
-  using namespace std::chrono;
-  return static_cast<double>(
-             duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count()) /
-         1000.0;
-}
-
-}  // namespace
 
 Velmora_S::Velmora_S() {
   Caption = "Velmora_Main";
@@ -104,50 +92,86 @@ void Velmora_S::Direct3DInit() {
   AddLight(light, "Sun", vb::kTrue);
 }
 
-void Velmora_S::RenderIt() {
-  for (;;) {
-    if (vb::IsTrue(StopFlag)) return;
-    const double t0 = timing ? NowUs() : 0;
-    FrameNo = vb::AddLng(FrameNo, 1);
-    BuildWaveMesh(Mesh, 1.0f, FrameNo, WaveFreq.value(), WaveHeight.value());
-    const double t1 = timing ? NowUs() : 0;
-
-    Use(Device).Clear(1, ClearRect, dx7::D3DCLEAR_TARGET, 0, 0.0f, 0);
-    Use(Device).BeginScene();
-    Use(Device).DrawPrimitive(dx7::D3DPT_TRIANGLELIST, dx7::D3DFVF_VERTEX, Mesh.VertexList.data(),
-                              vb::CLng(Mesh.VertexCount), 0);
-    Use(Device).EndScene();
-    const double t2 = timing ? NowUs() : 0;
-
-    const float theta = vb::CheckSingle(static_cast<double>(FrameNo) / 60.0);
-    DX().RotateYMatrix(matRotY, theta);
-    DX().RotateZMatrix(matRotZ, theta);
-    DX().MatrixMultiply(matRotZ, matRotZ, matRotY);
-    Use(Device).SetTransform(dx7::D3DTRANSFORMSTATE_WORLD, matRotZ);
-
-    const double t3 = timing ? NowUs() : 0;
-    DX().GetWindowRect(hWnd(), WindowRect);
-    Use(Primary).Blt(WindowRect, BackBuffer.get(), SrcRect, dx7::DDBLT_WAIT);
-    if (timing) {
-      const double t4 = NowUs();
-      timing->meshUs += t1 - t0;
-      timing->drawUs += t2 - t1;
-      timing->presentUs += t4 - t3;
-      timing->totalUs += t4 - t0;
-      ++timing->passes;
-    }
-
-    vbt::DoEvents();
-
-    if (WaveStep > 0) {
-      if (WaveHeight.value() > 0.8) WaveStep = -WaveStep;
-    } else {
-      if (WaveHeight.value() < 0) WaveStep = -WaveStep;
-    }
-    WaveHeight = WaveHeight + vb::Number::Single(WaveStep);
-    WaveFreq = WaveFreq + vb::Number::Single(WaveStep);
-    kernel32::Sleep(1);
+void Velmora_S::ResizeScene() {
+  const std::shared_ptr<dx7::Direct3DDevice7> old = Device;
+  DX().GetWindowRect(hWnd(), WindowRect);
+  const int32_t w = vb::SubLng(WindowRect.right, WindowRect.left);
+  const int32_t h = vb::SubLng(WindowRect.bottom, WindowRect.top);
+  if (w <= 0 || h <= 0) return;  // nothing to draw into; keep the old size until it has area
+  SurfDesc.dwFlags = dx7::DDSD_CAPS | dx7::DDSD_HEIGHT | dx7::DDSD_WIDTH;
+  SurfDesc.ddsCaps.dwCaps = dx7::DDSCAPS_OFFSCREENPLAIN | dx7::DDSCAPS_3DDEVICE;
+  SurfDesc.dwWidth = static_cast<uint32_t>(w);
+  SurfDesc.dwHeight = static_cast<uint32_t>(h);
+  BackBuffer = Use(DDraw).CreateSurface(SurfDesc);
+  SrcRect = {0, 0, w, h};
+  Device = Use(D3D).CreateDevice("IID_IDirect3DRGBDevice", BackBuffer);
+  Viewport.dwWidth = w;
+  Viewport.dwHeight = h;
+  Use(Device).SetViewport(Viewport);
+  ClearRect[0] = {0, 0, w, h};
+  Use(Device).SetRenderState(dx7::D3DRENDERSTATE_CULLMODE, dx7::D3DCULL_NONE);
+  Use(Device).SetRenderState(dx7::D3DRENDERSTATE_FILLMODE, dx7::D3DFILL_WIREFRAME);
+  Use(Device).SetRenderState(dx7::D3DRENDERSTATE_SHADEMODE, dx7::D3DSHADE_FLAT);
+  Use(Device).SetMaterial(Material);
+  // The world the next frame is drawn with: the last turn, or none before the first pass.
+  Use(Device).SetTransform(dx7::D3DTRANSFORMSTATE_WORLD, FrameNo > 0 ? matRotZ : matWorld);
+  Use(Device).SetTransform(dx7::D3DTRANSFORMSTATE_VIEW, matView);
+  Use(Device).SetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION, matProj);
+  const int32_t upper = LightList.Dimensioned() ? LightList.UBound() : -1;
+  for (int32_t i = 0; i <= upper; ++i) {
+    Use(Device).SetLight(i, LightList(i).light);
+    Use(Device).LightEnable(i, !old || old->GetLightEnable(i));
   }
+}
+
+void Velmora_S::RenderIt() {
+  while (!vb::IsTrue(StopFlag)) RenderPass();
+}
+
+void Velmora_S::RenderPass() {
+  BuildFrame();
+  DrawFrame();
+  TurnWorld();
+  PresentFrame();
+  vbt::DoEvents();
+  StepSweep();
+  kernel32::Sleep(1);
+}
+
+void Velmora_S::BuildFrame() {
+  FrameNo = vb::AddLng(FrameNo, 1);
+  BuildWaveMesh(Mesh, 1.0f, FrameNo, WaveFreq.value(), WaveHeight.value());
+}
+
+void Velmora_S::DrawFrame() {
+  Use(Device).Clear(1, ClearRect, dx7::D3DCLEAR_TARGET, 0, 0.0f, 0);
+  Use(Device).BeginScene();
+  Use(Device).DrawPrimitive(dx7::D3DPT_TRIANGLELIST, dx7::D3DFVF_VERTEX, Mesh.VertexList.data(),
+                            vb::CLng(Mesh.VertexCount), 0);
+  Use(Device).EndScene();
+}
+
+void Velmora_S::TurnWorld() {
+  const float theta = vb::CheckSingle(static_cast<double>(FrameNo) / 60.0);
+  DX().RotateYMatrix(matRotY, theta);
+  DX().RotateZMatrix(matRotZ, theta);
+  DX().MatrixMultiply(matRotZ, matRotZ, matRotY);
+  Use(Device).SetTransform(dx7::D3DTRANSFORMSTATE_WORLD, matRotZ);
+}
+
+void Velmora_S::PresentFrame() {
+  DX().GetWindowRect(hWnd(), WindowRect);
+  Use(Primary).Blt(WindowRect, BackBuffer.get(), SrcRect, dx7::DDBLT_WAIT);
+}
+
+void Velmora_S::StepSweep() {
+  if (WaveStep > 0) {
+    if (WaveHeight.value() > 0.8) WaveStep = -WaveStep;
+  } else {
+    if (WaveHeight.value() < 0) WaveStep = -WaveStep;
+  }
+  WaveHeight = WaveHeight + vb::Number::Single(WaveStep);
+  WaveFreq = WaveFreq + vb::Number::Single(WaveStep);
 }
 
 void Velmora_S::Form_Load() {
@@ -163,18 +187,22 @@ void Velmora_S::Form_Load() {
     vb::Try([&] { Hide(); });
   }
   vb::Try([&] { Move(0, 0); });
-  WaveStep = 0.0005f;
-  WaveHeight = vb::Number::Double(0.1);
-  WaveFreq = vb::Number::Integer(1);
   vb::Try([&] { SetWindowState(vbt::WindowState::kNormal); });
   vb::Try([&] { Show(); });
   vb::Try([&] {
     user32::SetWindowPos(hWnd(), plat::HWND_TOPMOST, 0, 0, 0, 0,
                          plat::SWP_NOSIZE | plat::SWP_NOMOVE | plat::SWP_NOACTIVATE);
   });
+  StartScene();
+  vb::Try([&] { RenderIt(); });
+}
+
+void Velmora_S::StartScene() {
+  WaveStep = 0.0005f;
+  WaveHeight = vb::Number::Double(0.1);
+  WaveFreq = vb::Number::Integer(1);
   vb::Try([&] { DirectDrawInit(); });
   vb::Try([&] { Direct3DInit(); });
-  vb::Try([&] { RenderIt(); });
 }
 
 void Velmora_S::Form_Unload(int16_t&) {

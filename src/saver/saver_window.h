@@ -7,23 +7,32 @@
 #include "platform/toolkit/form.h"
 #include "runtime/number.h"
 #include "runtime/truth.h"
+#include "saver/scene_state.h"
 #include "saver/wave_mesh.h"
 
 namespace saver {
-
-// Where a pass spends its time; filled only when a benchmark asks for it.
-struct PassTiming {
-  double meshUs = 0, drawUs = 0, presentUs = 0, totalUs = 0;
-  int64_t passes = 0;
-};
 
 class Velmora_S : public vbt::Form {
  public:
   Velmora_S();
 
+  // The sweep's start, then the surfaces, the device and the light for the window as it is.
+  void StartScene();
   void DirectDrawInit();
   void Direct3DInit();
+  // The frame loop: one pass after another until StopFlag is set.
   void RenderIt();
+  // One pass of the loop: build, draw, turn, copy to the window, run waiting messages, move the
+  // sweep, yield. Its stages are callable on their own for whoever times them.
+  void RenderPass();
+  void BuildFrame();    // the next frame number and its mesh
+  void DrawFrame();     // clear and draw the mesh into the back buffer
+  void TurnWorld();     // the world rotation the next frame is drawn with
+  void PresentFrame();  // the back buffer onto the window
+  void StepSweep();     // the wave's height and frequency, turning at their limits
+  // After the window changed size: surfaces, device and viewport made again at the new size,
+  // with the same light, transforms and sweep.
+  void ResizeScene();
 
   void Form_Load() override;
   void Form_Unload(int16_t& cancel) override;
@@ -33,20 +42,17 @@ class Velmora_S : public vbt::Form {
 
   vbt::PictureBox Pic_IME;
 
-  dx7::D3DMATRIX matWorld, matView, matProj;
-  dx7::D3DMATRIX matRotY, matRotZ;
-  int32_t FrameNo = 0;
-  vb::Bool StopFlag = vb::kFalse;
-  float WaveStep = 0;
-  vb::Number WaveHeight;
-  vb::Number WaveFreq;
-  WaveMesh Mesh;  // VertexList and VertexCount
-  struct {
-    float X = 0, Y = 0;
-    vb::Bool Seen = vb::kFalse;
-  } LastMouse;
-
-  PassTiming* timing = nullptr;
+  // The window's part of the scene state (saver/scene_state.h).
+  dx7::D3DMATRIX &matWorld = g_scene.matWorld, &matView = g_scene.matView,
+                 &matProj = g_scene.matProj;
+  dx7::D3DMATRIX &matRotY = g_scene.matRotY, &matRotZ = g_scene.matRotZ;
+  int32_t& FrameNo = g_scene.FrameNo;
+  vb::Bool& StopFlag = g_scene.StopFlag;
+  float& WaveStep = g_scene.WaveStep;
+  vb::Number& WaveHeight = g_scene.WaveHeight;
+  vb::Number& WaveFreq = g_scene.WaveFreq;
+  WaveMesh& Mesh = g_scene.Mesh;  // VertexList and VertexCount
+  decltype(g_scene.LastMouse)& LastMouse = g_scene.LastMouse;
 
  private:
   void EndScreenSaver();

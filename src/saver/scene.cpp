@@ -5,45 +5,24 @@
 
 namespace Velmora_B1 {
 
-namespace {
-std::unique_ptr<dx7::DirectX7> g_dx;
-}
-
 dx7::DirectX7& DX() {
-  if (!g_dx) g_dx = std::make_unique<dx7::DirectX7>();
-  return *g_dx;
+  if (!saver::g_scene.dx) saver::g_scene.dx = std::make_unique<dx7::DirectX7>();
+  return *saver::g_scene.dx;
 }
 
-std::shared_ptr<dx7::DirectDraw7> DDraw;
-dx7::DDSURFACEDESC2 SurfDesc;
-std::shared_ptr<dx7::DirectDrawSurface7> Primary;
-std::shared_ptr<dx7::DirectDrawSurface7> BackBuffer;
-std::shared_ptr<dx7::DirectDrawClipper> Clipper;
-plat::Rect WindowRect;
-plat::Rect SrcRect;
-std::shared_ptr<dx7::Direct3D7> D3D;
-std::shared_ptr<dx7::Direct3DDevice7> Device;
-dx7::D3DRECT ClearRect[1];
-dx7::D3DVIEWPORT7 Viewport;
-dx7::D3DMATERIAL7 Material;
-vb::Array<LightEntry> LightList;
-
-void ResetModuleState() {
-  g_dx.reset();
-  DDraw.reset();
-  SurfDesc = {};
-  Primary.reset();
-  BackBuffer.reset();
-  Clipper.reset();
-  WindowRect = {};
-  SrcRect = {};
-  D3D.reset();
-  Device.reset();
-  ClearRect[0] = {};
-  Viewport = {};
-  Material = {};
-  LightList = {};
-}
+std::shared_ptr<dx7::DirectDraw7>& DDraw = saver::g_scene.DDraw;
+dx7::DDSURFACEDESC2& SurfDesc = saver::g_scene.SurfDesc;
+std::shared_ptr<dx7::DirectDrawSurface7>& Primary = saver::g_scene.Primary;
+std::shared_ptr<dx7::DirectDrawSurface7>& BackBuffer = saver::g_scene.BackBuffer;
+std::shared_ptr<dx7::DirectDrawClipper>& Clipper = saver::g_scene.Clipper;
+plat::Rect& WindowRect = saver::g_scene.WindowRect;
+plat::Rect& SrcRect = saver::g_scene.SrcRect;
+std::shared_ptr<dx7::Direct3D7>& D3D = saver::g_scene.D3D;
+std::shared_ptr<dx7::Direct3DDevice7>& Device = saver::g_scene.Device;
+dx7::D3DRECT (&ClearRect)[1] = saver::g_scene.ClearRect;
+dx7::D3DVIEWPORT7& Viewport = saver::g_scene.Viewport;
+dx7::D3DMATERIAL7& Material = saver::g_scene.Material;
+vb::Array<LightEntry>& LightList = saver::g_scene.LightList;
 
 dx7::D3DVECTOR MakeVector(const float& x, const float& y, const float& z) {
   return {x, y, z};

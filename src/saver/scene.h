@@ -7,29 +7,28 @@
 #include "dx7/dx7.h"
 #include "runtime/array.h"
 #include "runtime/truth.h"
+#include "saver/scene_state.h"
 
 namespace Velmora_B1 {
 
-struct LightEntry {
-  dx7::D3DLIGHT7 light;
-  std::string name;
-};
+using saver::LightEntry;
 
-// The DirectX7 utility object, created on its first use.
+// The DirectX7 utility object, created on its first use. The names below refer into the
+// program's scene state (saver/scene_state.h).
 dx7::DirectX7& DX();
-extern std::shared_ptr<dx7::DirectDraw7> DDraw;
-extern dx7::DDSURFACEDESC2 SurfDesc;
-extern std::shared_ptr<dx7::DirectDrawSurface7> Primary;
-extern std::shared_ptr<dx7::DirectDrawSurface7> BackBuffer;
-extern std::shared_ptr<dx7::DirectDrawClipper> Clipper;
-extern plat::Rect WindowRect;
-extern plat::Rect SrcRect;
-extern std::shared_ptr<dx7::Direct3D7> D3D;
-extern std::shared_ptr<dx7::Direct3DDevice7> Device;
-extern dx7::D3DRECT ClearRect[1];
-extern dx7::D3DVIEWPORT7 Viewport;
-extern dx7::D3DMATERIAL7 Material;
-extern vb::Array<LightEntry> LightList;
+extern std::shared_ptr<dx7::DirectDraw7>& DDraw;
+extern dx7::DDSURFACEDESC2& SurfDesc;
+extern std::shared_ptr<dx7::DirectDrawSurface7>& Primary;
+extern std::shared_ptr<dx7::DirectDrawSurface7>& BackBuffer;
+extern std::shared_ptr<dx7::DirectDrawClipper>& Clipper;
+extern plat::Rect& WindowRect;
+extern plat::Rect& SrcRect;
+extern std::shared_ptr<dx7::Direct3D7>& D3D;
+extern std::shared_ptr<dx7::Direct3DDevice7>& Device;
+extern dx7::D3DRECT (&ClearRect)[1];
+extern dx7::D3DVIEWPORT7& Viewport;
+extern dx7::D3DMATERIAL7& Material;
+extern vb::Array<LightEntry>& LightList;
 
 dx7::D3DVECTOR MakeVector(const float& x, const float& y, const float& z);
 dx7::D3DCOLORVALUE MakeColorValue(const float& a, const float& r, const float& g, const float& b);
@@ -40,8 +39,5 @@ dx7::D3DLIGHT7 MakeLight(const int32_t& type, const dx7::D3DCOLORVALUE& ambient,
                          const float& attenuation2, const float& falloff, const float& phi,
                          const float& theta, const float& range);
 void AddLight(const dx7::D3DLIGHT7& light, const std::string& name, const vb::Bool& enable);
-
-// Back to the state at program start (the module is reused by tests and tools).
-void ResetModuleState();
 
 }  // namespace Velmora_B1

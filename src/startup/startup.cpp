@@ -7,10 +7,11 @@
 #include "platform/toolkit/form.h"
 #include "runtime/convert.h"
 #include "runtime/numparse.h"
+#include "saver/scene_state.h"
 
 namespace Velmora_B2 {
 
-std::optional<int32_t> CursorCount;
+std::optional<int32_t>& CursorCount = saver::g_scene.CursorCount;
 
 namespace {
 ModeWindows g_windows;

@@ -10,7 +10,8 @@
 namespace Velmora_B2 {
 
 // The cursor display count the last ShowCursor of the full-screen mode returned; empty until set.
-extern std::optional<int32_t> CursorCount;
+// It lives in the scene state (saver/scene_state.h).
+extern std::optional<int32_t>& CursorCount;
 
 // What each mode opens. The program wires the real windows; tests wire stand-ins.
 struct ModeWindows {

@@ -15,6 +15,7 @@
 //   xhelper unlike FILE.png X Y W H RRGGBB  how many pixels of that part differ from the colour
 //   xhelper box-picture FILE TEXT   the client area of the error box with TEXT, drawn headless,
 //                                   then "W H" of it and "X Y W H" of its OK button
+//   xhelper grab                 "free" when keyboard and pointer can be grabbed, else "grabbed"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -267,6 +268,19 @@ int main(int argc, char** argv) {
       if (kids) XFree(kids);
       std::printf("%u\n", mapped);
     }
+    return 0;
+  }
+  if (cmd == "grab") {
+    // Another client holding a grab makes ours fail with AlreadyGrabbed.
+    const Window root = DefaultRootWindow(d);
+    const bool keyboard =
+        XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    const bool pointer = XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                                      None, None, CurrentTime) == GrabSuccess;
+    XUngrabKeyboard(d, CurrentTime);
+    XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    std::puts(keyboard && pointer ? "free" : "grabbed");
     return 0;
   }
   if (cmd == "shot" && argc >= 3) {

@@ -10,6 +10,7 @@
 #include "headless_fixture.h"
 #include "runtime/random.h"
 #include "saver/scene.h"
+#include "saver/scene_state.h"
 #include "startup/run.h"
 #include "startup/startup.h"
 
@@ -41,7 +42,7 @@ class SaverExitTest : public HeadlessTest {
       }
       if (pump > 200) h.Queue({Kind::kKeyDown});  // a test that forgot to end the saver
     };
-    Velmora_B2::CursorCount.reset();
+    saver::ResetScene();
     return Velmora_B2::RunProgram();
   }
   // The calls that the exit path is about, in order.

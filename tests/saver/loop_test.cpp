@@ -6,11 +6,11 @@
 #include "dx7/fault.h"
 #include "runtime/random.h"
 #include "saver/scene.h"
-#include "saver_session.h"
+#include "support/saver_session.h"
 
 namespace {
 
-using render::SaverSession;
+using support::SaverSession;
 
 dx7::D3DMATRIX Rotation(float theta) {
   dx7::DirectX7 dx;
@@ -142,6 +142,57 @@ TEST(RenderLoop, FrameCounterOverflowEndsTheLoop) {
   }
   EXPECT_EQ(s.form->FrameNo, INT32_MAX);
   EXPECT_FALSE(s.form->Mesh.VertexList.Dimensioned());
+}
+
+}  // namespace
+
+namespace {
+
+// A host may resize the window under the running loop: the scene is made again at the new size
+// and carries on where it was, with the same light and sweep.
+TEST(RenderLoop, ResizeDrawsTheWholeNewAreaAndKeepsTheScene) {
+  SaverSession s(200, 150);
+  vb::ScriptRnd({0.5f, 0.5f, 0.5f});
+  s.stopAfter = 0;
+  plat::Image shot;
+  s.onCopied = [&](saver::Velmora_S&) { shot = s.h.Capture(); };
+  s.onPassEnd = [&](saver::Velmora_S& f) {
+    if (f.FrameNo == 3) {
+      f.Move(0, 0, 120 * 15, 90 * 15);
+      f.ResizeScene();
+    }
+    if (f.FrameNo == 6) vbt::Unload(f);
+  };
+  const float sweepAt6 = [] {
+    double h = 0.1;
+    for (int i = 0; i < 6; ++i) h += static_cast<double>(0.0005f);
+    return static_cast<float>(h);
+  }();
+  s.Run();
+  using namespace Velmora_B1;
+  EXPECT_EQ(s.form->FrameNo, 6);
+  EXPECT_EQ(SurfDesc.dwWidth, 120u);
+  EXPECT_EQ(SurfDesc.dwHeight, 90u);
+  EXPECT_EQ(SrcRect, (plat::Rect{0, 0, 120, 90}));
+  EXPECT_EQ(Viewport.dwWidth, 120);
+  EXPECT_EQ(Viewport.dwHeight, 90);
+  EXPECT_EQ(ClearRect[0].x2, 120);
+  EXPECT_EQ(ClearRect[0].y2, 90);
+  ASSERT_TRUE(LightList.Dimensioned());
+  EXPECT_EQ(LightList.UBound(), 0) << "the light is set again, not added";
+  EXPECT_TRUE(Device->GetLightEnable(0));
+  EXPECT_EQ(Device->GetRenderState(dx7::D3DRENDERSTATE_FILLMODE), dx7::D3DFILL_WIREFRAME);
+  EXPECT_TRUE(Same(Device->GetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION), s.form->matProj));
+  EXPECT_EQ(static_cast<float>(s.form->WaveHeight.value()), sweepAt6);
+  // The last frame drew into the smaller window: lit pixels spread over both halves of it.
+  int left = 0, right = 0;
+  for (int y = 0; y < 90; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      if (shot.At(x, y) != 0) ++(x < 60 ? left : right);
+    }
+  }
+  EXPECT_GT(left, 50);
+  EXPECT_GT(right, 50);
 }
 
 }  // namespace

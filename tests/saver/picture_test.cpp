@@ -10,11 +10,11 @@
 #include "runtime/random.h"
 #include "saver/scene.h"
 #include "saver/wave_mesh.h"
-#include "saver_session.h"
+#include "support/saver_session.h"
 
 namespace {
 
-using render::SaverSession;
+using support::SaverSession;
 
 struct V3 {
   double x, y, z;

@@ -11,6 +11,7 @@
 #include "headless_fixture.h"
 #include "runtime/random.h"
 #include "saver/saver_window.h"
+#include "saver/scene_state.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class BareSaver : public saver::Velmora_S {
 class SceneTest : public HeadlessTest {
  protected:
   SceneTest() {
-    ResetModuleState();
+    saver::ResetScene();
     vb::ScriptRnd({0.5f, 0.5f, 0.5f});
   }
   ~SceneTest() override { vb::ScriptRnd({}); }
@@ -43,7 +44,7 @@ TEST_F(SceneTest, SizesAndRectanglesFollowTheWindow) {
     int32_t w, h;
   } cases[] = {{{0, 0, 1024, 768}, 1024, 768}, {{-8, -8, 1032, 776}, 1040, 784}};
   for (const Case& c : cases) {
-    ResetModuleState();
+    saver::ResetScene();
     vb::ScriptRnd({0.5f, 0.5f, 0.5f});
     BareSaver s;
     Place(s, c.window);
@@ -129,7 +130,7 @@ TEST_F(SceneTest, LightColourComesFromThreeDrawsInOrder) {
                {0.1f, 0.9f, 0.3f, 2, 179, 6},
                {0.75f, 0.75f, 0.75f, 15, 150, 15}};
   for (const Case& c : cases) {
-    ResetModuleState();
+    saver::ResetScene();
     vb::ScriptRnd({c.u1, c.u2, c.u3});
     BareSaver s;
     Place(s, {0, 0, 64, 48});

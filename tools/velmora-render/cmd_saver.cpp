@@ -11,7 +11,7 @@
 #include "progress.h"
 #include "runtime/random.h"
 #include "saver/scene.h"
-#include "saver_session.h"
+#include "support/saver_session.h"
 
 namespace render {
 namespace {
@@ -42,7 +42,7 @@ void PrintVector(const std::string& name, const dx7::D3DVECTOR& c) {
 
 int CmdFrames(const FramesOptions& o) {
   ApplyLight(o);
-  SaverSession s(o.width, o.height);
+  support::SaverSession s(o.width, o.height);
   s.stopAfter = o.last;
   std::string failed;
   Progress progress("frames", o.last - o.first + 1);
@@ -67,7 +67,7 @@ int CmdFrames(const FramesOptions& o) {
 }
 
 int CmdSweep(const SweepOptions& o) {
-  SaverSession s(64, 48);
+  support::SaverSession s(64, 48);
   s.stopAfter = o.passes;
   Progress progress("sweep", o.passes, true);
   s.onPassEnd = [&](saver::Velmora_S& f) {
@@ -80,7 +80,7 @@ int CmdSweep(const SweepOptions& o) {
 }
 
 int CmdScene(const SceneOptions& o) {
-  SaverSession s(o.width, o.height);
+  support::SaverSession s(o.width, o.height);
   s.SetUpOnly();
   using namespace Velmora_B1;
   const saver::Velmora_S& f = *s.form;
@@ -148,21 +148,28 @@ int CmdBench(const BenchOptions& o) {
   const int32_t w = o.width, h = o.height, passes = o.passes;
   vb::ScriptRnd({0.5f, 0.5f, 0.5f});
   const double touch = TouchMicroseconds(w, h);
-  SaverSession s(w, h);
-  saver::PassTiming timing;
-  s.form->timing = &timing;
-  s.stopAfter = passes;
+  support::SaverSession s(w, h);
+  s.SetUpOnly();
+  saver::Velmora_S& f = *s.form;
+  // The whole pass as the frame loop runs it, then its main stages each on their own.
+  auto mean = [&](auto&& step) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int32_t i = 0; i < passes; ++i) step();
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(t1 - t0).count() / passes;
+  };
+  // The whole passes are the long part; the progress line counts them.
   Progress progress("bench", passes);
-  s.onPassEnd = [&](saver::Velmora_S& f) { progress.Step(f.FrameNo); };
-  s.Run();
+  int32_t done = 0;
+  const double pass = mean([&] { f.RenderPass(), progress.Step(++done); });
+  const double mesh = mean([&] { f.BuildFrame(); });
+  const double draw = mean([&] { f.DrawFrame(); });
+  const double present = mean([&] { f.PresentFrame(); });
   progress.Finish();
-  const double n = static_cast<double>(std::max<int64_t>(timing.passes, 1));
-  const double pass = timing.totalUs / n;
   std::printf(
       "size=%dx%d passes=%d fps=%.1f mesh_us=%.1f draw_us=%.1f present_us=%.1f touch_us=%.1f "
       "ratio=%.3f\n",
-      w, h, passes, 1e6 / pass, timing.meshUs / n, timing.drawUs / n, timing.presentUs / n, touch,
-      pass / touch);
+      w, h, passes, 1e6 / pass, mesh, draw, present, touch, pass / touch);
   return 0;
 }
 

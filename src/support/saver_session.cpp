@@ -1,24 +1,19 @@
-#include "saver_session.h"
+#include "support/saver_session.h"
 
-#include "saver/scene.h"
-#include "startup/startup.h"
+#include "runtime/resume.h"
+#include "saver/scene_state.h"
 
-namespace render {
+namespace support {
 
 SaverSession::SaverSession(int32_t width, int32_t height) {
   h.screen = {width, height, 15, 15};
   h.argumentText = "/s";
   h.logging = false;
   plat::Install(&h);
-  Velmora_B1::ResetModuleState();
-  Velmora_B2::CursorCount.reset();
+  saver::ResetScene();
   form = std::make_unique<saver::Velmora_S>();
   h.onPump = [this](int64_t) {
     if (onCopied && form->Loaded()) onCopied(*form);
-  };
-  h.onSleep = [this] {
-    if (onPassEnd) onPassEnd(*form);
-    if (stopAfter > 0 && form->FrameNo >= stopAfter && form->Loaded()) vbt::Unload(*form);
   };
 }
 
@@ -28,7 +23,13 @@ SaverSession::~SaverSession() {
 }
 
 void SaverSession::Run() {
-  vbt::Load(*form);
+  SetUpOnly();
+  form->StopFlag = vb::kFalse;
+  while (!vb::IsTrue(form->StopFlag)) {
+    if (!vb::Try([&] { form->RenderPass(); })) return;
+    if (onPassEnd) onPassEnd(*form);
+    if (stopAfter > 0 && form->FrameNo >= stopAfter && form->Loaded()) vbt::Unload(*form);
+  }
 }
 
 void SaverSession::SetUpOnly() {
@@ -36,4 +37,4 @@ void SaverSession::SetUpOnly() {
   vbt::Load(*form);
 }
 
-}  // namespace render
+}  // namespace support

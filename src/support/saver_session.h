@@ -1,6 +1,6 @@
 #pragma once
-// The real saver window run on a headless screen of a chosen size, with hooks at the points
-// of a pass where a tool or a test looks at it.
+// The real saver window on a headless screen of a chosen size, driven pass by pass through the
+// saver's own RenderPass, for the tools, benchmarks and tests that look at what it draws.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,10 +8,11 @@
 #include "platform/headless/headless.h"
 #include "saver/saver_window.h"
 
-namespace render {
+namespace support {
 
 class SaverSession {
  public:
+  // A fresh scene on a headless screen of width x height pixels, the window not yet loaded.
   SaverSession(int32_t width, int32_t height);
   ~SaverSession();
   SaverSession(const SaverSession&) = delete;
@@ -26,10 +27,12 @@ class SaverSession {
   // Unload the window at the end of this pass (0: never).
   int64_t stopAfter = 1;
 
-  // Loads the window: set-up, then the frame loop until it ends.
+  // Loads the window (its set-up), then runs passes as its frame loop would, until the window
+  // is unloaded (from outside, or at stopAfter) or a pass fails with a run-time error; the
+  // load handler ends its loop the same way.
   void Run();
-  // Loads the window with the frame loop ending at once: the set-up only.
+  // Loads the window with the frame loop ending at once: the set-up only. StopFlag stays set.
   void SetUpOnly();
 };
 
-}  // namespace render
+}  // namespace support

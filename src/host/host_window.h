@@ -1,0 +1,31 @@
+#pragma once
+// The saver window as a host's guest: the same scene, light, sweep and frame pass, drawn into
+// the window the host gives. The host owns that window and all input, so this window neither
+// places nor shows itself, and ignores keys and the mouse.
+#include <cstdint>
+
+#include "saver/saver_window.h"
+
+namespace host {
+
+class HostWindow : public saver::Velmora_S {
+ public:
+  // The scene for the window as the host made it; the loop is the caller's (RunHost).
+  void Form_Load() override { StartScene(); }
+  void Form_KeyDown(int16_t&, int16_t&) override {}
+  void Form_MouseDown(int16_t&, int16_t&, float&, float&) override {}
+  void Form_MouseMove(int16_t&, int16_t&, float&, float&) override {}
+};
+
+// What the host's side reports between passes.
+struct HostEvents {
+  virtual ~HostEvents() = default;
+  virtual bool ShouldStop() = 0;  // a signal came, or the window is gone
+  virtual bool TakeResize() = 0;  // the window changed size since the last call
+};
+
+// Loads the window, then runs the saver's pass until the host side says stop, making the scene
+// again after each resize. Returns false when a pass failed (the message is on stderr).
+bool RunHost(HostWindow& window, HostEvents& events);
+
+}  // namespace host

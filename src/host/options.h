@@ -1,0 +1,26 @@
+#pragma once
+// The host program's command line and environment: which window to draw into.
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Options {
+  unsigned long window = 0;  // 0: the root window
+  bool help = false;
+  bool version = false;
+};
+
+// A window id as hosts write it: hexadecimal with 0x, or decimal. False for anything else,
+// for 0 and for ids beyond 32 bits.
+bool ParseWindowId(const std::string& text, unsigned long& id);
+
+// The window is --window-id ID (or -window-id), else $XSCREENSAVER_WINDOW (`environmentWindow`,
+// null when unset), else with -root or --root the root window. Without any of them there is
+// nowhere to draw. Returns an empty string, or what is wrong.
+std::string ParseOptions(const std::vector<std::string>& args, const char* environmentWindow,
+                         Options& out);
+
+extern const char* const kUsage;
+
+}  // namespace host

@@ -1,0 +1,7 @@
+#include "saver/scene_state.h"
+
+namespace saver {
+
+SceneState g_scene;
+
+}  // namespace saver

@@ -1,0 +1,363 @@
+#!/usr/bin/env bash
+# The installed Velmora under the real screen-saver hosts: the tree `cmake --install` makes in a
+# temporary DESTDIR, velmora-xss under the xscreensaver daemon and under xsecurelock (each on an
+# X server of its own), in a window of ours on $DISPLAY, and the .deb that cpack makes.
+# Needs DISPLAY (scripts/test starts Xvfb) and BUILD_DIR, XHELPER, SHOT_DIR.
+set -u
+: "${BUILD_DIR:?}" "${XHELPER:?}" "${SHOT_DIR:?}"
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  echo "host tests: FAILED: no X display (run them through scripts/test, which starts Xvfb)" >&2
+  exit 1
+fi
+for tool in xscreensaver xscreensaver-command xsecurelock xmllint man dpkg-deb dpkg-shlibdeps \
+  xdotool xwininfo runuser cpack; do
+  command -v "$tool" >/dev/null || { echo "host tests: FAILED: $tool is missing (scripts/setup)" >&2; exit 1; }
+done
+
+tmp=$(mktemp -d)
+# The daemon runs as nobody, which must read our files and write its home.
+chmod 755 "$tmp"
+failures=0
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "  ok: $*"; }
+
+# Whether process $1 has ended (a zombie its parent has not reaped yet draws nothing either).
+ended() { [ ! -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+# Waits up to $2 seconds for every process in $1 (a list) to end.
+wait_ended() {
+  local i p left
+  for i in $(seq 1 $(($2 * 50))); do
+    left=0
+    for p in $1; do ended "$p" || left=1; done
+    [ "$left" = 0 ] && return 0
+    sleep 0.02
+  done
+  return 1
+}
+# Our installed program's processes (the temporary tree's path is in their command line).
+ours() { pgrep -f "^$PROGRAM( |\$)" | tr '\n' ' '; }
+# Waits up to 5 s for at least $1 of them; prints their pids.
+wait_ours() {
+  local i found
+  for i in $(seq 1 50); do
+    found=$(ours)
+    if [ "$(echo "$found" | wc -w)" -ge "$1" ]; then echo "$found"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+# Lit pixels and changed pixels of a part of the screen over 0.3 s: "LIT CHANGED".
+animation() {  # animation X Y W H
+  "$XHELPER" shot "$tmp/a1.png" "$@" && sleep 0.3 && "$XHELPER" shot "$tmp/a2.png" "$@" || {
+    echo "0 0"; return
+  }
+  echo "$("$XHELPER" lit "$tmp/a1.png" 0 0 "$3" "$4") $("$XHELPER" diff "$tmp/a1.png" "$tmp/a2.png" "$3" "$4")"
+}
+expect_animates() {  # expect_animates WHAT X Y W H
+  local what=$1 lit changed
+  shift
+  read -r lit changed < <(animation "$@")
+  if [ "$lit" -gt 2000 ] && [ "$changed" -gt 1000 ]; then
+    pass "$what shows the wave and it moves ($lit lit, $changed changed)"
+  else
+    fail "$what: $lit pixels lit, $changed changed in 0.3 s"
+  fi
+}
+# A private X server of the given size on a free display, for one part of the tests; its
+# DISPLAY replaces ours until stop_own_xvfb.
+start_own_xvfb() {
+  local n
+  OUTER_DISPLAY=$DISPLAY
+  for n in $(seq 141 190); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  Xvfb ":$n" -screen 0 "$1" -nolisten tcp -dpi 96 >/dev/null 2>&1 &
+  OWN_XVFB=$!
+  pids+=("$OWN_XVFB")
+  local i
+  for i in $(seq 1 100); do
+    if [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+    kill -0 "$OWN_XVFB" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "no X server of $1 could start"
+  return 1
+}
+stop_own_xvfb() {
+  kill "$OWN_XVFB" 2>/dev/null
+  wait "$OWN_XVFB" 2>/dev/null
+  export DISPLAY=$OUTER_DISPLAY
+}
+
+echo "== install tree"
+dest=$tmp/dest
+if ! DESTDIR=$dest cmake --install "$BUILD_DIR" --prefix /usr >"$tmp/install.log" 2>&1; then
+  fail "cmake --install failed: $(tail -n 3 "$tmp/install.log")"
+fi
+chmod -R a+rX "$dest" 2>/dev/null
+PROGRAM=$dest/usr/libexec/xscreensaver/velmora-xss
+for f in bin/velmora bin/velmora-render libexec/xscreensaver/velmora-xss; do
+  [ -x "$dest/usr/$f" ] && pass "installs $f" || fail "no program $f"
+done
+for f in share/xscreensaver/config/velmora-xss.xml share/man/man6/velmora.6 \
+  share/man/man6/velmora-xss.6 share/man/man1/velmora-render.1 \
+  share/applications/velmora-settings.desktop share/doc/velmora/README.md \
+  share/doc/velmora/LICENSE; do
+  [ -s "$dest/usr/$f" ] && pass "installs $f" || fail "no file $f"
+done
+other=$(DESTDIR=$tmp/dest2 cmake --install "$BUILD_DIR" --prefix /opt/velmora 2>&1 |
+  grep -c "Installing: $tmp/dest2/opt/velmora/")
+[ "$other" -ge 10 ] && pass "another prefix takes every file ($other)" || fail "prefix /opt/velmora: $other files"
+grep -q "Copyright (c) 2026 The Velmora developers" "$dest/usr/share/doc/velmora/LICENSE" &&
+  grep -q "^MIT License" "$dest/usr/share/doc/velmora/LICENSE" && pass "the licence is MIT" || fail "LICENSE text"
+grep -q '^Exec=velmora /c$' "$dest/usr/share/applications/velmora-settings.desktop" &&
+  pass "the desktop entry opens the settings" || fail "desktop entry Exec"
+
+xml=$dest/usr/share/xscreensaver/config/velmora-xss.xml
+if xmllint --noout "$xml" 2>"$tmp/xml.err"; then pass "the description is well formed"; else fail "xmllint: $(cat "$tmp/xml.err")"; fi
+[ "$(xmllint --xpath 'string(/screensaver/@name)' "$xml")" = velmora-xss ] &&
+  [ "$(xmllint --xpath 'string(/screensaver/@_label)' "$xml")" = Velmora ] &&
+  [ "$(xmllint --xpath 'string(/screensaver/command/@arg)' "$xml")" = --root ] &&
+  [ -n "$(xmllint --xpath 'string(/screensaver/_description)' "$xml" | tr -d '[:space:]')" ] &&
+  pass "the description names velmora-xss, Velmora and --root" || fail "the description's names"
+# Every option the program takes is declared (the settings tool drops the others).
+for opt in --root --window-id; do
+  grep -q -- "\"$opt[\" ]" "$xml" && pass "declares $opt" || fail "the description lacks $opt"
+done
+"$PROGRAM" --help 2>&1 | grep -q -- --window-id || fail "--help does not list --window-id"
+
+for page in man6/velmora.6 man6/velmora-xss.6 man1/velmora-render.1; do
+  out=$(MANWIDTH=80 man -l "$dest/usr/share/man/$page" 2>"$tmp/man.err" | col -b)
+  name=$(basename "$page" | sed 's/\.[0-9]$//')
+  if [ -n "$out" ] && [ ! -s "$tmp/man.err" ] && echo "$out" | grep -q "^NAME" &&
+    echo "$out" | grep -q "$name"; then
+    pass "man -l renders $page"
+  else
+    fail "man -l $page: $(head -n 3 "$tmp/man.err")"
+  fi
+done
+
+echo "== package"
+if (cd "$tmp" && cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/cpack.log" 2>&1); then
+  deb=$(ls "$tmp"/pkg/*.deb 2>/dev/null | head -n 1)
+else
+  deb=""
+  fail "cpack failed: $(tail -n 3 "$tmp/cpack.log")"
+fi
+if [ -n "$deb" ]; then
+  info=$(dpkg-deb --info "$deb")
+  contents=$(dpkg-deb --contents "$deb")
+  depends=$(echo "$info" | sed -n 's/^ Depends: //p')
+  for lib in libc6 libstdc++6 libsdl2-2.0-0 libx11-6; do
+    echo "$depends" | grep -q "\b$lib\b" && pass "the .deb depends on $lib" || fail "Depends lacks $lib: $depends"
+  done
+  echo "$info" | grep -q "^ Package: velmora$" && pass "the package is named velmora" || fail "package name"
+  for f in usr/bin/velmora usr/bin/velmora-render usr/libexec/xscreensaver/velmora-xss \
+    usr/share/xscreensaver/config/velmora-xss.xml usr/share/man/man6/velmora-xss.6 \
+    usr/share/doc/velmora/LICENSE; do
+    echo "$contents" | grep -q " \./$f$" && pass "the .deb holds $f" || fail "the .deb lacks $f"
+  done
+else
+  fail "cpack made no .deb"
+fi
+
+echo "== velmora-xss in a window of ours"
+mkfifo "$tmp/host.in"
+"$XHELPER" parent 400 300 "Velmora-xss host" <"$tmp/host.in" >"$tmp/host.out" &
+pids+=("$!")
+exec {hostfd}>"$tmp/host.in"
+for i in $(seq 1 50); do [ -s "$tmp/host.out" ] && break; sleep 0.1; done
+host=$(head -n 1 "$tmp/host.out")
+root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+mapped_before=$("$XHELPER" mapped-children "$root")
+hexhost=$(printf '0x%x' "$host")
+( exec {hostfd}>&-; exec "$PROGRAM" --window-id "$hexhost" 2>"$tmp/xss.err" ) &
+guest=$!
+pids+=("$guest")
+sleep 1
+read -r hx hy _ < <("$XHELPER" geometry "$host")
+expect_animates "the window" "$hx" "$hy" 400 300
+[ "$("$XHELPER" mapped-children "$root")" = "$mapped_before" ] && pass "maps no window of its own" ||
+  fail "the top-level windows changed from $mapped_before"
+[ "$("$XHELPER" grab)" = free ] && pass "grabs neither keyboard nor pointer" || fail "keyboard or pointer grabbed"
+xdotool mousemove $((hx + 100)) $((hy + 100)) mousemove $((hx + 250)) $((hy + 200)) click 1 \
+  key Escape key a key Return 2>/dev/null
+sleep 0.5
+ended "$guest" && fail "ended on key presses or pointer moves" || pass "keeps running through keys and the pointer"
+xdotool windowsize "$host" 640 480
+sleep 0.7
+"$XHELPER" shot "$tmp/big.png" "$hx" "$hy" 640 480
+beyond=$(($("$XHELPER" lit "$tmp/big.png" 400 0 240 480) + $("$XHELPER" lit "$tmp/big.png" 0 300 400 180)))
+[ "$beyond" -gt 500 ] && pass "follows a resize: draws beyond the old size ($beyond lit)" ||
+  fail "after the resize only $beyond pixels lit beyond the old size"
+expect_animates "the resized window" "$hx" "$hy" 640 480
+t0=$(date +%s%N)
+kill -TERM "$guest"
+if wait_ended "$guest" 1; then
+  wait "$guest"
+  status=$?
+  [ "$status" = 0 ] && pass "SIGTERM ends it with status 0 in $((($(date +%s%N) - t0) / 1000000)) ms" ||
+    fail "SIGTERM: status $status"
+else
+  fail "still running 1 s after SIGTERM"
+fi
+for sig in INT HUP; do
+  ( exec {hostfd}>&-; exec "$PROGRAM" --window-id "$host" 2>>"$tmp/xss.err" ) &
+  guest=$!
+  pids+=("$guest")
+  sleep 0.5
+  kill -"$sig" "$guest"
+  if wait_ended "$guest" 1; then
+    wait "$guest"
+    status=$?
+    [ "$status" = 0 ] && pass "SIG$sig ends it with status 0" || fail "SIG$sig: status $status"
+  else
+    fail "still running 1 s after SIG$sig"
+  fi
+done
+( exec {hostfd}>&-; XSCREENSAVER_WINDOW=$host exec "$PROGRAM" --root 2>>"$tmp/xss.err" ) &
+guest=$!
+pids+=("$guest")
+sleep 0.7
+expect_animates "the window of \$XSCREENSAVER_WINDOW (decimal)" "$hx" "$hy" 640 480
+exec {hostfd}>&-  # the helper destroys its window
+if wait_ended "$guest" 1; then
+  wait "$guest"
+  status=$?
+  [ "$status" = 0 ] && pass "ends with status 0 when its window is destroyed" || fail "window destroyed: status $status"
+else
+  fail "still running 1 s after its window was destroyed"
+fi
+[ -s "$tmp/xss.err" ] && fail "said on stderr: $(head -n 3 "$tmp/xss.err")"
+"$PROGRAM" --window-id 0x7ffffff 2>"$tmp/bad.err"
+status=$?
+[ "$status" = 1 ] && grep -q "no window 0x7ffffff" "$tmp/bad.err" && pass "an id that is no window: a message and status 1" ||
+  fail "a dead id gave status $status: $(cat "$tmp/bad.err")"
+for args in "" "--window-id" "--window-id nothing" "/s"; do
+  # shellcheck disable=SC2086
+  env -u XSCREENSAVER_WINDOW "$PROGRAM" $args 2>"$tmp/bad.err" </dev/null
+  status=$?
+  [ "$status" = 1 ] && [ -s "$tmp/bad.err" ] && pass "'velmora-xss $args': a message and status 1" ||
+    fail "'velmora-xss $args' gave status $status"
+done
+
+echo "== under the xscreensaver daemon"
+if start_own_xvfb 960x600x24; then
+  home=$tmp/home
+  mkdir "$home"
+  cat >"$home/.xscreensaver" <<EOF
+timeout: 1:00:00
+cycle: 0
+mode: one
+selected: 0
+fade: False
+unfade: False
+splash: False
+lock: False
+dpmsEnabled: False
+programs: \\
+  "Velmora" $PROGRAM --root \\n\\
+
+EOF
+  chown -R nobody "$home"
+  # The daemon refuses to run hacks as root: it runs as nobody, with our files readable to it.
+  sanitizer_env=()
+  if [ -n "${LSAN_OPTIONS:-}" ]; then
+    supp=$(echo "$LSAN_OPTIONS" | sed -n 's/.*suppressions=\([^:]*\).*/\1/p')
+    if [ -n "$supp" ] && [ -r "$supp" ]; then cp "$supp" "$tmp/lsan.supp"; chmod a+r "$tmp/lsan.supp"; fi
+    sanitizer_env=(LSAN_OPTIONS="suppressions=$tmp/lsan.supp" ASAN_OPTIONS="${ASAN_OPTIONS:-}")
+  fi
+  as_nobody() { runuser -u nobody -- env HOME="$home" DISPLAY="$DISPLAY" "${sanitizer_env[@]}" "$@"; }
+  as_nobody xscreensaver -no-splash >"$tmp/daemon.log" 2>&1 &
+  daemon=$!
+  pids+=("$daemon")
+  for i in $(seq 1 50); do as_nobody xscreensaver-command -version >/dev/null 2>&1 && break; sleep 0.1; done
+  as_nobody xscreensaver-command -select 1 >/dev/null 2>&1 || fail "xscreensaver-command -select 1 failed"
+  if running=$(wait_ours 1); then
+    set -- $running
+    guest=$1
+    win=$(tr '\0' '\n' <"/proc/$guest/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
+    if [ -n "$win" ] && "$XHELPER" geometry "$((win))" >/dev/null 2>&1; then
+      pass "runs on the daemon's window ($win)"
+    else
+      fail "not on a window of the daemon (XSCREENSAVER_WINDOW=$win)"
+    fi
+    sleep 0.7
+    expect_animates "the screen under the daemon" 0 0 960 600
+    "$XHELPER" shot "$SHOT_DIR/velmora-xscreensaver.png" 2>/dev/null
+    t0=$(date +%s%N)
+    as_nobody xscreensaver-command -deactivate >/dev/null 2>&1
+    if wait_ended "$guest" 1; then
+      pass "-deactivate ends it in $((($(date +%s%N) - t0) / 1000000)) ms"
+    else
+      fail "still running 1 s after -deactivate"
+    fi
+  else
+    fail "the daemon started no velmora-xss: $(tail -n 5 "$tmp/daemon.log")"
+  fi
+  as_nobody xscreensaver-command -exit >/dev/null 2>&1
+  wait_ended "$daemon" 3 || kill "$daemon" 2>/dev/null
+  wait "$daemon" 2>/dev/null
+  stop_own_xvfb
+fi
+
+echo "== under xsecurelock, two monitors"
+if start_own_xvfb 2048x768x24; then
+  XSECURELOCK_SAVER=$PROGRAM XSECURELOCK_NO_XRANDR=1 xsecurelock >"$tmp/xsecurelock.log" 2>&1 &
+  locker=$!
+  pids+=("$locker")
+  if running=$(wait_ours 2); then
+    set -- $running
+    [ $# = 2 ] && pass "two instances, one a monitor" || fail "$# instances for two monitors"
+    sleep 0.7
+    expect_animates "the left half" 0 0 1024 768
+    expect_animates "the right half" 1024 0 1024 768
+    t0=$(date +%s%N)
+    kill -TERM "$locker"
+    if wait_ended "$*" 1; then
+      pass "kill -TERM of xsecurelock ends both in $((($(date +%s%N) - t0) / 1000000)) ms"
+    else
+      fail "an instance still runs 1 s after xsecurelock was told to end"
+    fi
+  else
+    fail "xsecurelock started fewer than two: $(ours); $(tail -n 5 "$tmp/xsecurelock.log")"
+  fi
+  wait_ended "$locker" 3 || kill -KILL "$locker" 2>/dev/null
+  wait "$locker" 2>/dev/null
+  stop_own_xvfb
+fi
+
+echo "== on a 16-bit screen (pixels converted, no shared memory)"
+if start_own_xvfb 640x400x16; then
+  "$PROGRAM" --root 2>"$tmp/16.err" &
+  guest=$!
+  pids+=("$guest")
+  sleep 0.7
+  expect_animates "the 16-bit root window" 0 0 640 400
+  kill -TERM "$guest"
+  wait_ended "$guest" 1 && wait "$guest" && [ ! -s "$tmp/16.err" ] && pass "ends cleanly" ||
+    fail "on 16 bits: $(cat "$tmp/16.err")"
+  stop_own_xvfb
+fi
+
+left=$(ours)
+[ -z "$left" ] || { fail "processes left behind: $left"; kill $left 2>/dev/null; }
+
+echo
+if [ "$failures" -ne 0 ]; then
+  echo "host tests: $failures FAILED"
+  exit 1
+fi
+echo "host tests: all passed"
