@@ -37,6 +37,7 @@ class SaverExitTest : public HeadlessTest {
   int Run(const std::string& args) {
     h.argumentText = args;
     h.onPump = [this](int64_t pump) {
+      if (!h.OurWindows().empty()) saver_ = h.OurWindows()[0]->Handle();
       for (const auto& [when, e] : script_) {
         if (when == pump) h.Queue(e);
       }
@@ -56,7 +57,10 @@ class SaverExitTest : public HeadlessTest {
     }
     return out;
   }
+  // The saver window's handle, as the platform gave it.
+  std::string Saver() const { return std::to_string(saver_); }
   std::vector<std::pair<int64_t, headless::InputEvent>> script_;
+  plat::Hwnd saver_ = 0;
 };
 
 const Log kNtExit = {"ShowCursor(0) = -1", "SystemParametersInfoA(97, 0, null, 0)",
@@ -70,7 +74,7 @@ TEST_F(SaverExitTest, KeyOrButtonEndsTheSaverOnNt) {
     EXPECT_EQ(Run("/s"), 0);
     EXPECT_EQ(ExitCalls(), kNtExit);
     EXPECT_EQ(h.cursorCount, 0);
-    EXPECT_EQ(h.pumps % 1000, 4) << "no pass after the one that handled the input";
+    EXPECT_EQ(h.pumps, 4) << "no pass after the one that handled the input";
     h.pumps = 0;
   }
 }
@@ -91,9 +95,9 @@ TEST_F(SaverExitTest, WindowIsFullScreenTopmostAndTitled) {
   };
   Run("/s");
   EXPECT_TRUE(checked);
-  EXPECT_NE(std::find(h.log.begin(), h.log.end(),
-                      "SetWindowPos(" + std::to_string(0x1000) + ", -1, 0, 0, 0, 0, 19)"),
-            h.log.end());
+  EXPECT_NE(
+      std::find(h.log.begin(), h.log.end(), "SetWindowPos(" + Saver() + ", -1, 0, 0, 0, 0, 19)"),
+      h.log.end());
 }
 
 TEST_F(SaverExitTest, MouseMovementMustChangeBothCoordinatesOfTheFirstPosition) {
@@ -121,14 +125,14 @@ TEST_F(SaverExitTest, Windows9xAsksForThePasswordUntilItPasses) {
   h.verifyResults = {0, 1};
   script_ = {{2, {Kind::kKeyDown}}, {4, {Kind::kMouseDown}}};
   EXPECT_EQ(Run("/s"), 0);
-  EXPECT_EQ(ExitCalls(),
-            (Log{"ShowCursor(0) = -1",
-                 // first attempt: shown for the dialog, hidden again on failure
-                 "ShowCursor(-1) = 0", "VerifyScreenSavePwd(4096) = 0", "ShowCursor(0) = -1",
-                 // second attempt passes
-                 "ShowCursor(-1) = 0", "VerifyScreenSavePwd(4096) = 1",
-                 "SystemParametersInfoA(97, 0, null, 0)", "ShowCursor(0) = -1",
-                 "SystemParametersInfoA(17, 1, null, 0)", "EndProgram"}));
+  EXPECT_EQ(ExitCalls(), (Log{"ShowCursor(0) = -1",
+                              // first attempt: shown for the dialog, hidden again on failure
+                              "ShowCursor(-1) = 0", "VerifyScreenSavePwd(" + Saver() + ") = 0",
+                              "ShowCursor(0) = -1",
+                              // second attempt passes
+                              "ShowCursor(-1) = 0", "VerifyScreenSavePwd(" + Saver() + ") = 1",
+                              "SystemParametersInfoA(97, 0, null, 0)", "ShowCursor(0) = -1",
+                              "SystemParametersInfoA(17, 1, null, 0)", "EndProgram"}));
   EXPECT_EQ(h.cursorCount, -1);
 }
 
@@ -140,7 +144,7 @@ TEST_F(SaverExitTest, APasswordServiceThatCannotLoadIsAFailedCheck) {
   const Log calls = ExitCalls();
   ASSERT_GE(calls.size(), 4u);
   EXPECT_EQ(calls[1], "ShowCursor(-1) = 0");
-  EXPECT_EQ(calls[2], "VerifyScreenSavePwd(4096) failed to load");
+  EXPECT_EQ(calls[2], "VerifyScreenSavePwd(" + Saver() + ") failed to load");
   EXPECT_EQ(calls[3], "ShowCursor(0) = -1");
   EXPECT_EQ(calls.size(), 4u) << "the saver went on, then was closed from outside";
 }
