@@ -25,6 +25,8 @@ void CatchEndSignals() {
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &sa, nullptr);
+  // A server that goes away is reported by Xlib's I/O error handler, not by a silent SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 class Events : public host::HostEvents {

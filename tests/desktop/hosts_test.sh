@@ -245,6 +245,10 @@ fi
 status=$?
 [ "$status" = 1 ] && grep -q "no window 0x7ffffff" "$tmp/bad.err" && pass "an id that is no window: a message and status 1" ||
   fail "a dead id gave status $status: $(cat "$tmp/bad.err")"
+env -u DISPLAY "$PROGRAM" --root 2>"$tmp/bad.err" </dev/null
+status=$?
+[ "$status" = 1 ] && grep -q "cannot open the X display" "$tmp/bad.err" && pass "no display: a message and status 1" ||
+  fail "without DISPLAY: status $status, $(cat "$tmp/bad.err")"
 for args in "" "--window-id" "--window-id nothing" "/s"; do
   # shellcheck disable=SC2086
   env -u XSCREENSAVER_WINDOW "$PROGRAM" $args 2>"$tmp/bad.err" </dev/null

@@ -25,9 +25,10 @@ TEST(HostOptions, WindowComesFromTheOptionThenTheEnvironmentThenRoot) {
   } cases[] = {
       {{"--window-id", "0x2a00007"}, nullptr, 0x2a00007, nullptr},
       {{"-window-id", "44040199"}, nullptr, 44040199, nullptr},
-      {{"--window-id", "0X1F"}, "0x99", 0x1f, nullptr},  // the option wins
-      {{"--root"}, "0x400001", 0x400001, nullptr},       // xscreensaver: hex variable
-      {{"-root"}, "4194305", 4194305, nullptr},          // xsecurelock: decimal variable
+      {{"--window-id", "0X1F"}, "0x99", 0x1f, nullptr},             // the option wins
+      {{"--root", "--window-id", "0x2a"}, nullptr, 0x2a, nullptr},  // a settings preview
+      {{"--root"}, "0x400001", 0x400001, nullptr},                  // xscreensaver: hex variable
+      {{"-root"}, "4194305", 4194305, nullptr},                     // xsecurelock: decimal variable
       {{"--root"}, nullptr, 0, nullptr},
       {{"-root"}, "", 0, nullptr},
       {{}, "0x400001", 0x400001, nullptr},
