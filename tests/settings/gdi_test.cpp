@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+#include <vector>
+
 #include "platform/toolkit/text.h"
 
 namespace {
@@ -74,6 +78,85 @@ TEST(Text, CoverageBlendsTheColourAndKeepsToTheClip) {
   EXPECT_EQ(img.At(2, 1), 0x000000u);
   EXPECT_EQ(img.At(3, 0), 0x000000u) << "outside the clip";
   EXPECT_EQ(img.At(0, 2), 0x000000u) << "below the mask";
+}
+
+}  // namespace
+
+namespace {
+
+// What one fill leaves: the pixels and the rectangles it reported as changed.
+struct Drawn {
+  std::vector<uint32_t> pixels;
+  std::vector<plat::Rect> changed;
+};
+
+Drawn Fill(void (*fill)(plat::DeviceContext&, const plat::Point*, int32_t),
+           const std::vector<plat::Point>& pts, plat::Rect area, bool hollow) {
+  Drawn d;
+  plat::Image image(120, 90, 0x111111);
+  plat::DeviceContext dc;
+  dc.image = &image;
+  dc.area = area;
+  dc.brush = 0x00FF00;
+  dc.pen = 0x0000FF;
+  dc.hollowBrush = hollow;
+  dc.changed = [&](const plat::Rect& r) { d.changed.push_back(r); };
+  fill(dc, pts.data(), static_cast<int32_t>(pts.size()));
+  d.pixels = image.pixels;
+  return d;
+}
+
+TEST(Gdi, PolygonFillMatchesThePlainFillPixelForPixel) {
+  std::mt19937 rng(7);
+  const plat::Rect areas[] = {{0, 0, 120, 90}, {13, 7, 101, 77}, {50, 40, 51, 41}};
+  struct Spread {
+    int32_t lo, hi;
+  };
+  // The last spread passes the range where the edges are walked in integers; its outlines are
+  // long, so it has few cases.
+  const Spread spreads[] = {{-20, 140}, {30, 60}, {-3000, 3000}, {-(1 << 20), 1 << 20}};
+  int cases = 0;
+  for (const plat::Rect& area : areas) {
+    for (const Spread& sp : spreads) {
+      std::uniform_int_distribution<int32_t> at(sp.lo, sp.hi);
+      for (int32_t n : {2, 3, 4, 4, 4, 5, 7, 12}) {
+        const bool far = sp.hi > 100000;
+        if (far && n > 4) continue;
+        for (int k = 0; k < (far ? 1 : 150); ++k) {
+          std::vector<plat::Point> pts;
+          for (int32_t i = 0; i < n; ++i) pts.push_back({at(rng), at(rng)});
+          if (far) pts[0] = {(1 << 19) + 3, -5}, pts[1] = {40, 20};  // one corner far out
+          if (k % 5 == 0 && n >= 3) pts[2] = pts[1];                 // a repeated corner
+          if (k % 7 == 0 && n >= 3) pts[2] = {2 * pts[1].x - pts[0].x, 2 * pts[1].y - pts[0].y};
+          if (k % 11 == 0 && n >= 2) pts[1].y = pts[0].y;  // a level edge
+          for (bool hollow : {false, true}) {
+            const Drawn fast = Fill(toolkit::FillPolygon, pts, area, hollow);
+            const Drawn plain = Fill(toolkit::FillPolygonPlain, pts, area, hollow);
+            ASSERT_EQ(fast.pixels, plain.pixels) << "case " << cases;
+            ASSERT_EQ(fast.changed.size(), plain.changed.size()) << "case " << cases;
+            for (size_t i = 0; i < fast.changed.size(); ++i) {
+              EXPECT_TRUE(fast.changed[i] == plain.changed[i]) << "case " << cases;
+            }
+            ++cases;
+          }
+        }
+      }
+    }
+  }
+  // The dialog's own shape: the cells of a rotated grid, small and convex or nearly so.
+  for (int turn = 0; turn < 400; ++turn) {
+    const double a = turn * 0.071, c = std::cos(a), s = std::sin(a);
+    auto corner = [&](int i, int j) {
+      const double x = 15.0 * i, y = 15.0 * j * (0.3 + 0.7 * std::abs(std::sin(a * 1.7)));
+      return plat::Point{60 + static_cast<int32_t>(std::lround(x * c - y * s)),
+                         45 + static_cast<int32_t>(std::lround(x * s + y * c))};
+    };
+    const std::vector<plat::Point> quad = {corner(-1, -1), corner(0, -1), corner(0, 0),
+                                           corner(-1, 0)};
+    EXPECT_EQ(Fill(toolkit::FillPolygon, quad, areas[0], false).pixels,
+              Fill(toolkit::FillPolygonPlain, quad, areas[0], false).pixels)
+        << "turn " << turn;
+  }
 }
 
 }  // namespace

@@ -40,6 +40,30 @@ void Segment(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
   int32_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
   const int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
   int32_t err = dx + dy;
+  const int32_t w = dc.area.right - dc.area.left, h = dc.area.bottom - dc.area.top;
+  if (std::min(x1, x2) >= 0 && std::min(y1, y2) >= 0 && std::max(x1, x2) < w &&
+      std::max(y1, y2) < h) {
+    // Wholly inside (every step lies between the ends): no test a pixel. The steps only ever
+    // move towards the end, so the first and the last pixel drawn bound them all.
+    if (x1 == x2 && y1 == y2) return;
+    const int32_t left = dc.area.left, top = dc.area.top;
+    uint32_t* base = dc.image->Row(top) + left;
+    const ptrdiff_t pitch = h > 1 ? dc.image->Row(top + 1) - dc.image->Row(top) : 0;
+    b.Add(x1 + left, y1 + top);
+    int32_t lx = x1, ly = y1;
+    while (x1 != x2 || y1 != y2) {
+      base[y1 * pitch + x1] = pixel;
+      lx = x1, ly = y1;
+      // The same steps as below, without branches.
+      const int32_t e2 = 2 * err;
+      const bool mx = e2 >= dy, my = e2 <= dx;
+      err += (mx ? dy : 0) + (my ? dx : 0);
+      x1 += mx ? sx : 0;
+      y1 += my ? sy : 0;
+    }
+    b.Add(lx + left, ly + top);
+    return;
+  }
   while (x1 != x2 || y1 != y2) {
     Put(dc, x1, y1, pixel, b);
     const int32_t e2 = 2 * err;
@@ -69,7 +93,209 @@ void DrawLine(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
   Notify(dc, b);
 }
 
+namespace {
+
+// A run of one pixel value, eight at a time where it can.
+void FillPixels(uint32_t* p, int32_t n, uint32_t v) {
+  const uint64_t two = (uint64_t{v} << 32) | v;
+  const uint64_t q[4] = {two, two, two, two};
+  if (n < 8) {
+    for (int32_t i = 0; i < n; ++i) p[i] = v;
+    return;
+  }
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) std::memcpy(p + i, q, sizeof q);
+  if (i < n) std::memcpy(p + n - 8, q, sizeof q);  // the rest, overlapping the last eight
+}
+
+// The pairs of crossings of one row, as columns (before the area's offset), drawn in brush.
+// Returns the columns filled as lo and hi (inclusive); lo > hi when none.
+struct Filled {
+  int32_t lo, hi;
+};
+Filled FillRowBetween(const DeviceContext& dc, int32_t iy, int32_t* xs, int32_t k) {
+  if (k == 2) {
+    if (xs[0] > xs[1]) std::swap(xs[0], xs[1]);
+  } else {
+    for (int32_t i = 1; i < k; ++i) {  // insertion sort: a handful of crossings a row
+      const int32_t v = xs[i];
+      int32_t j = i;
+      for (; j > 0 && xs[j - 1] > v; --j) xs[j] = xs[j - 1];
+      xs[j] = v;
+    }
+  }
+  const int32_t left = dc.area.left, right = dc.area.right;
+  const uint32_t brush = dc.brush;
+  uint32_t* row = dc.image->Row(iy);
+  Filled f{INT32_MAX, INT32_MIN};
+  for (int32_t c = 0; c + 1 < k; c += 2) {  // alternate: between pairs of crossings
+    const int32_t xa = std::max(xs[c] + left, left);
+    const int32_t xb = std::min(xs[c + 1] + left, right);
+    if (xa >= xb) continue;
+    FillPixels(row + xa, xb - xa, brush);
+    f.lo = std::min(f.lo, xa), f.hi = std::max(f.hi, xb - 1);
+  }
+  return f;
+}
+
+void Outline(DeviceContext& dc, const plat::Point* pts, int32_t n, Bounds& b) {
+  for (int32_t i = 0; i < n; ++i) {
+    const plat::Point& p = pts[i];
+    const plat::Point& q = pts[(i + 1) % n];
+    Segment(dc, p.x, p.y, q.x, q.y, dc.pen, b);
+  }
+}
+
+// Below this the edges are walked in integers; beyond it the plain fill is used.
+constexpr int32_t kExactLimit = 1 << 19;
+
+// One edge's crossings with the rows' centres, from row lo up to (not with) hi. The plain fill
+// takes the column ceil(x - 0.5) of the crossing x worked out in doubles; here that column is
+// stepped exactly along the edge as ceil(N / D), N = (2 ax - 1) dy + (2 (y - ay) + 1) dx,
+// D = 2 dy, for the edge from a to c (ay < cy). The two agree: when x - 0.5 is a whole number
+// the doubles hold it exactly, and otherwise it is at least 1 / D from one, far more than the
+// doubles' error at these sizes.
+struct EdgeWalk {
+  int32_t lo = 0, hi = 0;
+  int64_t q = 0, rem = 0, D = 1, stepQ = 0, stepR = 0;
+  // The edge p-q clipped to the rows [ymin, ymax); false when it crosses none of them.
+  bool Start(plat::Point a, plat::Point c, int32_t ymin, int32_t ymax) {
+    if (a.y == c.y) return false;
+    if (a.y > c.y) std::swap(a, c);
+    lo = std::max(a.y, ymin), hi = std::min(c.y, ymax);
+    if (lo >= hi) return false;
+    const int64_t dy = c.y - a.y, dx = c.x - a.x;
+    D = 2 * dy;
+    const int64_t N = (2 * int64_t{a.x} - 1) * dy + (2 * (int64_t{lo} - a.y) + 1) * dx;
+    q = N >= 0 ? (N + D - 1) / D : -((-N) / D);  // ceil(N / D); rem = q D - N in [0, D)
+    rem = q * D - N;
+    const int64_t step = 2 * dx;  // what each row adds to N
+    stepQ = step >= 0 ? step / D : -((-step + D - 1) / D);
+    stepR = step - stepQ * D;
+    return true;
+  }
+  int32_t Next() {
+    const auto x = static_cast<int32_t>(q);
+    q += stepQ;
+    if (stepR > rem) {
+      q += 1, rem += D - stepR;
+    } else {
+      rem -= stepR;
+    }
+    return x;
+  }
+};
+
+// Whether the four corners turn the same way at every one, none straight: then every row
+// centre between the lowest and the highest corner crosses exactly two edges.
+bool StrictlyConvexQuad(const plat::Point* p) {
+  int positive = 0, negative = 0;
+  for (int i = 0; i < 4; ++i) {
+    const plat::Point& a = p[i];
+    const plat::Point& b = p[(i + 1) % 4];
+    const plat::Point& c = p[(i + 2) % 4];
+    const int64_t cross = int64_t{b.x - a.x} * (c.y - b.y) - int64_t{b.y - a.y} * (c.x - b.x);
+    positive += cross > 0, negative += cross < 0;
+  }
+  return positive == 4 || negative == 4;
+}
+
+}  // namespace
+
 void FillPolygon(DeviceContext& dc, const plat::Point* pts, int32_t n) {
+  if (n < 2) return;
+  bool small = true;
+  for (int32_t i = 0; i < n; ++i) {
+    small = small && std::abs(pts[i].x) < kExactLimit && std::abs(pts[i].y) < kExactLimit;
+  }
+  if (!small) return FillPolygonPlain(dc, pts, n);
+  Bounds b;
+  if (!dc.hollowBrush && n >= 3) {
+    int32_t ymin = INT32_MAX, ymax = INT32_MIN;
+    for (int32_t i = 0; i < n; ++i)
+      ymin = std::min(ymin, pts[i].y), ymax = std::max(ymax, pts[i].y);
+    ymin = std::max(ymin, 0);
+    ymax = std::min(ymax, dc.area.bottom - dc.area.top);
+    // The rows filled and their widest columns, kept here rather than in b row by row.
+    int32_t fx0 = INT32_MAX, fx1 = INT32_MIN, fy0 = INT32_MAX, fy1 = INT32_MIN;
+    if (ymin < ymax && n == 4 && StrictlyConvexQuad(pts)) {
+      // Two chains of edges run from the highest corner to the lowest, one each way round;
+      // each crosses every row once, so a row is filled between its two crossings.
+      const auto rows = static_cast<size_t>(ymax - ymin);
+      constexpr size_t kOnStack = 2048;
+      int32_t stackA[kOnStack], stackB[kOnStack];
+      std::vector<int32_t> heap;
+      int32_t* chain[2] = {stackA, stackB};
+      if (rows > kOnStack) {
+        heap.resize(2 * rows);
+        chain[0] = heap.data(), chain[1] = heap.data() + rows;
+      }
+      int32_t top = 0, bottom = 0;
+      for (int32_t i = 1; i < 4; ++i) {
+        if (pts[i].y < pts[top].y) top = i;
+        if (pts[i].y > pts[bottom].y) bottom = i;
+      }
+      for (int32_t side = 0; side < 2; ++side) {
+        const int32_t dir = side == 0 ? 1 : 3;  // forwards, backwards
+        for (int32_t i = top; i != bottom; i = (i + dir) % 4) {
+          EdgeWalk e;
+          if (!e.Start(pts[i], pts[(i + dir) % 4], ymin, ymax)) continue;
+          for (int32_t y = e.lo; y < e.hi; ++y) chain[side][y - ymin] = e.Next();
+        }
+      }
+      const int32_t left = dc.area.left, right = dc.area.right;
+      const uint32_t brush = dc.brush;
+      for (size_t r = 0; r < rows; ++r) {
+        const int32_t a = chain[0][r], c = chain[1][r];
+        const int32_t xa = std::max(std::min(a, c) + left, left);
+        const int32_t xb = std::min(std::max(a, c) + left, right);
+        if (xa >= xb) continue;
+        const int32_t y = static_cast<int32_t>(r) + ymin;
+        FillPixels(dc.image->Row(y + dc.area.top) + xa, xb - xa, brush);
+        fx0 = std::min(fx0, xa), fx1 = std::max(fx1, xb - 1);
+        fy0 = std::min(fy0, y), fy1 = y;
+      }
+    } else if (ymin < ymax) {
+      // An edge crosses the centre y + 0.5 of the rows from its lower end to the one before
+      // its upper; the crossings are gathered edge by edge.
+      const auto rows = static_cast<size_t>(ymax - ymin);
+      constexpr size_t kOnStack = 4096;  // a quad of up to 1024 rows
+      int32_t xsStack[kOnStack], countStack[kOnStack / 4];
+      std::vector<int32_t> xsHeap, countHeap;
+      int32_t* xs = xsStack;
+      int32_t* count = countStack;
+      if (rows * static_cast<size_t>(n) > kOnStack || rows > kOnStack / 4) {
+        xsHeap.resize(rows * static_cast<size_t>(n));
+        countHeap.resize(rows);
+        xs = xsHeap.data(), count = countHeap.data();
+      }
+      std::fill(count, count + rows, 0);
+      for (int32_t i = 0; i < n; ++i) {
+        EdgeWalk e;
+        if (!e.Start(pts[i], pts[i + 1 == n ? 0 : i + 1], ymin, ymax)) continue;
+        for (int32_t y = e.lo; y < e.hi; ++y) {
+          const auto r = static_cast<size_t>(y - ymin);
+          xs[r * static_cast<size_t>(n) + static_cast<size_t>(count[r]++)] = e.Next();
+        }
+      }
+      for (size_t r = 0; r < rows; ++r) {
+        const int32_t y = static_cast<int32_t>(r) + ymin;
+        const Filled f =
+            FillRowBetween(dc, y + dc.area.top, xs + r * static_cast<size_t>(n), count[r]);
+        if (f.lo <= f.hi)
+          fx0 = std::min(fx0, f.lo), fx1 = std::max(fx1, f.hi), fy0 = std::min(fy0, y), fy1 = y;
+      }
+    }
+    if (fx0 <= fx1) {
+      b.Add(fx0, fy0 + dc.area.top);
+      b.Add(fx1, fy1 + dc.area.top);
+    }
+  }
+  Outline(dc, pts, n, b);
+  Notify(dc, b);
+}
+
+void FillPolygonPlain(DeviceContext& dc, const plat::Point* pts, int32_t n) {
   if (n < 2) return;
   Bounds b;
   if (!dc.hollowBrush && n >= 3) {
@@ -103,11 +329,7 @@ void FillPolygon(DeviceContext& dc, const plat::Point* pts, int32_t n) {
       }
     }
   }
-  for (int32_t i = 0; i < n; ++i) {
-    const plat::Point& p = pts[i];
-    const plat::Point& q = pts[(i + 1) % n];
-    Segment(dc, p.x, p.y, q.x, q.y, dc.pen, b);
-  }
+  Outline(dc, pts, n, b);
   Notify(dc, b);
 }
 

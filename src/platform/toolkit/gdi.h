@@ -16,5 +16,7 @@ DeviceContext* LookupDC(gdi32::HDC h);
 // and then outlined with the pen. Coordinates are the DC's, clipped to its area.
 void DrawLine(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel);
 void FillPolygon(DeviceContext& dc, const plat::Point* points, int32_t count);
+// The same fill worked out row by row in doubles: the reference FillPolygon matches exactly.
+void FillPolygonPlain(DeviceContext& dc, const plat::Point* points, int32_t count);
 
 }  // namespace toolkit
