@@ -130,14 +130,31 @@ saver_up /s && {
 }
 echo "== closed standard descriptors"
 # A host may start us with any of 0-2 closed: the program must end as it does with them open,
-# not write its error text into whatever it opens next (its X connection).
+# not write its error text into whatever it opens next (its X connection). An error box, where
+# the X server has the fonts for one, is answered as a user would.
+run_closed() {  # run_closed ARGS REDIRECTIONS; sets EXIT_STATUS (124: did not end)
+  eval "( exec \"\$VELMORA\" $1 $2 ) &"
+  VPID=$!
+  pids+=("$VPID")
+  local i box
+  for i in $(seq 1 50); do
+    kill -0 "$VPID" 2>/dev/null || break
+    box=$("$XHELPER" find Velmora | head -n 1)
+    if [ -n "$box" ]; then
+      xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key --window "$box" Return 2>/dev/null
+      xdotool key Return
+      break
+    fi
+    sleep 0.1
+  done
+  wait_exit "$VPID" 5 || { EXIT_STATUS=124; kill "$VPID"; }
+}
 for row in "1|/p 99999999999999999999" "0|/x" "0|/a 5"; do
   want=${row%%|*} args=${row#*|}
   for closed in "<&- >&- 2>&-" "2>&-" ">&- 2>&-"; do
-    eval "timeout 10 \"\$VELMORA\" $args $closed"
-    st=$?
-    [ "$st" -eq "$want" ] && pass "'velmora $args $closed' ends with status $want" \
-      || fail "'velmora $args $closed' gave $st (124: did not end), not $want"
+    run_closed "$args" "$closed"
+    [ "$EXIT_STATUS" -eq "$want" ] && pass "'velmora $args $closed' ends with status $want" \
+      || fail "'velmora $args $closed' gave $EXIT_STATUS (124: did not end), not $want"
   done
 done
 ( exec "$VELMORA" /s <&- >&- 2>&- ) &
