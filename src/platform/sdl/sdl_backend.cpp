@@ -399,7 +399,7 @@ plat::Hwnd SdlBackend::SetParent(plat::Hwnd child, plat::Hwnd parent) {
   }
   const bool ok = Trapped(x_, [&] { XReparentWindow(x_, win->xid_, target, win->x_, win->y_); });
   if (!ok) {
-    if (parent && HostGone(target)) {
+    if (parent && !Watch(target)) {  // gone in the meantime
       Orphan(win);
       return 0;
     }
@@ -545,13 +545,23 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
     SdlWindow* w = BySdlId(id);
     return w && !w->gone_ && !Held(w) ? w->events_ : nullptr;
   };
+  // Keys that come by our keyboard grab while the focus is elsewhere name no window: they are
+  // the grabbing window's.
+  auto keyTarget = [&](uint32_t id) -> plat::WindowEvents* {
+    if (id == 0) {
+      for (SdlWindow* w : windows_) {
+        if (w->wantGrab_ && !w->gone_ && !Held(w)) return w->events_;
+      }
+    }
+    return target(id);
+  };
   switch (e.type) {
     case SDL_KEYDOWN:
-      if (auto* t = target(e.key.windowID))
+      if (auto* t = keyTarget(e.key.windowID))
         t->OnKeyDown(VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod));
       break;
     case SDL_KEYUP:
-      if (auto* t = target(e.key.windowID))
+      if (auto* t = keyTarget(e.key.windowID))
         t->OnKeyUp(VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod));
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -779,14 +789,24 @@ plat::Point SdlWindow::ClientOrigin() const {
 void SdlWindow::UpdateMapping() {
   const bool want = visible_ && !gone_ && !orphaned_ && client_.width > 0 && client_.height > 0;
   if (want && !mapped_) {
-    SDL_ShowWindow(window_);
+    if (parent_) {
+      // SDL waits for its window to be mapped, for ever if the host takes it away first:
+      // a child window is mapped on our own connection, and SDL hears of it as it comes.
+      Trapped(owner_.x_, [&] { XMapWindow(owner_.x_, xid_); });
+    } else {
+      SDL_ShowWindow(window_);
+    }
     mapped_ = true;
     // A window with a title bar opens active, as it does on Windows, so its focused control
     // takes the keys at once, window manager or not.
     if (design_.borderStyle != 0 && !parent_) SDL_SetWindowInputFocus(window_);
     Push({plat::Rect{0, 0, client_.width, client_.height}});
   } else if (!want && mapped_) {
-    SDL_HideWindow(window_);
+    if (parent_) {
+      if (!gone_) Trapped(owner_.x_, [&] { XUnmapWindow(owner_.x_, xid_); });
+    } else {
+      SDL_HideWindow(window_);
+    }
     mapped_ = false;
   }
 }
