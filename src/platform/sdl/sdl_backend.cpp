@@ -684,7 +684,11 @@ void SdlBackend::ReportUnhandledError(const vb::Error& e) {
   // While it shows, the program's other windows get no input, so none of their handlers runs
   // (or ends the program) under it.
   held_ = windows_;
-  vbt::ShowMessageBox("Velmora", text);
+  // The saver lets go of keyboard and pointer, and the box shows above it, or no one could
+  // dismiss it.
+  bool above = false;
+  for (SdlWindow* w : held_) above = w->ReleaseGrab() || above;
+  vbt::ShowMessageBox("Velmora", text, above);
   held_.clear();
 }
 
@@ -844,6 +848,20 @@ void SdlWindow::SetTopmost() {
     TryGrab();
     SDL_DisableScreenSaver();
   }
+}
+
+bool SdlWindow::ReleaseGrab() {
+  if (!wantGrab_) return false;
+  wantGrab_ = false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!gone_ && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    XUngrabKeyboard(info.info.x11.display, CurrentTime);
+    XUngrabPointer(info.info.x11.display, CurrentTime);
+    XFlush(info.info.x11.display);
+  }
+  keyboardGrabbed_ = pointerGrabbed_ = false;
+  return true;
 }
 
 void SdlWindow::TryGrab() {

@@ -119,6 +119,7 @@ class SdlWindow : public plat::NativeWindow {
   // The saver holds keyboard and pointer; while another client holds either, it tries again
   // at every frame.
   void TryGrab();
+  bool ReleaseGrab();  // true when it held them
   // Draws straight into the window's surface when it has the size and format of the client
   // image, so presenting needs no copy; otherwise the client image is memory of our own.
   void Bind();
