@@ -14,7 +14,8 @@
 //   xhelper white FILE.png X Y W H  how many pixels of that part are white
 //   xhelper inputonly W H        an input-only window, print its id; destroy it when stdin closes
 //   xhelper parent-dies W H TITLE MS  make a window, print its id, destroy it MS ms after a
-//                                top-level window titled TITLE first exists (or after 10 s)
+//                                window titled TITLE first exists at the top level or inside
+//                                it (or after 10 s)
 //   xhelper destroy ID           destroy another client's window
 //   xhelper children ID          ids of the window's children
 //   xhelper grab                 hold keyboard and pointer grabs until stdin closes
@@ -100,11 +101,12 @@ int Find(const char* title) {
   return 0;
 }
 
-bool HasTopLevel(const char* title) {
+// Whether a child of `in` has that title.
+bool HasChild(Window in, const char* title) {
   Window root, parent, *kids = nullptr;
   unsigned n = 0;
   bool found = false;
-  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+  XQueryTree(d, in, &root, &parent, &kids, &n);
   for (unsigned i = 0; i < n && !found; ++i) found = Title(kids[i]) == title;
   if (kids) XFree(kids);
   return found;
@@ -251,7 +253,10 @@ int main(int argc, char** argv) {
     const Window w = MakeWindow(std::atoi(argv[2]), std::atoi(argv[3]), "Brief host", true);
     std::printf("%lu\n", w);
     std::fflush(stdout);
-    for (int i = 0; i < 10000 && !HasTopLevel(argv[4]); ++i) usleep(1000);
+    // Made at the top level and placed inside the host soon after: either counts.
+    for (int i = 0; i < 10000 && !HasChild(DefaultRootWindow(d), argv[4]) && !HasChild(w, argv[4]);
+         ++i)
+      usleep(1000);
     usleep(static_cast<useconds_t>(std::atoi(argv[5])) * 1000);
     XDestroyWindow(d, w);
     XSync(d, False);

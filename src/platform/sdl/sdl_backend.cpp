@@ -743,6 +743,8 @@ SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& design, plat::Wi
 
 SdlWindow::~SdlWindow() {
   std::erase(owner_.windows_, this);
+  std::erase(owner_.orphans_, this);
+  std::erase(owner_.held_, this);
   if (!gone_) {
     SDL_SetCursor(SDL_GetDefaultCursor());
     for (auto& [image, cursor] : cursors_) SDL_FreeCursor(cursor);
