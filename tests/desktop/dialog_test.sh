@@ -8,6 +8,7 @@ mkdir -p "$tmp/bin"
 cat >"$tmp/bin/xdg-open" <<OPENER
 #!/bin/sh
 echo "\$#|\$1" >>"$tmp/opened"
+exec "$XHELPER" fds "$tmp/opener-fds"
 OPENER
 chmod +x "$tmp/bin/xdg-open"
 # Where a screenshot of the dialog is left for the README (the build folder).
@@ -82,6 +83,9 @@ dialog_up && {
   for i in $(seq 1 50); do [ -s "$tmp/opened" ] && break; sleep 0.1; done
   [ "$(cat "$tmp/opened" 2>/dev/null)" = "1|https://velmora.example.org/" ] && pass "the link opens its address as one argument" \
     || fail "the opener got: $(cat "$tmp/opened" 2>/dev/null)"
+  for i in $(seq 1 50); do [ -s "$tmp/opener-fds" ] && break; sleep 0.1; done
+  fds=$(tr '\n' ' ' <"$tmp/opener-fds" 2>/dev/null)
+  [ "$fds" = "0 1 2 " ] && pass "the opener inherits descriptors 0-2 only" || fail "the opener inherits descriptors: $fds"
   "$XHELPER" shot "$tmp/d3.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
   "$XHELPER" shot "$tmp/d4.png" $((DX + 18)) $((DY + 18)) 352 228
   d=$("$XHELPER" diff "$tmp/d3.png" "$tmp/d4.png")
@@ -90,6 +94,16 @@ dialog_up && {
   expect_ends "OK"
 }
 dialog_up && { "$XHELPER" close "$DIALOG"; expect_ends "the close box"; }
+
+echo "== six starts at once"
+PATH="$tmp/bin:$PATH" start_together 6 /c; starts=("${STARTED[@]}")
+sleep 3
+n=$("$XHELPER" find "Velmora Setting" | wc -l)
+[ "$n" = 1 ] && pass "one dialog of six starts at once" || fail "$n dialogs of six starts at once"
+running=0
+for p in "${starts[@]}"; do kill -0 "$p" 2>/dev/null && running=$((running + 1)); done
+[ "$running" = 1 ] && pass "the other five ended at once" || fail "$running of them run"
+for p in "${starts[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
 
 echo "== the keyboard: OK has the focus as the dialog opens"
 # No window is focused by hand: the dialog takes the focus itself, and its OK the keys.

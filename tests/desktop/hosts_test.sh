@@ -191,7 +191,7 @@ read -r hx hy _ < <("$XHELPER" geometry "$host")
 expect_animates "the window" "$hx" "$hy" 400 300
 [ "$("$XHELPER" mapped-children "$root")" = "$mapped_before" ] && pass "maps no window of its own" ||
   fail "the top-level windows changed from $mapped_before"
-[ "$("$XHELPER" grab)" = free ] && pass "grabs neither keyboard nor pointer" || fail "keyboard or pointer grabbed"
+[ "$("$XHELPER" try-grab)" = "keyboard=0 pointer=0" ] && pass "grabs neither keyboard nor pointer" || fail "keyboard or pointer grabbed"
 xdotool mousemove $((hx + 100)) $((hy + 100)) mousemove $((hx + 250)) $((hy + 200)) click 1 \
   key Escape key a key Return 2>/dev/null
 sleep 0.5

@@ -65,6 +65,27 @@ start_velmora() {  # start_velmora ARGS... ; sets VPID
   pids+=("$VPID")
 }
 
+# start_together N ARGS...: N starts released at the same moment; sets STARTED (their pids).
+start_together() {
+  local n=$1 i; shift
+  rm -f "$tmp/gate"; mkfifo "$tmp/gate"
+  STARTED=()
+  for i in $(seq 1 "$n"); do
+    (
+      for fd in "${helper_fd[@]}"; do eval "exec $fd>&-"; done
+      read -r _ <"$tmp/gate"
+      exec "$VELMORA" "$@" 2>>"$tmp/stderr"
+    ) &
+    STARTED+=("$!")
+    pids+=("$!")
+  done
+  sleep 0.2
+  # Opening the gate and writing one line per start wakes them all at once.
+  exec {gate}>"$tmp/gate"
+  for i in $(seq 1 "$n"); do echo go >&"$gate"; done
+  exec {gate}>&-
+}
+
 expect_ends() {  # expect_ends WHAT SECONDS
   if wait_exit "$VPID" "${2:-5}"; then
     if [ "$EXIT_STATUS" -eq 0 ]; then pass "$1 ends with status 0"; else fail "$1 ended with status $EXIT_STATUS"; fi

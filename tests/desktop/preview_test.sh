@@ -39,6 +39,58 @@ for args in "/p 0" "/p 98765" "/p"; do
   kill "$VPID"; wait "$VPID" 2>/dev/null
 done
 
+echo "== hosts that go early, windows destroyed by others, hosts that cannot hold a preview"
+# No top-level "Preview Window" may ever be mapped: watched while each case runs.
+no_toplevel_preview() {  # no_toplevel_preview: 0 when none of them is mapped now
+  local id
+  for id in $("$XHELPER" find "Preview Window"); do
+    [ "$("$XHELPER" geometry "$id" | awk '{print $5}')" = mapped ] && return 1
+  done
+  return 0
+}
+# The host goes as the preview's window is made, and soon after: before and around its placing.
+for ms in 0 5 20 50; do
+  rm -f "$tmp/brief"
+  "$XHELPER" parent-dies 300 200 "Preview Window" "$ms" >"$tmp/brief" &
+  for i in $(seq 1 50); do [ -s "$tmp/brief" ] && break; sleep 0.01; done
+  start_velmora /p "$(head -n 1 "$tmp/brief")"
+  shown=0
+  for i in $(seq 1 20); do no_toplevel_preview || shown=1; sleep 0.05; done
+  if wait_exit "$VPID" 5; then
+    [ "$EXIT_STATUS" -eq 0 ] && pass "a host destroyed $ms ms after the preview's window is made ends the preview" || fail "host gone after $ms ms: status $EXIT_STATUS"
+  else fail "a host destroyed $ms ms after the preview's window is made leaves the preview running"; kill "$VPID"; fi
+  [ "$shown" = 0 ] && no_toplevel_preview || fail "a top-level preview window showed (host gone after $ms ms)"
+done
+
+open_helper victim parent 300 200 "Victim host"; victim=$HELPER_LINE
+start_velmora /p "$victim"
+wait_children "$victim" || fail "no child in the host"
+child=$("$XHELPER" children "$victim" | head -n 1)
+"$XHELPER" destroy "$child"
+if wait_exit "$VPID" 5; then
+  [ "$EXIT_STATUS" -eq 0 ] && pass "a preview whose window another client destroys ends with status 0" || fail "its window destroyed, it ended with $EXIT_STATUS"
+else fail "a preview whose window was destroyed runs on"; kill "$VPID"; fi
+close_helper victim
+
+open_helper io inputonly 300 200; io=$HELPER_LINE
+: >"$tmp/stderr"
+start_velmora /p "$io"
+shown=0
+for i in $(seq 1 30); do
+  no_toplevel_preview || shown=1
+  box=$("$XHELPER" find Velmora | head -n 1)
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] && pass "an input-only host is an error (the box shows)" || fail "no error box for an input-only host"
+[ -n "$box" ] && "$XHELPER" close "$box"
+if wait_exit "$VPID" 5; then
+  [ "$EXIT_STATUS" -eq 1 ] && pass "an input-only host ends with status 1" || fail "an input-only host: status $EXIT_STATUS"
+else fail "an input-only host leaves the preview running"; kill "$VPID"; fi
+[ "$shown" = 0 ] && pass "no top-level preview window showed" || fail "the preview showed as a top-level window"
+grep -q "velmora: .*window $io" "$tmp/stderr" && pass "the error names the host on stderr" || fail "stderr: $(cat "$tmp/stderr")"
+close_helper io
+
 echo "== the error box"
 # A host wider than 2184 pixels is an overflow: the error is on stderr, status 1, and our own box
 # shows it until it is dismissed.
@@ -46,9 +98,13 @@ open_helper wide parent 2200 100 "Wide host"; wide=$HELPER_LINE
 MESSAGE="Run-time error '6': Overflow"
 read -r BW BH < <("$XHELPER" box-picture "$tmp/box-expected.png" "$MESSAGE" | head -n 1)
 read -r OKX OKY OKW OKH < <("$XHELPER" box-picture "$tmp/box-expected.png" "$MESSAGE" | sed -n 2p)
+# No helper program draws it: a zenity on PATH must not be run.
+mkdir -p "$tmp/zbin"
+printf '#!/bin/sh\necho "zenity $*" >>"%s"\nexit 1\n' "$tmp/zenity-ran" >"$tmp/zbin/zenity"
+chmod +x "$tmp/zbin/zenity"
 error_box() {  # error_box HOW: Return, Escape, click (on OK) or close (the close box)
   : >"$tmp/stderr"
-  start_velmora /p "$wide"
+  PATH="$tmp/zbin:$PATH" start_velmora /p "$wide"
   local box bx by bw bh bm
   if ! box=$(wait_window Velmora 5); then
     fail "no error box for a too wide host ($1)"
@@ -80,6 +136,7 @@ error_box() {  # error_box HOW: Return, Escape, click (on OK) or close (the clos
   grep -qF "velmora: $MESSAGE" "$tmp/stderr" && pass "the error is on stderr" || fail "stderr: $(cat "$tmp/stderr")"
 }
 for how in Return Escape click close; do error_box "$how"; done
+[ ! -e "$tmp/zenity-ran" ] && pass "the box runs no other program" || fail "the box ran: $(cat "$tmp/zenity-ran")"
 close_helper wide
 
 finish

@@ -89,6 +89,104 @@ start_velmora /s
 if wait_exit "$VPID" 3; then pass "saver ends at once beside 'Velmora Setting'"; else fail "saver ran beside 'Velmora Setting'"; kill "$VPID"; fi
 close_helper standin
 
+echo "== two starts at once"
+start_together 2 /s; first=${STARTED[0]}; second=${STARTED[1]}
+sleep 2
+n=$("$XHELPER" find Velmora_Main | wc -l)
+[ "$n" = 1 ] && pass "one saver window of two starts at once" || fail "$n saver windows of two starts at once"
+running=()
+for p in "$first" "$second"; do kill -0 "$p" 2>/dev/null && running+=("$p"); done
+[ "${#running[@]}" = 1 ] && pass "one of them ended at once" || fail "${#running[@]} of them run"
+if [ "${#running[@]}" = 1 ]; then
+  VPID=${running[0]}
+  saver_moved_on; xdotool key a; expect_ends "the survivor, by a key,"
+fi
+for p in "$first" "$second"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+
+echo "== grabs that another client holds at first"
+open_helper grabber grab
+[ "$HELPER_LINE" = "keyboard=0 pointer=0" ] || fail "the helper could not grab: $HELPER_LINE"
+saver_up /s && {
+  close_helper grabber
+  # The focus goes elsewhere: only the saver's own grabs bring it the keys now.
+  open_helper elsewhere parent 100 100 "Elsewhere"
+  xdotool windowfocus "$HELPER_LINE" 2>/dev/null
+  held=
+  for i in $(seq 1 50); do
+    held=$("$XHELPER" try-grab)
+    [ "$held" = "keyboard=1 pointer=1" ] && break
+    sleep 0.1
+  done
+  [ "$held" = "keyboard=1 pointer=1" ] && pass "the saver takes keyboard and pointer once they are free" || fail "after the other grab: $held"
+  xdotool key a; expect_ends "a key after the other grab"
+  close_helper elsewhere
+}
+
+echo "== X11 only, and nothing started behind the user's back"
+for driver in offscreen dummy evdev; do
+  : >"$tmp/stderr"
+  SDL_VIDEODRIVER=$driver start_velmora /s
+  if win=$(wait_window Velmora_Main 5) && [ "$("$XHELPER" geometry "$win" | awk '{print $5}')" = mapped ]; then
+    pass "with SDL_VIDEODRIVER=$driver the saver shows on the X display"
+    saver_moved_on; xdotool key a; expect_ends "the saver with SDL_VIDEODRIVER=$driver"
+  elif wait_exit "$VPID" 1 && [ "$EXIT_STATUS" = 1 ] && [ -s "$tmp/stderr" ]; then
+    pass "with SDL_VIDEODRIVER=$driver it says why and ends with status 1"
+  else
+    fail "with SDL_VIDEODRIVER=$driver it runs without a window"; kill "$VPID" 2>/dev/null
+  fi
+done
+mkdir -p "$tmp/bin"
+for tool in dbus-launch zenity xmessage; do
+  printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$tool" "$tmp/started" >"$tmp/bin/$tool"
+  chmod +x "$tmp/bin/$tool"
+done
+(
+  unset DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR
+  export PATH="$tmp/bin:$PATH"
+  "$VELMORA" /x 2>/dev/null
+  "$VELMORA" /s 2>/dev/null &
+  p=$!
+  for i in $(seq 1 50); do [ -n "$("$XHELPER" find Velmora_Main)" ] && break; sleep 0.1; done
+  sleep 0.5; xdotool key a
+  for i in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+  kill "$p" 2>/dev/null; wait "$p" 2>/dev/null
+)
+[ ! -s "$tmp/started" ] && pass "no session bus or helper program is started (/x, /s)" || fail "started: $(cat "$tmp/started")"
+
+echo "== a display that refuses us"
+(
+  command -v xauth >/dev/null || { echo "  FAIL: xauth is missing"; exit 1; }
+  for n in $(seq 141 190); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  : >"$tmp/cookie"; : >"$tmp/no-cookie"
+  xauth -f "$tmp/cookie" add ":$n" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" 2>/dev/null
+  Xvfb ":$n" -auth "$tmp/cookie" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill "$xvfb" 2>/dev/null' EXIT
+  for i in $(seq 1 100); do XAUTHORITY="$tmp/cookie" xdpyinfo -display ":$n" >/dev/null 2>&1 && break; sleep 0.1; done
+  XAUTHORITY="$tmp/cookie" xdpyinfo -display ":$n" >/dev/null 2>&1 || { echo "  FAIL: no X server with a cookie"; exit 1; }
+  bad=0
+  for mode in /s /c; do
+    for driver in "" offscreen; do
+      DISPLAY=":$n" XAUTHORITY="$tmp/no-cookie" SDL_VIDEODRIVER=$driver "$VELMORA" $mode 2>"$tmp/refused" &
+      p=$!
+      for i in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+      if kill -0 "$p" 2>/dev/null; then
+        echo "  FAIL: 'velmora $mode' (driver '${driver}') runs on a display that refuses it"; kill "$p"; bad=1
+      else
+        wait "$p"; st=$?
+        if [ "$st" = 1 ] && grep -q "velmora: .*X display" "$tmp/refused"; then
+          echo "  ok: 'velmora $mode' (driver '${driver}') on a display that refuses it: a message and status 1"
+        else
+          echo "  FAIL: 'velmora $mode' on a display that refuses it: status $st, $(cat "$tmp/refused")"; bad=1
+        fi
+      fi
+    done
+  done
+  exit "$bad"
+) || failures=$((failures + 1))
+
 echo "== a display that goes away"
 . "$(dirname "$0")/../../scripts/xvfb-lib.sh"
 (

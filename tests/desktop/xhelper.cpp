@@ -12,13 +12,22 @@
 //   xhelper close ID             asks the window to close, as a window manager's close box does
 //   xhelper lit FILE.png X Y W H how many pixels of that part are not black
 //   xhelper white FILE.png X Y W H  how many pixels of that part are white
+//   xhelper inputonly W H        an input-only window, print its id; destroy it when stdin closes
+//   xhelper parent-dies W H TITLE MS  make a window, print its id, destroy it MS ms after a
+//                                window titled TITLE first exists at the top level or inside
+//                                it (or after 10 s)
+//   xhelper destroy ID           destroy another client's window
+//   xhelper children ID          ids of the window's children
+//   xhelper grab                 hold keyboard and pointer grabs until stdin closes
+//   xhelper try-grab             "keyboard=S pointer=S": what grabbing them gives (0: free)
+//   xhelper fds FILE             writes the descriptors this process inherited, one a line
 //   xhelper unlike FILE.png X Y W H RRGGBB  how many pixels of that part differ from the colour
 //   xhelper box-picture FILE TEXT   the client area of the error box with TEXT, drawn headless,
 //                                   then "W H" of it and "X Y W H" of its OK button
-//   xhelper grab                 "free" when keyboard and pointer can be grabbed, else "grabbed"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/api/descriptors.h"
 #include "platform/headless/headless.h"
@@ -92,6 +102,17 @@ int Find(const char* title) {
   return 0;
 }
 
+// Whether a child of `in` has that title.
+bool HasChild(Window in, const char* title) {
+  Window root, parent, *kids = nullptr;
+  unsigned n = 0;
+  bool found = false;
+  XQueryTree(d, in, &root, &parent, &kids, &n);
+  for (unsigned i = 0; i < n && !found; ++i) found = Title(kids[i]) == title;
+  if (kids) XFree(kids);
+  return found;
+}
+
 int Shot(const char* file, int x, int y, int w, int h) {
   XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w),
                           static_cast<unsigned>(h), AllPlanes, ZPixmap);
@@ -142,6 +163,22 @@ int main(int argc, char** argv) {
     }
     std::printf("%ld\n", differ);
     return 0;
+  }
+  if (cmd == "fds" && argc >= 3) {
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return 1;
+    std::vector<int> fds;
+    while (const dirent* e = readdir(dir)) {
+      if (e->d_name[0] == '.') continue;
+      const int fd = std::atoi(e->d_name);
+      if (fd != dirfd(dir)) fds.push_back(fd);
+    }
+    closedir(dir);
+    std::sort(fds.begin(), fds.end());
+    FILE* out = std::fopen(argv[2], "w");
+    if (!out) return 1;
+    for (int fd : fds) std::fprintf(out, "%d\n", fd);
+    return std::fclose(out) == 0 ? 0 : 1;
   }
   if (cmd == "unlike" && argc >= 8) {
     plat::Image a;
@@ -197,6 +234,60 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     WaitForStdinToClose();
     XDestroyWindow(d, w);
+    XSync(d, False);
+    return 0;
+  }
+  if (cmd == "inputonly" && argc >= 4) {
+    XSetWindowAttributes none{};
+    const Window w = XCreateWindow(
+        d, DefaultRootWindow(d), 50, 50, static_cast<unsigned>(std::atoi(argv[2])),
+        static_cast<unsigned>(std::atoi(argv[3])), 0, 0, InputOnly, CopyFromParent, 0, &none);
+    XMapWindow(d, w);
+    XSync(d, False);
+    std::printf("%lu\n", w);
+    std::fflush(stdout);
+    WaitForStdinToClose();
+    XDestroyWindow(d, w);
+    XSync(d, False);
+    return 0;
+  }
+  if (cmd == "parent-dies" && argc >= 6) {
+    const Window w = MakeWindow(std::atoi(argv[2]), std::atoi(argv[3]), "Brief host", true);
+    std::printf("%lu\n", w);
+    std::fflush(stdout);
+    // Made at the top level and placed inside the host soon after: either counts.
+    for (int i = 0; i < 10000 && !HasChild(DefaultRootWindow(d), argv[4]) && !HasChild(w, argv[4]);
+         ++i)
+      usleep(1000);
+    usleep(static_cast<useconds_t>(std::atoi(argv[5])) * 1000);
+    XDestroyWindow(d, w);
+    XSync(d, False);
+    return 0;
+  }
+  if (cmd == "destroy" && argc >= 3) {
+    XDestroyWindow(d, std::strtoul(argv[2], nullptr, 10));
+    XSync(d, False);
+    return 0;
+  }
+  if (cmd == "children" && argc >= 3) {
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(d, std::strtoul(argv[2], nullptr, 10), &root, &parent, &kids, &n)) {
+      for (unsigned i = 0; i < n; ++i) std::printf("%lu\n", kids[i]);
+    }
+    if (kids) XFree(kids);
+    return 0;
+  }
+  if (cmd == "grab" || cmd == "try-grab") {
+    const Window root = DefaultRootWindow(d);
+    const int k = XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    const int p = XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                               None, CurrentTime);
+    std::printf("keyboard=%d pointer=%d\n", k, p);
+    std::fflush(stdout);
+    if (cmd == "grab") WaitForStdinToClose();
+    XUngrabKeyboard(d, CurrentTime);
+    XUngrabPointer(d, CurrentTime);
     XSync(d, False);
     return 0;
   }
@@ -268,19 +359,6 @@ int main(int argc, char** argv) {
       if (kids) XFree(kids);
       std::printf("%u\n", mapped);
     }
-    return 0;
-  }
-  if (cmd == "grab") {
-    // Another client holding a grab makes ours fail with AlreadyGrabbed.
-    const Window root = DefaultRootWindow(d);
-    const bool keyboard =
-        XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    const bool pointer = XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
-                                      None, None, CurrentTime) == GrabSuccess;
-    XUngrabKeyboard(d, CurrentTime);
-    XUngrabPointer(d, CurrentTime);
-    XSync(d, False);
-    std::puts(keyboard && pointer ? "free" : "grabbed");
     return 0;
   }
   if (cmd == "shot" && argc >= 3) {

@@ -4,13 +4,16 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/pictures.h"
@@ -145,7 +148,48 @@ void AddToBands(std::vector<SDL_Rect>& bands, int32_t x0, int32_t y0, int32_t x1
   std::exit(1);
 }
 
+// SDL asks for the session bus as it starts (input methods, screen saver inhibition). Where no
+// bus is named and none is at its usual place, the D-Bus library would start one through a
+// PATH search for dbus-launch, which may outlive us: for SDL's set-up, name one that does not
+// exist, so the library gives up at once.
+class NoBusAutolaunch {
+ public:
+  NoBusAutolaunch() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR")) {
+      struct stat st;
+      if (stat((std::string(run) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
+    }
+    set_ = setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1) == 0;
+  }
+  ~NoBusAutolaunch() {
+    if (set_) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+  NoBusAutolaunch(const NoBusAutolaunch&) = delete;
+  NoBusAutolaunch& operator=(const NoBusAutolaunch&) = delete;
+
+ private:
+  bool set_ = false;
+};
+
 }  // namespace
+
+// The desktop backend is X11's: SDL may use no other video driver, whatever the environment
+// asks for, and never falls back to one that shows nothing.
+void SdlBackend::InitVideo() {
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  NoBusAutolaunch noBus;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "velmora: cannot show windows on the X display: %s\n", SDL_GetError());
+    std::exit(1);
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) {
+    std::fprintf(stderr, "velmora: needs the X11 video driver, but SDL uses '%s'\n",
+                 driver ? driver : "none");
+    std::exit(1);
+  }
+}
 
 SdlBackend::SdlBackend(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -153,17 +197,16 @@ SdlBackend::SdlBackend(int argc, char** argv) {
     arguments_ += argv[i];
   }
   x_ = XOpenDisplay(nullptr);
-  if (!x_) Fatal("cannot open the X display (is DISPLAY set?)");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // only the saver window holds blanking off
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // Window surfaces go straight to the X server (shared memory), not through a GL renderer.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) Fatal(SDL_GetError());
-  SDL_AddEventWatch(&SdlBackend::WatchEvent, this);
+  if (!x_) {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) Fatal("cannot open the X display: DISPLAY is not set");
+    const std::string what = std::string("cannot open the X display '") + name +
+                             "' (no server there, or it refuses us: see XAUTHORITY)";
+    Fatal(what.c_str());
+  }
   XSetErrorHandler(TrapXError);
   XSetIOErrorHandler(DisplayGone);
+  instance_ = std::make_unique<InstanceLock>(x_);
 
   const int screen = DefaultScreen(x_);
   metrics_.widthPx = DisplayWidth(x_, screen);
@@ -175,6 +218,22 @@ SdlBackend::SdlBackend(int argc, char** argv) {
     tpp = static_cast<float>(std::clamp(std::lround(1440.0 / dpi), 1L, 30L));
   }
   metrics_.twipsPerPixelX = metrics_.twipsPerPixelY = tpp;
+}
+
+void SdlBackend::EnsureVideo() {
+  if (videoReady_) return;
+  videoReady_ = true;
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // only the saver window holds blanking off
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Window surfaces go straight to the X server (shared memory), not through a GL renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  InitVideo();
+  SDL_AddEventWatch(&SdlBackend::WatchEvent, this);
+  // SDL sets handlers of its own; ours stay the ones for both connections.
+  XSetErrorHandler(TrapXError);
+  XSetIOErrorHandler(DisplayGone);
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
     pacer_.SetRefreshRate(mode.refresh_rate);
@@ -182,8 +241,10 @@ SdlBackend::SdlBackend(int argc, char** argv) {
 }
 
 SdlBackend::~SdlBackend() {
-  SDL_DelEventWatch(&SdlBackend::WatchEvent, this);
-  SDL_Quit();
+  if (videoReady_) {
+    SDL_DelEventWatch(&SdlBackend::WatchEvent, this);
+    SDL_Quit();
+  }
   if (x_) XCloseDisplay(x_);
 }
 
@@ -217,6 +278,8 @@ plat::NativeWindow* SdlBackend::OurWindow(plat::Hwnd w) {
 
 plat::Hwnd SdlBackend::FindWindowA(const char*, const char* title) {
   if (!title) return 0;
+  if (std::find(instanceTitles_.begin(), instanceTitles_.end(), title) == instanceTitles_.end())
+    instanceTitles_.emplace_back(title);
   // Top-level windows of every client: the root's children and, under a window manager,
   // the client windows inside its frames.
   Window root, parent, *kids = nullptr;
@@ -243,10 +306,14 @@ plat::Hwnd SdlBackend::FindWindowA(const char*, const char* title) {
     }
     if (kids) XFree(kids);
   });
+  // A saver or dialog that is starting holds the display's instance selection before its
+  // window has a title: it counts as found.
+  if (!found) found = static_cast<plat::Hwnd>(instance_->OtherOwner());
   return found;
 }
 
 void SdlBackend::ApplyCursor() {
+  EnsureVideo();
   SDL_ShowCursor(cursorCount_ < 0 ? SDL_DISABLE : SDL_ENABLE);
 }
 
@@ -257,7 +324,10 @@ int32_t SdlBackend::ShowCursor(int32_t show) {
 }
 
 int32_t SdlBackend::SystemParametersInfoA(uint32_t action, int32_t, void*, uint32_t) {
-  if (action == plat::SPI_SETSCREENSAVEACTIVE) SDL_EnableScreenSaver();
+  if (action == plat::SPI_SETSCREENSAVEACTIVE) {
+    EnsureVideo();
+    SDL_EnableScreenSaver();
+  }
   return 1;
 }
 
@@ -275,6 +345,7 @@ int32_t SdlBackend::GetWindowRect(plat::Hwnd w, plat::Rect* r) {
     return 1;
   }
   if (w == 0) return 0;
+  if (!Watch(static_cast<Window>(static_cast<uint32_t>(w)))) return 0;
   XWindowAttributes a;
   int x = 0, y = 0;
   Window child;
@@ -314,17 +385,59 @@ plat::Hwnd SdlBackend::SetParent(plat::Hwnd child, plat::Hwnd parent) {
   const plat::Hwnd old = static_cast<plat::Hwnd>(win->parent_);
   const Window target =
       parent ? static_cast<Window>(static_cast<uint32_t>(parent)) : DefaultRootWindow(x_);
-  XWindowAttributes a;
-  bool exists = false;
-  Trapped(x_, [&] { exists = XGetWindowAttributes(x_, target, &a); });
-  if (!exists || g_xError) return 0;  // a parent that names no window: nothing changes
-  const bool ok = Trapped(x_, [&] {
-    XReparentWindow(x_, win->xid_, target, win->x_, win->y_);
-    if (parent) XSelectInput(x_, target, StructureNotifyMask);
-  });
-  if (!ok) return 0;
+  if (parent) {
+    win->wantedParent_ = target;
+    const bool seen = std::find(watched_.begin(), watched_.end(), target) != watched_.end();
+    const bool there = Watch(target);
+    if (!there) {
+      // A host that was there and is gone takes our window with it, however early; an id that
+      // never named a window changes nothing.
+      if (seen) Orphan(win);
+      return 0;
+    }
+  }
+  const bool ok = Trapped(x_, [&] { XReparentWindow(x_, win->xid_, target, win->x_, win->y_); });
+  if (!ok) {
+    if (parent && !Watch(target)) {  // gone in the meantime
+      Orphan(win);
+      return 0;
+    }
+    // The window is there but cannot hold ours (an input-only window, say): ours would show as
+    // a window of its own, so it never shows, and the caller hears of it as an error.
+    win->orphaned_ = true;
+    win->UpdateMapping();
+    vb::Raise(vb::kInvalidCall, "cannot place the window inside window " +
+                                    std::to_string(static_cast<unsigned long>(target)));
+  }
   win->parent_ = parent ? target : 0;
   return old;
+}
+
+bool SdlBackend::Watch(Window w) {
+  if (HostGone(w)) return false;
+  XWindowAttributes a;
+  bool there = false;
+  // Selected first and looked at after: a window that goes between the two is reported.
+  Trapped(x_, [&] {
+    XSelectInput(x_, w, StructureNotifyMask);
+    there = XGetWindowAttributes(x_, w, &a);
+  });
+  there = there && g_xError == 0;
+  if (there && std::find(watched_.begin(), watched_.end(), w) == watched_.end())
+    watched_.push_back(w);
+  if (!there && std::find(watched_.begin(), watched_.end(), w) != watched_.end())
+    goneHosts_.push_back(w);
+  return there;
+}
+
+bool SdlBackend::HostGone(Window w) const {
+  return std::find(goneHosts_.begin(), goneHosts_.end(), w) != goneHosts_.end();
+}
+
+void SdlBackend::Orphan(SdlWindow* win) {
+  win->orphaned_ = true;
+  win->UpdateMapping();
+  if (std::find(orphans_.begin(), orphans_.end(), win) == orphans_.end()) orphans_.push_back(win);
 }
 
 int32_t SdlBackend::PostMessageA(plat::Hwnd w, uint32_t msg, int32_t, int32_t) {
@@ -375,11 +488,23 @@ intptr_t SdlBackend::ShellExecuteA(plat::Hwnd, const char* op, const char* file,
   char opener[] = "xdg-open";
   std::string target = file;
   char* argv[] = {opener, target.data(), nullptr};
-  return posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) == 0 ? 42 : 2;
+  // It inherits the standard descriptors and nothing else of ours (the X connections, fonts).
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  const int r = posix_spawnp(&pid, opener, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return r == 0 ? 42 : 2;
 }
 
 std::unique_ptr<plat::NativeWindow> SdlBackend::CreateNativeWindow(const plat::WindowSpec& design,
                                                                    plat::WindowEvents* events) {
+  const bool single = held_.empty() && std::find(instanceTitles_.begin(), instanceTitles_.end(),
+                                                 design.caption) != instanceTitles_.end();
+  // Of two starts at once, the one that does not get the selection ends as if it had found
+  // the other's window.
+  if (single && !instance_->Take()) EndProgram();
+  EnsureVideo();
   return std::make_unique<SdlWindow>(*this, design, events);
 }
 
@@ -389,17 +514,28 @@ void SdlBackend::HandleXEvents() {
     XNextEvent(x_, &e);
     if (e.type != DestroyNotify) continue;
     const Window gone = e.xdestroywindow.window;
+    if (std::find(watched_.begin(), watched_.end(), gone) != watched_.end() && !HostGone(gone))
+      goneHosts_.push_back(gone);
     const std::vector<SdlWindow*> snapshot = windows_;
     for (SdlWindow* win : snapshot) {
       if (std::find(windows_.begin(), windows_.end(), win) == windows_.end()) continue;
+      if (win->gone_) continue;
       if (win->parent_ == gone || win->xid_ == gone) {
         win->bound_ = nullptr;  // the surface went with the window
         win->client_ = plat::Image(win->client_.width, win->client_.height);
         win->gone_ = true;
         win->mapped_ = false;
         if (win->events_ && !Held(win)) win->events_->OnDestroyed();
+      } else if (win->wantedParent_ == gone) {
+        Orphan(win);  // not placed in it yet: our window is still there
       }
     }
+  }
+  const std::vector<SdlWindow*> orphans = std::exchange(orphans_, {});
+  for (SdlWindow* win : orphans) {
+    if (std::find(windows_.begin(), windows_.end(), win) == windows_.end()) continue;
+    if (Held(win)) continue;
+    if (win->events_) win->events_->OnDestroyed();
   }
 }
 
@@ -408,13 +544,23 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
     SdlWindow* w = BySdlId(id);
     return w && !w->gone_ && !Held(w) ? w->events_ : nullptr;
   };
+  // Keys that come by our keyboard grab while the focus is elsewhere name no window: they are
+  // the grabbing window's.
+  auto keyTarget = [&](uint32_t id) -> plat::WindowEvents* {
+    if (id == 0) {
+      for (SdlWindow* w : windows_) {
+        if (w->wantGrab_ && !w->gone_ && !Held(w)) return w->events_;
+      }
+    }
+    return target(id);
+  };
   switch (e.type) {
     case SDL_KEYDOWN:
-      if (auto* t = target(e.key.windowID))
+      if (auto* t = keyTarget(e.key.windowID))
         t->OnKeyDown(VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod));
       break;
     case SDL_KEYUP:
-      if (auto* t = target(e.key.windowID))
+      if (auto* t = keyTarget(e.key.windowID))
         t->OnKeyUp(VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod));
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -445,6 +591,12 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (SdlWindow* w = BySdlId(e.window.windowID)) {
+        // SDL lets go of grabs it did not make as the focus comes and goes: take them again.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+            e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+            e.window.event == SDL_WINDOWEVENT_SHOWN) {
+          w->keyboardGrabbed_ = w->pointerGrabbed_ = false;
+        }
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           w->Push({plat::Rect{0, 0, w->client_.width, w->client_.height}});
@@ -459,6 +611,7 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
 }
 
 void SdlBackend::DoEvents() {
+  EnsureVideo();
   HandleXEvents();
   std::vector<std::pair<plat::Hwnd, uint32_t>> posted;
   posted.swap(posted_);
@@ -471,6 +624,7 @@ void SdlBackend::DoEvents() {
   const std::vector<SdlWindow*> snapshot = windows_;
   for (SdlWindow* w : snapshot) {
     if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) continue;
+    w->TryGrab();
     w->Bind();
     if (w->repaintPending_ && w->events_) {
       w->repaintPending_ = false;
@@ -480,7 +634,8 @@ void SdlBackend::DoEvents() {
 }
 
 bool SdlBackend::WaitForMessage(int32_t timeoutMs) {
-  if (!posted_.empty() || XPending(x_)) return true;
+  EnsureVideo();
+  if (!posted_.empty() || !orphans_.empty() || XPending(x_)) return true;
   // Other clients' windows arrive on our own connection, which SDL does not watch: wake
   // often enough to notice a parent going away.
   const int32_t slice = timeoutMs < 0 ? 50 : std::min(timeoutMs, 50);
@@ -507,7 +662,7 @@ void SdlBackend::EndProgram() {
 int SdlBackend::Finish(int status) {
   // Leave the way EndProgram does: the display is told everything, then the process ends.
   // After a window was destroyed from outside SDL cannot shut down cleanly; otherwise it does.
-  if (!lostWindows_) SDL_Quit();
+  if (!lostWindows_ && videoReady_) SDL_Quit();
   std::fflush(nullptr);
   if (x_) XFlush(x_);
   _exit(status);
@@ -521,7 +676,11 @@ void SdlBackend::ReportUnhandledError(const vb::Error& e) {
   // While it shows, the program's other windows get no input, so none of their handlers runs
   // (or ends the program) under it.
   held_ = windows_;
-  vbt::ShowMessageBox("Velmora", text);
+  // The saver lets go of keyboard and pointer, and the box shows above it, or no one could
+  // dismiss it.
+  bool above = false;
+  for (SdlWindow* w : held_) above = w->ReleaseGrab() || above;
+  vbt::ShowMessageBox("Velmora", text, above);
   held_.clear();
 }
 
@@ -559,6 +718,8 @@ SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& design, plat::Wi
     XFlush(x);
   }
   handle_ = static_cast<plat::Hwnd>(xid_);
+  // A window of ours that another client destroys is reported on our own connection.
+  if (xid_) Trapped(owner_.x_, [&] { XSelectInput(owner_.x_, xid_, StructureNotifyMask); });
   if (!design.icons.empty() && design.icons[0]) {
     const plat::Image& icon = *design.icons[0];
     SDL_Surface* s =
@@ -574,6 +735,8 @@ SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& design, plat::Wi
 
 SdlWindow::~SdlWindow() {
   std::erase(owner_.windows_, this);
+  std::erase(owner_.orphans_, this);
+  std::erase(owner_.held_, this);
   if (!gone_) {
     SDL_SetCursor(SDL_GetDefaultCursor());
     for (auto& [image, cursor] : cursors_) SDL_FreeCursor(cursor);
@@ -625,16 +788,26 @@ plat::Point SdlWindow::ClientOrigin() const {
 }
 
 void SdlWindow::UpdateMapping() {
-  const bool want = visible_ && !gone_ && client_.width > 0 && client_.height > 0;
+  const bool want = visible_ && !gone_ && !orphaned_ && client_.width > 0 && client_.height > 0;
   if (want && !mapped_) {
-    SDL_ShowWindow(window_);
+    if (parent_) {
+      // SDL waits for its window to be mapped, for ever if the host takes it away first:
+      // a child window is mapped on our own connection, and SDL hears of it as it comes.
+      Trapped(owner_.x_, [&] { XMapWindow(owner_.x_, xid_); });
+    } else {
+      SDL_ShowWindow(window_);
+    }
     mapped_ = true;
     // A window with a title bar opens active, as it does on Windows, so its focused control
     // takes the keys at once, window manager or not.
     if (design_.borderStyle != 0 && !parent_) SDL_SetWindowInputFocus(window_);
     Push({plat::Rect{0, 0, client_.width, client_.height}});
   } else if (!want && mapped_) {
-    SDL_HideWindow(window_);
+    if (parent_) {
+      if (!gone_) Trapped(owner_.x_, [&] { XUnmapWindow(owner_.x_, xid_); });
+    } else {
+      SDL_HideWindow(window_);
+    }
     mapped_ = false;
   }
 }
@@ -668,9 +841,42 @@ void SdlWindow::SetTopmost() {
     // A borderless window over the whole screen is the saver: it takes the input focus and
     // grabs keyboard and pointer, and holds the desktop's own blanking off while it runs.
     SDL_SetWindowInputFocus(window_);
-    SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
-    SDL_SetWindowMouseGrab(window_, SDL_TRUE);
+    wantGrab_ = true;
+    TryGrab();
     SDL_DisableScreenSaver();
+  }
+}
+
+bool SdlWindow::ReleaseGrab() {
+  if (!wantGrab_) return false;
+  wantGrab_ = false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!gone_ && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    XUngrabKeyboard(info.info.x11.display, CurrentTime);
+    XUngrabPointer(info.info.x11.display, CurrentTime);
+    XFlush(info.info.x11.display);
+  }
+  keyboardGrabbed_ = pointerGrabbed_ = false;
+  return true;
+}
+
+void SdlWindow::TryGrab() {
+  if (!wantGrab_ || !mapped_ || gone_ || (keyboardGrabbed_ && pointerGrabbed_)) return;
+  // On SDL's connection, so that SDL keeps getting the input; one attempt each per frame.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* x = info.info.x11.display;
+  if (!keyboardGrabbed_) {
+    keyboardGrabbed_ =
+        XGrabKeyboard(x, xid_, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+  }
+  if (!pointerGrabbed_) {
+    constexpr unsigned kMask =
+        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+    pointerGrabbed_ = XGrabPointer(x, xid_, True, kMask, GrabModeAsync, GrabModeAsync, xid_, None,
+                                   CurrentTime) == GrabSuccess;
   }
 }
 

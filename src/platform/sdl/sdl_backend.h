@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/api/backend.h"
+#include "platform/sdl/instance.h"
 #include "platform/toolkit/pacer.h"
 
 namespace sdl {
@@ -59,6 +60,16 @@ class SdlBackend : public plat::Backend {
 
  private:
   friend class SdlWindow;
+  static void InitVideo();
+  // SDL starts with the first thing that needs it: until then only our own connection is open,
+  // so a host window named on the command line is watched within moments of the start.
+  void EnsureVideo();
+  // Other clients' windows that we were asked about are watched for their destruction from
+  // then on; false when the window is not there (any more).
+  bool Watch(Window w);
+  bool HostGone(Window w) const;
+  // Ends our window's form as if destroyed with the host it was to be placed in.
+  void Orphan(SdlWindow* win);
   SdlWindow* ByHandle(plat::Hwnd w) const;
   SdlWindow* BySdlId(uint32_t id) const;
   void HandleXEvents();
@@ -76,6 +87,13 @@ class SdlBackend : public plat::Backend {
   toolkit::FramePacer pacer_;
   bool lostWindows_ = false;
   std::vector<SdlWindow*> held_;  // windows whose input waits while a message box shows
+  bool videoReady_ = false;
+  std::vector<Window> watched_, goneHosts_;
+  std::vector<SdlWindow*> orphans_;  // their OnDestroyed is due at the next DoEvents
+  // Titles the program looks for to find itself running: the windows with those titles are
+  // one per display.
+  std::vector<std::string> instanceTitles_;
+  std::unique_ptr<InstanceLock> instance_;
 };
 
 class SdlWindow : public plat::NativeWindow {
@@ -98,6 +116,10 @@ class SdlWindow : public plat::NativeWindow {
   friend class SdlBackend;
   void Push(const std::vector<plat::Rect>& rects);
   void UpdateMapping();
+  // The saver holds keyboard and pointer; while another client holds either, it tries again
+  // at every frame.
+  void TryGrab();
+  bool ReleaseGrab();  // true when it held them
   // Draws straight into the window's surface when it has the size and format of the client
   // image, so presenting needs no copy; otherwise the client image is memory of our own.
   void Bind();
@@ -120,6 +142,9 @@ class SdlWindow : public plat::NativeWindow {
   bool repaintPending_ = false;
   int32_t style_ = plat::kToolkitWindowStyle;
   Window parent_ = 0;
+  Window wantedParent_ = 0;  // what SetParent named, placed or not
+  bool orphaned_ = false;    // its host went before it was placed: it never shows
+  bool wantGrab_ = false, keyboardGrabbed_ = false, pointerGrabbed_ = false;
 };
 
 }  // namespace sdl

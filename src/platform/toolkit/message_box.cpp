@@ -82,12 +82,15 @@ MessageForm::MessageForm(const std::string& title, const std::string& text) {
        static_cast<float>(clientH + FrameHeightPx()) * tppY);
 }
 
-bool ShowMessageBox(const std::string& title, const std::string& text) {
+bool ShowMessageBox(const std::string& title, const std::string& text, bool above) {
   try {
     MessageForm box(title, text);
     box.Show();
     if (!box.Loaded()) return false;
-    if (box.Native()) box.Native()->Focus();
+    if (box.Native()) {
+      if (above) box.Native()->SetTopmost();
+      box.Native()->Focus();
+    }
     auto& backend = plat::Current();
     // Only messages: the program's timers wait until the box is gone.
     while (box.Loaded()) {

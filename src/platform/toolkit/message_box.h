@@ -24,6 +24,7 @@ class MessageForm : public Form {
 
 // Shows the box and runs its messages until it is dismissed; false when it could not be shown.
 // The backend keeps other windows' input from their handlers while it shows.
-bool ShowMessageBox(const std::string& title, const std::string& text);
+// With above set it shows above topmost windows (a full-screen saver, say).
+bool ShowMessageBox(const std::string& title, const std::string& text, bool above = false);
 
 }  // namespace vbt

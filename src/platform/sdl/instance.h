@@ -1,0 +1,22 @@
+#pragma once
+// One saver or settings dialog per display, made atomic with an X selection: whoever owns it
+// is the one running. Taken before the window is created, held for the life of the process.
+#include <X11/Xlib.h>
+
+namespace sdl {
+
+class InstanceLock {
+ public:
+  explicit InstanceLock(Display* d) : d_(d) {}
+  // The window that holds the selection for another client, or 0.
+  Window OtherOwner() const;
+  // Takes the selection unless another client holds it; true when it is ours.
+  bool Take();
+
+ private:
+  Atom Selection() const;
+  Display* d_;
+  Window owner_ = 0;  // our own (unmapped, input-only) owner window
+};
+
+}  // namespace sdl
