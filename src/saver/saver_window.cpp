@@ -17,6 +17,7 @@ using dx7::Use;
 Velmora_S::Velmora_S() {
   Caption = "Velmora_Main";
   BorderStyle = 0;
+  TakesOverInput = true;
   ShowInTaskbar = false;
   BackColor = 0x80000005;
   Scale = vbt::ScaleMode::kTwips;

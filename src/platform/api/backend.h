@@ -54,6 +54,9 @@ struct WindowSpec {
   bool showInTaskbar = false;
   uint32_t backColor = 0;  // pixel value
   std::vector<const Image*> icons;
+  // A screen saver's window: once shown on top it takes the input focus, the keyboard and the
+  // pointer, and holds the desktop's own blanking off while it is there.
+  bool takesOverInput = false;
 };
 
 // A push button of the system's own, placed in a window of ours.

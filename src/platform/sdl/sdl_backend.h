@@ -1,6 +1,18 @@
 #pragma once
 // The desktop backend: SDL2 windows whose client areas are software surfaces, and a few Xlib
 // calls for what SDL does not offer (other clients' windows, reparenting, the X screen).
+//
+// What this backend implements, beside the others (its parts: sdl_backend.cpp the services and
+// the program's end, window.cpp our windows, input.cpp the pump and the grabs, foreign.cpp
+// other clients' windows, instance.cpp one saver or dialog per display):
+// - windows: SDL windows on X11 only; the client image is the window surface itself
+// - foreign windows: Xlib on a connection of our own; a host that goes ends its preview
+// - input: SDL's events; a window that takes over input grabs keyboard and pointer with Xlib,
+//   retried every frame while another client holds them
+// - password services: none on this desktop; both calls fail as a service that cannot load
+// - buttons: drawn by the toolkit (no native button); the hand cursor is an SDL colour cursor
+// - the error box: the toolkit's own message box (no X core fonts, nothing run through PATH)
+// - pacing: SDL_Delay to the next refresh at the display's reported rate (toolkit/pacer.h)
 #include <SDL.h>
 #include <X11/Xlib.h>
 

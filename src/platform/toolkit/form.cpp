@@ -299,6 +299,7 @@ void Load(Form& f) {
   design.borderStyle = f.BorderStyle;
   design.minButton = f.MinButton;
   design.showInTaskbar = f.ShowInTaskbar;
+  design.takesOverInput = f.TakesOverInput;
   design.backColor = ResolveColor(f.BackColor);
   design.icons = f.Icons;
   f.native_ = plat::Current().CreateNativeWindow(design, &f);

@@ -164,6 +164,8 @@ class Form : public plat::WindowEvents {
   int BorderStyle = 0;
   bool MinButton = false;
   bool ShowInTaskbar = false;
+  // See plat::WindowSpec::takesOverInput.
+  bool TakesOverInput = false;
   uint32_t BackColor = 0;  // a colour value 0x00BBGGRR, or a system colour (0x80000000 | index)
   ScaleMode Scale = ScaleMode::kTwips;
   std::vector<const plat::Image*> Icons;

@@ -1,0 +1,313 @@
+// Our own windows: SDL windows whose client areas are the window surfaces themselves.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/xlib.h"
+#include "platform/toolkit/message_box.h"
+#include "platform/toolkit/pictures.h"
+#include "runtime/error.h"
+
+namespace sdl {
+namespace {
+
+// Thin rectangles (a row's span each) are gathered into bands of rows, one request per band.
+void AddToBands(std::vector<SDL_Rect>& bands, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  constexpr int32_t kBand = 32;
+  if (!bands.empty() && y1 - y0 < kBand && bands.back().y / kBand == y0 / kBand &&
+      (bands.back().y + bands.back().h - 1) / kBand == (y1 - 1) / kBand) {
+    SDL_Rect& b = bands.back();
+    const int32_t bx0 = std::min(b.x, x0), by0 = std::min(b.y, y0);
+    const int32_t bx1 = std::max(b.x + b.w, x1), by1 = std::max(b.y + b.h, y1);
+    b = {bx0, by0, bx1 - bx0, by1 - by0};
+  } else {
+    bands.push_back({x0, y0, x1 - x0, y1 - y0});
+  }
+}
+
+}  // namespace
+
+SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& design, plat::WindowEvents* events)
+    : owner_(owner), design_(design), events_(events) {
+  uint32_t flags = SDL_WINDOW_HIDDEN;
+  if (design.borderStyle == 0) flags |= SDL_WINDOW_BORDERLESS;
+  if (!design.showInTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  window_ = SDL_CreateWindow(design.caption.c_str(), 0, 0, 1, 1, flags);
+  if (!window_)
+    vb::Raise(vb::kInvalidCall, std::string("cannot create a window: ") + SDL_GetError());
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    xid_ = info.info.x11.window;
+    // For window managers that read the Motif hints: no border and no title bar for a
+    // borderless window; a fixed dialog may be moved, minimised and closed, not resized or
+    // maximised.
+    Display* x = info.info.x11.display;
+    const Atom hints = XInternAtom(x, "_MOTIF_WM_HINTS", False);
+    constexpr long kFunctions = 1, kDecorations = 2;
+    constexpr long kMove = 4, kMinimize = 8, kClose = 32;
+    constexpr long kBorder = 2, kTitle = 8, kMenu = 16, kMinimizeBox = 32;
+    const long dialog[5] = {kFunctions | kDecorations,
+                            kMove | kClose | (design.minButton ? kMinimize : 0),
+                            kBorder | kTitle | kMenu | (design.minButton ? kMinimizeBox : 0), 0, 0};
+    const long bare[5] = {kDecorations, 0, 0, 0, 0};
+    XChangeProperty(x, xid_, hints, hints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(design.borderStyle == 0 ? bare : dialog),
+                    5);
+    XFlush(x);
+  }
+  handle_ = static_cast<plat::Hwnd>(xid_);
+  // A window of ours that another client destroys is reported on our own connection.
+  if (xid_) Trapped(owner_.x_, [&] { XSelectInput(owner_.x_, xid_, StructureNotifyMask); });
+  if (!design.icons.empty() && design.icons[0]) {
+    const plat::Image& icon = *design.icons[0];
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels.data()), icon.width,
+                                           icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGB888);
+    if (s) {
+      SDL_SetWindowIcon(window_, s);
+      SDL_FreeSurface(s);
+    }
+  }
+  owner_.windows_.push_back(this);
+}
+
+SdlWindow::~SdlWindow() {
+  std::erase(owner_.windows_, this);
+  std::erase(owner_.orphans_, this);
+  std::erase(owner_.held_, this);
+  if (!gone_) {
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    for (auto& [image, cursor] : cursors_) SDL_FreeCursor(cursor);
+  }
+  // A window destroyed from outside (with its parent) is gone already; SDL would wait for
+  // it to unmap, forever. Its bookkeeping is left to the end of the process.
+  if (gone_) {
+    owner_.lostWindows_ = true;
+    return;
+  }
+  SDL_DestroyWindow(window_);
+}
+
+void SdlWindow::SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) {
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  if (w != client_.width || h != client_.height) {
+    Unbind();
+    client_ = plat::Image(w, h, design_.backColor);
+    MarkRedrawn();
+    SDL_SetWindowSize(window_, std::max(w, 1), std::max(h, 1));
+  }
+  x_ = x;
+  y_ = y;
+  if (parent_) {
+    Trapped(owner_.x_, [&] { XMoveWindow(owner_.x_, xid_, x, y); });
+  } else {
+    SDL_SetWindowPosition(window_, x, y);
+  }
+  UpdateMapping();
+}
+
+plat::Rect SdlWindow::ScreenRect() const {
+  int32_t ox = 0, oy = 0;
+  if (parent_) {
+    plat::Rect pr;
+    if (owner_.GetWindowRect(static_cast<plat::Hwnd>(parent_), &pr)) ox = pr.left, oy = pr.top;
+  }
+  const int32_t fw = design_.borderStyle ? plat::kFrameWidthPx : 0,
+                fh = design_.borderStyle ? plat::kFrameHeightPx : 0;
+  return {ox + x_, oy + y_, ox + x_ + client_.width + fw, oy + y_ + client_.height + fh};
+}
+
+plat::Point SdlWindow::ClientOrigin() const {
+  const plat::Rect r = ScreenRect();
+  return design_.borderStyle
+             ? plat::Point{r.left + plat::kClientInsetX, r.top + plat::kClientInsetY}
+             : plat::Point{r.left, r.top};
+}
+
+void SdlWindow::UpdateMapping() {
+  const bool want = visible_ && !gone_ && !orphaned_ && client_.width > 0 && client_.height > 0;
+  if (want && !mapped_) {
+    if (parent_) {
+      // SDL waits for its window to be mapped, for ever if the host takes it away first:
+      // a child window is mapped on our own connection, and SDL hears of it as it comes.
+      Trapped(owner_.x_, [&] { XMapWindow(owner_.x_, xid_); });
+    } else {
+      SDL_ShowWindow(window_);
+    }
+    mapped_ = true;
+    // A window with a title bar opens active, as it does on Windows, so its focused control
+    // takes the keys at once, window manager or not.
+    if (design_.borderStyle != 0 && !parent_) SDL_SetWindowInputFocus(window_);
+    Push({plat::Rect{0, 0, client_.width, client_.height}});
+  } else if (!want && mapped_) {
+    if (parent_) {
+      if (!gone_) Trapped(owner_.x_, [&] { XUnmapWindow(owner_.x_, xid_); });
+    } else {
+      SDL_HideWindow(window_);
+    }
+    mapped_ = false;
+  }
+}
+
+void SdlWindow::SetVisible(bool v) {
+  visible_ = v;
+  UpdateMapping();
+}
+
+void SdlWindow::SetTopmost() {
+  SDL_SetWindowAlwaysOnTop(window_, SDL_TRUE);
+  // Asking the window manager is all SDL does for a mapped window; state it on the window too,
+  // so that it holds (and shows) without one.
+  // Through SDL's own connection, so it lands after what SDL itself writes there.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Display* x = info.info.x11.display;
+    const Atom state = XInternAtom(x, "_NET_WM_STATE", False),
+               above = XInternAtom(x, "_NET_WM_STATE_ABOVE", False);
+    XChangeProperty(x, xid_, state, XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<const unsigned char*>(&above), 1);
+    XRaiseWindow(x, xid_);
+    XFlush(x);
+  }
+  if (!mapped_) return;
+  SDL_RaiseWindow(window_);
+  if (design_.takesOverInput && !parent_) {
+    SDL_SetWindowInputFocus(window_);
+    wantGrab_ = true;
+    TryGrab();
+    SDL_DisableScreenSaver();
+  }
+}
+
+void SdlWindow::Focus() {
+  if (mapped_) SDL_SetWindowInputFocus(window_);
+}
+
+plat::Image& SdlWindow::Client() {
+  Bind();
+  return client_;
+}
+
+void SdlWindow::Unbind() {
+  if (!bound_) return;
+  // Keep what the surface shows as memory of our own. Asking SDL for the surface here would
+  // free a stale one under us, so the copy relies on being called before that happens.
+  plat::Image own(client_.width, client_.height);
+  for (int32_t y = 0; y < own.height; ++y) std::copy_n(client_.Row(y), own.width, own.Row(y));
+  client_ = std::move(own);
+  bound_ = nullptr;
+}
+
+void SdlWindow::Bind() {
+  if (!mapped_ || gone_) return;
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  const bool fits = s && s->w == client_.width && s->h == client_.height && s->pitch % 4 == 0 &&
+                    (s->format->format == SDL_PIXELFORMAT_RGB888 ||
+                     s->format->format == SDL_PIXELFORMAT_ARGB8888) &&
+                    !SDL_MUSTLOCK(s);
+  // A surface that SDL replaced was unbound (its pixels kept) when SDL marked it stale.
+  if (bound_ && s == bound_ && fits && client_.view == s->pixels) return;
+  if (bound_) {
+    // Replaced without notice: its pixels are gone, so the window is drawn again.
+    bound_ = nullptr;
+    client_ = plat::Image(client_.width, client_.height, design_.backColor);
+    MarkRedrawn();
+    repaintPending_ = true;
+  }
+  if (!fits) return;
+  auto* pixels = static_cast<uint32_t*>(s->pixels);
+  const int32_t pitch = s->pitch / 4;
+  for (int32_t y = 0; y < client_.height; ++y)
+    std::copy_n(client_.Row(y), client_.width, pixels + static_cast<size_t>(y) * pitch);
+  client_ = plat::Image::View(pixels, s->w, s->h, pitch);
+  bound_ = s;
+}
+
+void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
+  if (!mapped_ || gone_ || rects.empty()) return;
+  Bind();
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (!s) return;
+  if (bound_ == s) {
+    // The client image is the surface: only tell the display what changed.
+    std::vector<SDL_Rect> bands;
+    for (const plat::Rect& r : rects) {
+      const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
+      const int32_t x1 = std::min(r.right, s->w), y1 = std::min(r.bottom, s->h);
+      if (x0 >= x1 || y0 >= y1) continue;
+      AddToBands(bands, x0, y0, x1, y1);
+    }
+    if (!bands.empty())
+      SDL_UpdateWindowSurfaceRects(window_, bands.data(), static_cast<int>(bands.size()));
+    return;
+  }
+  const int32_t w = std::min(s->w, client_.width), h = std::min(s->h, client_.height);
+  std::vector<SDL_Rect> out;
+  out.reserve(rects.size());
+  if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+  for (const plat::Rect& r : rects) {
+    const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
+    const int32_t x1 = std::min(r.right, w), y1 = std::min(r.bottom, h);
+    if (x0 >= x1 || y0 >= y1) continue;
+    auto* dst = static_cast<uint8_t*>(s->pixels) +
+                static_cast<size_t>(y0) * static_cast<size_t>(s->pitch) +
+                static_cast<size_t>(x0) * 4;
+    const uint32_t* src = client_.Row(y0) + x0;
+    if (s->format->format == SDL_PIXELFORMAT_RGB888 ||
+        s->format->format == SDL_PIXELFORMAT_ARGB8888) {
+      for (int32_t y = y0; y < y1; ++y, dst += s->pitch, src += client_.width) {
+        std::memcpy(dst, src, static_cast<size_t>(x1 - x0) * 4);
+      }
+    } else {
+      SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_RGB888, src, client_.width * 4,
+                        s->format->format, dst, s->pitch);
+    }
+    AddToBands(out, x0, y0, x1, y1);
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  if (!out.empty()) SDL_UpdateWindowSurfaceRects(window_, out.data(), static_cast<int>(out.size()));
+}
+
+void SdlWindow::SetPointer(const plat::IconPicture* pointer) {
+  const plat::Image* picture = pointer ? &pointer->image : nullptr;
+  const std::vector<uint8_t>* opaque = pointer ? &pointer->opaque : nullptr;
+  const plat::Point hot = pointer ? pointer->hotspot : plat::Point{};
+  if (!picture) {
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    return;
+  }
+  SDL_Cursor*& cursor = cursors_[picture];
+  if (!cursor) {
+    std::vector<uint32_t> argb = toolkit::IconArgb(*picture, opaque);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), picture->width, picture->height, 32,
+                                           picture->width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    cursor = SDL_CreateColorCursor(s, hot.x, hot.y);
+    SDL_FreeSurface(s);
+    if (!cursor) return;
+  }
+  SDL_SetCursor(cursor);
+}
+
+void SdlWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
+  Push(changed);
+  if (pace) owner_.PaceFrame();
+}
+
+}  // namespace sdl

@@ -1,0 +1,43 @@
+#include "platform/sdl/xlib.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace sdl {
+
+int TrapXError(Display*, XErrorEvent* e) {
+  g_xError = e->error_code;
+  return 0;
+}
+
+int DisplayGone(Display*) {
+  std::fputs("velmora: the display connection was lost\n", stderr);
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+std::string WindowTitle(Display* d, Window w) {
+  static const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+  static const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &n, &after, &data) ==
+          Success &&
+      data) {
+    title.assign(reinterpret_cast<char*>(data), n);
+    XFree(data);
+    return title;
+  }
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+}  // namespace sdl
