@@ -34,42 +34,61 @@ void Notify(DeviceContext& dc, const Bounds& b) {
   if (!b.Empty() && dc.changed) dc.changed({b.x0, b.y0, b.x1, b.y1});
 }
 
-// Bresenham from (x1, y1) towards (x2, y2), the end pixel left out.
-void Segment(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel,
-             Bounds& b) {
+// Bresenham from (x1, y1) towards (x2, y2), the end pixel left out: each pixel tested.
+void SegmentPlain(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel,
+                  Bounds& b) {
   int32_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
   const int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
   int32_t err = dx + dy;
-  const int32_t w = dc.area.right - dc.area.left, h = dc.area.bottom - dc.area.top;
-  if (std::min(x1, x2) >= 0 && std::min(y1, y2) >= 0 && std::max(x1, x2) < w &&
-      std::max(y1, y2) < h) {
-    // Wholly inside (every step lies between the ends): no test a pixel. The steps only ever
-    // move towards the end, so the first and the last pixel drawn bound them all.
-    if (x1 == x2 && y1 == y2) return;
-    const int32_t left = dc.area.left, top = dc.area.top;
-    uint32_t* base = dc.image->Row(top) + left;
-    const ptrdiff_t pitch = h > 1 ? dc.image->Row(top + 1) - dc.image->Row(top) : 0;
-    b.Add(x1 + left, y1 + top);
-    int32_t lx = x1, ly = y1;
-    while (x1 != x2 || y1 != y2) {
-      base[y1 * pitch + x1] = pixel;
-      lx = x1, ly = y1;
-      // The same steps as below, without branches.
-      const int32_t e2 = 2 * err;
-      const bool mx = e2 >= dy, my = e2 <= dx;
-      err += (mx ? dy : 0) + (my ? dx : 0);
-      x1 += mx ? sx : 0;
-      y1 += my ? sy : 0;
-    }
-    b.Add(lx + left, ly + top);
-    return;
-  }
   while (x1 != x2 || y1 != y2) {
     Put(dc, x1, y1, pixel, b);
     const int32_t e2 = 2 * err;
     if (e2 >= dy) err += dy, x1 += sx;
     if (e2 <= dx) err += dx, y1 += sy;
   }
+}
+
+// The same line. Wholly inside the area it is drawn without tests: its steps move along the
+// longer axis every time (max(|dx|, |dy|) of them) and along the other when the error says,
+// and as they only ever move towards the end, the first and the last pixel bound them all.
+void Segment(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel,
+             Bounds& b) {
+  const int32_t w = dc.area.right - dc.area.left, h = dc.area.bottom - dc.area.top;
+  if (!(std::min(x1, x2) >= 0 && std::min(y1, y2) >= 0 && std::max(x1, x2) < w &&
+        std::max(y1, y2) < h)) {
+    return SegmentPlain(dc, x1, y1, x2, y2, pixel, b);
+  }
+  const int32_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+  const int32_t n = std::max(dx, -dy);
+  if (n == 0) return;
+  const int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  const int32_t left = dc.area.left, top = dc.area.top;
+  const ptrdiff_t pitch = h > 1 ? dc.image->Row(top + 1) - dc.image->Row(top) : 0;
+  uint32_t* p = dc.image->Row(top + y1) + left + x1;
+  int32_t err = dx + dy, x = x1, y = y1, lx = x1, ly = y1;
+  if (dx >= -dy) {
+    for (int32_t i = 0; i < n; ++i) {
+      *p = pixel;
+      lx = x, ly = y;
+      const int32_t e2 = 2 * err;
+      err += dy;
+      p += sx;
+      x += sx;
+      if (e2 <= dx) err += dx, y += sy, p += sy * pitch;
+    }
+  } else {
+    for (int32_t i = 0; i < n; ++i) {
+      *p = pixel;
+      lx = x, ly = y;
+      const int32_t e2 = 2 * err;
+      err += dx;
+      p += sy * pitch;
+      y += sy;
+      if (e2 >= dy) err += dy, x += sx, p += sx;
+    }
+  }
+  b.Add(x1 + left, y1 + top);
+  b.Add(lx + left, ly + top);
 }
 
 }  // namespace
@@ -329,7 +348,11 @@ void FillPolygonPlain(DeviceContext& dc, const plat::Point* pts, int32_t n) {
       }
     }
   }
-  Outline(dc, pts, n, b);
+  for (int32_t i = 0; i < n; ++i) {
+    const plat::Point& p = pts[i];
+    const plat::Point& q = pts[(i + 1) % n];
+    SegmentPlain(dc, p.x, p.y, q.x, q.y, dc.pen, b);
+  }
   Notify(dc, b);
 }
 
