@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -144,28 +145,58 @@ TEST_F(SceneTest, LightColourComesFromThreeDrawsInOrder) {
   }
 }
 
-TEST_F(SceneTest, MakeRoutinesFillTheRightFields) {
-  const dx7::D3DCOLORVALUE c = MakeColorValue(10, 1, 2, 3);
-  EXPECT_EQ(c.r, 1);
-  EXPECT_EQ(c.g, 2);
-  EXPECT_EQ(c.b, 3);
-  EXPECT_EQ(c.a, 10);
-  const dx7::D3DLIGHT7 l = MakeLight(2, MakeColorValue(1, 1, 1, 1), MakeColorValue(2, 2, 2, 2),
-                                     MakeColorValue(3, 3, 3, 3), MakeVector(4, 5, 6),
-                                     MakeVector(7, 8, 9), 7, 8, 9, 10, 11, 12, 13);
-  EXPECT_EQ(l.dltType, 2);
-  EXPECT_EQ(l.dcvAmbient.a, 1);
-  EXPECT_EQ(l.dcvDiffuse.a, 2);
-  EXPECT_EQ(l.dcvSpecular.a, 3);
-  EXPECT_EQ(l.dvPosition.y, 5);
-  EXPECT_EQ(l.dvDirection.z, 9);
-  EXPECT_EQ(l.dvAttenuation0, 7);
-  EXPECT_EQ(l.dvAttenuation1, 8);
-  EXPECT_EQ(l.dvAttenuation2, 9);
-  EXPECT_EQ(l.dvFalloff, 10);
-  EXPECT_EQ(l.dvPhi, 11);
-  EXPECT_EQ(l.dvTheta, 12);
-  EXPECT_EQ(l.dvRange, 13);
+// MakeLight takes its arguments in another order than the light's fields lie in (ambient before
+// diffuse, phi before theta, the range last): each argument must land in its own field and in
+// no other, through MakeColorValue (alpha first) and MakeVector.
+TEST_F(SceneTest, EveryMakeLightArgumentLandsInItsOwnField) {
+  using L = dx7::D3DLIGHT7;
+  struct Row {
+    const char* what;
+    float (*field)(const L&);
+  };
+  const Row rows[] = {
+      {"type", [](const L& l) { return static_cast<float>(l.dltType); }},
+      {"ambient alpha", [](const L& l) { return l.dcvAmbient.a; }},
+      {"ambient red", [](const L& l) { return l.dcvAmbient.r; }},
+      {"ambient green", [](const L& l) { return l.dcvAmbient.g; }},
+      {"ambient blue", [](const L& l) { return l.dcvAmbient.b; }},
+      {"diffuse alpha", [](const L& l) { return l.dcvDiffuse.a; }},
+      {"diffuse red", [](const L& l) { return l.dcvDiffuse.r; }},
+      {"diffuse green", [](const L& l) { return l.dcvDiffuse.g; }},
+      {"diffuse blue", [](const L& l) { return l.dcvDiffuse.b; }},
+      {"specular alpha", [](const L& l) { return l.dcvSpecular.a; }},
+      {"specular red", [](const L& l) { return l.dcvSpecular.r; }},
+      {"specular green", [](const L& l) { return l.dcvSpecular.g; }},
+      {"specular blue", [](const L& l) { return l.dcvSpecular.b; }},
+      {"position x", [](const L& l) { return l.dvPosition.x; }},
+      {"position y", [](const L& l) { return l.dvPosition.y; }},
+      {"position z", [](const L& l) { return l.dvPosition.z; }},
+      {"direction x", [](const L& l) { return l.dvDirection.x; }},
+      {"direction y", [](const L& l) { return l.dvDirection.y; }},
+      {"direction z", [](const L& l) { return l.dvDirection.z; }},
+      {"attenuation 0", [](const L& l) { return l.dvAttenuation0; }},
+      {"attenuation 1", [](const L& l) { return l.dvAttenuation1; }},
+      {"attenuation 2", [](const L& l) { return l.dvAttenuation2; }},
+      {"falloff", [](const L& l) { return l.dvFalloff; }},
+      {"phi", [](const L& l) { return l.dvPhi; }},
+      {"theta", [](const L& l) { return l.dvTheta; }},
+      {"range", [](const L& l) { return l.dvRange; }},
+  };
+  for (size_t k = 0; k < std::size(rows); ++k) {
+    float in[std::size(rows)] = {};
+    in[k] = 7;
+    const L l = MakeLight(static_cast<int32_t>(in[0]), MakeColorValue(in[1], in[2], in[3], in[4]),
+                          MakeColorValue(in[5], in[6], in[7], in[8]),
+                          MakeColorValue(in[9], in[10], in[11], in[12]),
+                          MakeVector(in[13], in[14], in[15]), MakeVector(in[16], in[17], in[18]),
+                          in[19], in[20], in[21], in[22], in[23], in[24], in[25]);
+    EXPECT_EQ(rows[k].field(l), 7) << rows[k].what;
+    uint32_t words[sizeof(L) / 4];
+    std::memcpy(words, &l, sizeof l);
+    EXPECT_EQ(std::count_if(std::begin(words), std::end(words), [](uint32_t w) { return w != 0; }),
+              1)
+        << rows[k].what << " also set another field";
+  }
 }
 
 TEST_F(SceneTest, AddLightAppendsAndSetsTheDeviceLight) {
