@@ -48,6 +48,15 @@ inline constexpr int32_t kToolkitWindowStyle = 0x06000000;
 // the frame, and its client area starts the insets in from its top-left.
 inline constexpr int32_t kFrameWidthPx = 6, kFrameHeightPx = 25;
 inline constexpr int32_t kClientInsetX = 3, kClientInsetY = 22;
+// The outer rectangle of a window at (x, y) whose client area is w x h.
+constexpr Rect OuterRect(int32_t x, int32_t y, int32_t w, int32_t h, bool bordered) {
+  return {x, y, x + w + (bordered ? kFrameWidthPx : 0), y + h + (bordered ? kFrameHeightPx : 0)};
+}
+// Where the client area of a window with that outer rectangle starts.
+constexpr Point ClientOrigin(const Rect& outer, bool bordered) {
+  return bordered ? Point{outer.left + kClientInsetX, outer.top + kClientInsetY}
+                  : Point{outer.left, outer.top};
+}
 
 // The event handlers' shift and button bits.
 inline constexpr int16_t kShiftMask = 1, kCtrlMask = 2, kAltMask = 4;

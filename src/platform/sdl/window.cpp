@@ -126,16 +126,11 @@ plat::Rect SdlWindow::ScreenRect() const {
     plat::Rect pr;
     if (owner_.GetWindowRect(static_cast<plat::Hwnd>(parent_), &pr)) ox = pr.left, oy = pr.top;
   }
-  const int32_t fw = design_.borderStyle ? plat::kFrameWidthPx : 0,
-                fh = design_.borderStyle ? plat::kFrameHeightPx : 0;
-  return {ox + x_, oy + y_, ox + x_ + client_.width + fw, oy + y_ + client_.height + fh};
+  return plat::OuterRect(ox + x_, oy + y_, client_.width, client_.height, design_.borderStyle != 0);
 }
 
 plat::Point SdlWindow::ClientOrigin() const {
-  const plat::Rect r = ScreenRect();
-  return design_.borderStyle
-             ? plat::Point{r.left + plat::kClientInsetX, r.top + plat::kClientInsetY}
-             : plat::Point{r.left, r.top};
+  return plat::ClientOrigin(ScreenRect(), design_.borderStyle != 0);
 }
 
 void SdlWindow::UpdateMapping() {
