@@ -34,7 +34,7 @@ for args in "/p 0" "/p 98765" "/p"; do
   start_velmora $args
   sleep 1
   if kill -0 "$VPID" 2>/dev/null; then pass "'velmora $args' keeps running without a window"; else fail "'velmora $args' ended"; fi
-  [ -z "$("$XHELPER" find "Preview Window")" ] || [ "$("$XHELPER" geometry "$("$XHELPER" find "Preview Window" | head -n1)" | awk '{print $5}')" != mapped ] \
+  [ -z "$("$XHELPER" find-mapped "Preview Window")" ] \
     && pass "no visible preview window" || fail "a preview window is visible"
   kill "$VPID"; wait "$VPID" 2>/dev/null
 done
@@ -42,11 +42,7 @@ done
 echo "== hosts that go early, windows destroyed by others, hosts that cannot hold a preview"
 # No top-level "Preview Window" may ever be mapped: watched while each case runs.
 no_toplevel_preview() {  # no_toplevel_preview: 0 when none of them is mapped now
-  local id
-  for id in $("$XHELPER" find "Preview Window"); do
-    [ "$("$XHELPER" geometry "$id" | awk '{print $5}')" = mapped ] && return 1
-  done
-  return 0
+  [ -z "$("$XHELPER" find-mapped "Preview Window")" ]
 }
 # The host goes as the preview's window is made, and soon after: before and around its placing.
 for ms in 0 5 20 50; do

@@ -3,6 +3,7 @@
 //   xhelper parent W H [TITLE]   make a window, print its id; destroy it when stdin closes
 //   xhelper title TITLE          an unmapped window with that title, until stdin closes
 //   xhelper find TITLE           ids of top-level windows with that title
+//   xhelper find-mapped TITLE    the same, only those mapped (looked at under a server grab)
 //   xhelper geometry ID          "x y w h mapped" in root coordinates
 //   xhelper state ID             the window's _NET_WM_STATE atoms and its decoration hint
 //   xhelper mapped-children ID   how many mapped children the window has
@@ -91,14 +92,23 @@ Window MakeWindow(int w, int h, const char* title, bool map) {
   return win;
 }
 
-int Find(const char* title) {
+// With mappedOnly, only those mapped at the top level, looked at under a server grab so that a
+// window being placed into another meanwhile is seen either before or after, never half-way.
+int Find(const char* title, bool mappedOnly = false) {
+  if (mappedOnly) XGrabServer(d);
   Window root, parent, *kids = nullptr;
   unsigned n = 0;
   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
   for (unsigned i = 0; i < n; ++i) {
-    if (Title(kids[i]) == title) std::printf("%lu\n", kids[i]);
+    if (Title(kids[i]) != title) continue;
+    XWindowAttributes a;
+    if (mappedOnly && (!XGetWindowAttributes(d, kids[i], &a) || a.map_state == IsUnmapped))
+      continue;
+    std::printf("%lu\n", kids[i]);
   }
   if (kids) XFree(kids);
+  if (mappedOnly) XUngrabServer(d);
+  XSync(d, False);
   return 0;
 }
 
@@ -299,6 +309,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "find" && argc >= 3) return Find(argv[2]);
+  if (cmd == "find-mapped" && argc >= 3) return Find(argv[2], true);
   if (cmd == "close" && argc >= 3) {
     XEvent e{};
     e.xclient.type = ClientMessage;
