@@ -6,8 +6,12 @@
 set -u
 : "${BUILD_DIR:?}" "${XHELPER:?}" "${SHOT_DIR:?}"
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-  echo "host tests: FAILED: no X display (run them through scripts/test, which starts Xvfb)" >&2
-  exit 1
+  if [ -n "${VELMORA_REQUIRE_X:-}" ]; then
+    echo "host tests: FAILED: no X display on '${DISPLAY:-}'" >&2
+    exit 1
+  fi
+  echo "host tests: skipped: no X display (scripts/test starts Xvfb for them)" >&2
+  exit 77
 fi
 for tool in xscreensaver xscreensaver-command xsecurelock xmllint man dpkg-deb dpkg-shlibdeps \
   xdotool xwininfo runuser cpack; do
