@@ -192,8 +192,10 @@ class Direct3DDevice7 {
   // Whether the triangle is turned away under this cull mode (only when wholly in front of
   // the eye).
   static bool Culled(const ScreenMap& vp, int32_t cull, const Vec4 clip[3]);
-  // The triangle's wire, points or fill, in the shaded colour.
-  void Emit(const ScreenMap& vp, Target& t, int32_t fill, const Vec4 clip[3], uint32_t px);
+  // The triangle's wire, points or fill, in the shaded colour. With its corners, edges met
+  // before in this draw are not worked out again.
+  void Emit(const ScreenMap& vp, Target& t, int32_t fill, const Vec4 clip[3], uint32_t px,
+            const D3DVERTEX* corners);
 
   std::shared_ptr<DirectDrawSurface7> target_;
   OptionsPtr options_;

@@ -1,5 +1,7 @@
 #include "dx7/segments.h"
 
+#include <algorithm>
+
 namespace dx7 {
 
 template <typename Draw>
@@ -36,13 +38,35 @@ void SegmentBatch::ForEachLast(Draw&& draw) {
   }
 }
 
+void SegmentBatch::BeginEdges(size_t edges) {
+  size_t cap = 16;
+  while (cap < 2 * edges) cap <<= 1;
+  if (edges_.size() < cap) {
+    edges_.assign(cap, Edge{});
+    stamp_ = 0;
+  }
+  edgeShift_ = 64 - __builtin_ctzll(edges_.size());
+  if (++stamp_ == 0) {  // wrapped: every slot free again
+    for (Edge& e : edges_) e.stamp = 0;
+    stamp_ = 1;
+  }
+}
+
 void SegmentBatch::Flush(Target& t, bool sharing) {
-  if (sharing) {
+  const bool allEdges = std::find(edgeOf_.begin(), edgeOf_.end(), kNoEdge) == edgeOf_.end();
+  if (sharing && allEdges) {
+    // Only the edges' last occurrences: equal segments of different edges are rare and
+    // drawing one twice changes nothing.
+    for (size_t i = 0; i < segments_.size(); ++i) {
+      if (edges_[edgeOf_[i]].last == static_cast<int32_t>(i)) t.Line(segments_[i]);
+    }
+  } else if (sharing) {
     ForEachLast([&](size_t i) { t.Line(segments_[i]); });
   } else {
     for (const Target::Segment& s : segments_) t.Line(s);
   }
   segments_.clear();
+  edgeOf_.clear();
 }
 
 std::vector<size_t> SegmentBatch::LastOccurrences() {

@@ -29,6 +29,7 @@ void Target::Fill(const plat::Rect& r, uint32_t pixel, bool tracking) {
   if (bound_) {
     if (whole) {  // a new picture: only remembered until Show
       background_ = pixel;
+      if (shownIsDrawn_) std::swap(shown_, drawn_), shownIsDrawn_ = false;
       drawn_.clear();
       return;
     }
@@ -115,7 +116,10 @@ void Target::Stroke(plat::Image& img, const Segment& seg) {
 
 void Target::Line(const Segment& seg) {
   if (bound_) {
-    if (drawn_.size() < kMaxRemembered) return drawn_.push_back(seg);
+    if (drawn_.size() < kMaxRemembered) {
+      if (shownIsDrawn_) shown_ = drawn_, shownIsDrawn_ = false;  // drawn on what it shows
+      return drawn_.push_back(seg);
+    }
     Unbind();  // too much to remember: drawn here from now on
   }
   Stroke(own_, seg);
@@ -170,6 +174,7 @@ void Target::Bind() {
   bound_ = true;
   shownBackground_ = background_;
   shown_ = drawn_;
+  shownIsDrawn_ = false;
   changed_.assign(static_cast<size_t>((Height() + kBand - 1) / kBand), Span{});
   changedTop_ = INT32_MAX, changedBottom_ = INT32_MIN;
 }
@@ -178,7 +183,7 @@ void Target::Show(plat::Image& window, bool intact, std::vector<plat::Rect>& cha
   if (intact && shownBackground_ == background_) {
     // Everything else on the window is background already: drawing the lines it shows again
     // in that colour erases exactly them.
-    for (const Segment& s : shown_) {
+    for (const Segment& s : shownIsDrawn_ ? drawn_ : shown_) {
       Stroke(window, {s.x0, s.y0, s.x1, s.y1, background_});
       MarkChanged(s);
     }
@@ -192,7 +197,7 @@ void Target::Show(plat::Image& window, bool intact, std::vector<plat::Rect>& cha
     MarkChanged(s);
   }
   shownBackground_ = background_;
-  shown_ = drawn_;
+  shownIsDrawn_ = true;  // rather than a copy: drawn_ still holds the picture
   for (int32_t y = changedTop_; y <= changedBottom_; ++y) {
     Span& s = changed_[static_cast<size_t>(y)];
     if (s.Empty()) continue;
@@ -210,6 +215,7 @@ void Target::Unbind() {
   for (Span& s : ink_) s = Span{0, Width()};
   MarkAllDirty();
   shown_.clear();
+  shownIsDrawn_ = false;
   changed_.clear();
 }
 

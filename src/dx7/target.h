@@ -101,6 +101,7 @@ class Target {
   bool bound_ = false;
   uint32_t shownBackground_ = 0;
   std::vector<Segment> shown_;
+  bool shownIsDrawn_ = false;  // what the window shows is drawn_ itself (shown_ is stale)
   // Per band of kBand rows, the columns Show changed on the window: a line's bounding box
   // marks its bands, which costs far less than bounding it row by row and copies a little more.
   static constexpr int32_t kBand = 8;
