@@ -100,6 +100,7 @@ void Target::Stroke(plat::Image& img, const Segment& seg) {
     int64_t fy = (int64_t{y0} << 16) + 0x8000;
     const int32_t sx = dx > 0 ? 1 : -1;
     int32_t x = x0;
+#pragma GCC unroll 4
     for (int32_t i = 0; i <= n; ++i, x += sx, fy += step) {
       base[static_cast<size_t>(fy >> 16) * pitch + static_cast<size_t>(x)] = pixel;
     }
@@ -108,6 +109,7 @@ void Target::Stroke(plat::Image& img, const Segment& seg) {
     int64_t fx = (int64_t{x0} << 16) + 0x8000;
     const int32_t sy = dy > 0 ? 1 : -1;
     int32_t y = y0;
+#pragma GCC unroll 4
     for (int32_t i = 0; i <= n; ++i, y += sy, fx += step) {
       base[static_cast<size_t>(y) * pitch + static_cast<size_t>(fx >> 16)] = pixel;
     }
