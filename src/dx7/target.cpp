@@ -156,12 +156,22 @@ void Target::Line(const Segment& seg) {
   }
 }
 
-void Target::MarkChanged(const Segment& s) {
+void Target::Bands::Mark(const Segment& s) {
   const int32_t ya = std::min(s.y0, s.y1) / kBand, yb = std::max(s.y0, s.y1) / kBand;
   const int32_t xa = std::min(s.x0, s.x1), xb = std::max(s.x0, s.x1) + 1;
-  for (int32_t y = ya; y <= yb; ++y) changed_[static_cast<size_t>(y)].Add(xa, xb);
-  changedTop_ = std::min(changedTop_, ya);
-  changedBottom_ = std::max(changedBottom_, yb);
+  for (int32_t y = ya; y <= yb; ++y) spans[static_cast<size_t>(y)].Add(xa, xb);
+  top = std::min(top, ya);
+  bottom = std::max(bottom, yb);
+}
+
+void Target::Bands::Clear() {
+  for (int32_t y = top; y <= bottom; ++y) spans[static_cast<size_t>(y)] = Span{};
+  top = INT32_MAX, bottom = INT32_MIN;
+}
+
+void Target::Bands::Reset(int32_t height) {
+  spans.assign(static_cast<size_t>((height + kBand - 1) / kBand), Span{});
+  top = INT32_MAX, bottom = INT32_MIN;
 }
 
 void Target::ForgetDirty() {
@@ -177,36 +187,44 @@ void Target::Bind() {
   shownBackground_ = background_;
   shown_ = drawn_;
   shownIsDrawn_ = false;
-  changed_.assign(static_cast<size_t>((Height() + kBand - 1) / kBand), Span{});
-  changedTop_ = INT32_MAX, changedBottom_ = INT32_MIN;
+  shownBands_.Reset(Height());
+  drawnBands_.Reset(Height());
+  for (const Segment& s : shown_) shownBands_.Mark(s);
 }
 
 void Target::Show(plat::Image& window, bool intact, std::vector<plat::Rect>& changed) {
-  if (intact && shownBackground_ == background_) {
+  const bool erase = intact && shownBackground_ == background_;
+  if (erase) {
     // Everything else on the window is background already: drawing the lines it shows again
     // in that colour erases exactly them.
     for (const Segment& s : shownIsDrawn_ ? drawn_ : shown_) {
       Stroke(window, {s.x0, s.y0, s.x1, s.y1, background_});
-      MarkChanged(s);
     }
   } else {
     window.Fill(background_);
-    for (Span& c : changed_) c = Span{0, Width()};
-    changedTop_ = 0, changedBottom_ = static_cast<int32_t>(changed_.size()) - 1;
   }
+  drawnBands_.Clear();
   for (const Segment& s : drawn_) {
     Stroke(window, s);
-    MarkChanged(s);
+    drawnBands_.Mark(s);
   }
-  shownBackground_ = background_;
-  shownIsDrawn_ = true;  // rather than a copy: drawn_ still holds the picture
-  for (int32_t y = changedTop_; y <= changedBottom_; ++y) {
-    Span& s = changed_[static_cast<size_t>(y)];
+  // What changed: the bands of the lines erased (remembered from when they were drawn) and
+  // of those drawn; all of it after a fill.
+  const Bands& was = shownBands_;
+  const Bands& now = drawnBands_;
+  const int32_t last = static_cast<int32_t>(now.spans.size()) - 1;
+  const int32_t top = erase ? std::min(was.top, now.top) : 0;
+  const int32_t bottom = erase ? std::max(was.bottom, now.bottom) : last;
+  for (int32_t y = top; y <= bottom; ++y) {
+    Span s = erase ? was.spans[static_cast<size_t>(y)] : Span{0, Width()};
+    const Span& d = now.spans[static_cast<size_t>(y)];
+    if (!d.Empty()) s.Add(d.x0, d.x1);
     if (s.Empty()) continue;
     changed.push_back({s.x0, y * kBand, s.x1, std::min((y + 1) * kBand, Height())});
-    s = Span{};
   }
-  changedTop_ = INT32_MAX, changedBottom_ = INT32_MIN;
+  std::swap(shownBands_, drawnBands_);
+  shownBackground_ = background_;
+  shownIsDrawn_ = true;  // rather than a copy: drawn_ still holds the picture
 }
 
 void Target::Unbind() {
@@ -218,7 +236,6 @@ void Target::Unbind() {
   MarkAllDirty();
   shown_.clear();
   shownIsDrawn_ = false;
-  changed_.clear();
 }
 
 }  // namespace dx7
