@@ -6,8 +6,13 @@
 namespace dx7 {
 
 uint32_t ToPixel(const Color3& c) {
+  // lround of a value in [0, 255] without a library call: its whole part, one more from a half
+  // up (the fraction is exact). Not a number gives 0, as lround's out-of-range result does.
   auto ch = [](float v) {
-    return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    const float x = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+    if (!(x >= 0.0f)) return 0u;
+    const auto i = static_cast<uint32_t>(x);
+    return x - static_cast<float>(i) >= 0.5f ? i + 1 : i;
   };
   return (ch(c.r) << 16) | (ch(c.g) << 8) | ch(c.b);
 }

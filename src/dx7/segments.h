@@ -47,27 +47,29 @@ class SegmentBatch {
   void ForEachLast(Draw&& draw);
   static constexpr uint32_t kNoEdge = ~uint32_t{0};
   struct Edge {
-    uint32_t key[6];
+    uint64_t key[3];     // the two corners' positions
     uint32_t stamp = 0;  // the draw it belongs to; any other: a free slot
     bool made = false, visible = false;
     int32_t last = -1;  // in segments_
     Target::Segment segment{};
   };
   Edge& FindEdge(const D3DVERTEX& a, const D3DVERTEX& b) {
-    uint32_t key[6];
-    std::memcpy(key, &a.x, 12);
-    std::memcpy(key + 3, &b.x, 12);
-    uint64_t h = 0;
-    for (uint32_t k : key) h = (h ^ k) * 0x9E3779B97F4A7C15ull;
+    uint32_t w[6];
+    std::memcpy(w, &a.x, 12);
+    std::memcpy(w + 3, &b.x, 12);
+    const uint64_t k0 = w[0] | uint64_t{w[1]} << 32, k1 = w[2] | uint64_t{w[3]} << 32,
+                   k2 = w[4] | uint64_t{w[5]} << 32;
+    const uint64_t h = (k0 * 0x9E3779B97F4A7C15ull) ^ (k1 * 0xC2B2AE3D27D4EB4Full) ^
+                       ((k2 ^ (k2 >> 29)) * 0x165667B19E3779F9ull);
     const size_t mask = edges_.size() - 1;
     for (size_t i = static_cast<size_t>(h >> edgeShift_);; i = (i + 1) & mask) {
       Edge& e = edges_[i];
       if (e.stamp != stamp_) {
-        std::memcpy(e.key, key, sizeof key);
+        e.key[0] = k0, e.key[1] = k1, e.key[2] = k2;
         e.stamp = stamp_, e.made = false, e.last = -1;
         return e;
       }
-      if (std::memcmp(e.key, key, sizeof key) == 0) return e;
+      if (e.key[0] == k0 && e.key[1] == k1 && e.key[2] == k2) return e;
     }
   }
   std::vector<Target::Segment> segments_;

@@ -73,17 +73,15 @@ Target::Segment Target::Round(float ax, float ay, float bx, float by, uint32_t p
   // Rounded ends, clamped once: every pixel between lies between them, so the loops need no
   // bounds checks.
   const int32_t maxX = own_.width - 1, maxY = own_.height - 1;
-  auto px = [](float v) {
+  // floor(v + 0.5) clamped to [0, max], without a library call: below 0 (or not a number)
+  // it is 0, at max + 1 or beyond it is max, and in between truncation is the floor.
+  auto px = [](float v, int32_t max) {
     const float f = v + 0.5f;
-    // floor without a library call where the value fits: truncation, one lower if negative.
-    if (f >= -1073741824.0f && f <= 1073741824.0f) {
-      const auto i = static_cast<int32_t>(f);
-      return static_cast<float>(i) > f ? i - 1 : i;
-    }
-    return static_cast<int32_t>(std::floor(f));
+    if (!(f >= 0.0f)) return 0;
+    if (f >= static_cast<float>(max) + 1.0f) return max;
+    return static_cast<int32_t>(f);
   };
-  return {std::clamp(px(ax), 0, maxX), std::clamp(px(ay), 0, maxY), std::clamp(px(bx), 0, maxX),
-          std::clamp(px(by), 0, maxY), pixel};
+  return {px(ax, maxX), px(ay, maxY), px(bx, maxX), px(by, maxY), pixel};
 }
 
 void Target::Stroke(plat::Image& img, const Segment& seg) {
