@@ -146,7 +146,7 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
   const int32_t fill = GetRenderState(D3DRENDERSTATE_FILLMODE);
   const int32_t cull = GetRenderState(D3DRENDERSTATE_CULLMODE);
   const bool sharing = options_->segmentSharing;
-  if (sharing) batch_.BeginEdges(static_cast<size_t>(count));
+  if (sharing) batch_.BeginEdges();
   for (int32_t i = 0; i + 2 < count; i += 3) {
     Vec4 cam[3], clip[3];
     for (int k = 0; k < 3; ++k) {

@@ -1,7 +1,5 @@
 #include "dx7/segments.h"
 
-#include <algorithm>
-
 namespace dx7 {
 
 template <typename Draw>
@@ -38,27 +36,20 @@ void SegmentBatch::ForEachLast(Draw&& draw) {
   }
 }
 
-void SegmentBatch::BeginEdges(size_t edges) {
-  size_t cap = 16;
-  while (cap < 2 * edges) cap <<= 1;
-  if (edges_.size() < cap) {
-    edges_.assign(cap, Edge{});
-    stamp_ = 0;
-  }
-  edgeShift_ = 64 - __builtin_ctzll(edges_.size());
-  if (++stamp_ == 0) {  // wrapped: every slot free again
+void SegmentBatch::BeginEdges() {
+  if (edges_.empty()) edges_.resize(size_t{1} << kEdgeBits);
+  if (++stamp_ == 0) {  // wrapped: every entry empty again
     for (Edge& e : edges_) e.stamp = 0;
     stamp_ = 1;
   }
 }
 
 void SegmentBatch::Flush(Target& t, bool sharing) {
-  const bool allEdges = std::find(edgeOf_.begin(), edgeOf_.end(), kNoEdge) == edgeOf_.end();
-  if (sharing && allEdges) {
-    // Only the edges' last occurrences: equal segments of different edges are rare and
-    // drawing one twice changes nothing.
+  if (sharing && !plainAdds_) {
+    // Every segment came with its edge: those not drawn over by an equal one later. Equal
+    // segments of different edges are rare, and drawing one twice changes nothing.
     for (size_t i = 0; i < segments_.size(); ++i) {
-      if (edges_[edgeOf_[i]].last == static_cast<int32_t>(i)) t.Line(segments_[i]);
+      if (!superseded_[i]) t.Line(segments_[i]);
     }
   } else if (sharing) {
     ForEachLast([&](size_t i) { t.Line(segments_[i]); });
@@ -66,7 +57,10 @@ void SegmentBatch::Flush(Target& t, bool sharing) {
     for (const Target::Segment& s : segments_) t.Line(s);
   }
   segments_.clear();
-  edgeOf_.clear();
+  superseded_.clear();
+  plainAdds_ = false;
+  // The cache's occurrences were in this batch: a later one starts afresh.
+  BeginEdges();
 }
 
 std::vector<size_t> SegmentBatch::LastOccurrences() {
