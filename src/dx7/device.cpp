@@ -135,11 +135,11 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
   const D3DMATRIX worldView = Multiply(transforms_[0], transforms_[1]);
   const D3DMATRIX& proj = transforms_[2];
 
-  std::vector<Lighting::Light> lights;
-  for (const auto& [index, slot] : lights_) lights.push_back({&slot.light, slot.enabled});
-  const Lighting lighting(lights, transforms_[1], worldView, material_,
+  drawLights_.clear();
+  for (const auto& [index, slot] : lights_) drawLights_.push_back({&slot.light, slot.enabled});
+  const Lighting lighting(drawLights_, transforms_[1], worldView, material_,
                           static_cast<uint32_t>(GetRenderState(D3DRENDERSTATE_AMBIENT)),
-                          GetRenderState(D3DRENDERSTATE_LIGHTING) != 0);
+                          GetRenderState(D3DRENDERSTATE_LIGHTING) != 0, preparedLights_);
 
   Target& t = target_->Draw();
   const ScreenMap vp(viewport_);

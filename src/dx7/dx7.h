@@ -10,6 +10,7 @@
 
 #include "dx7/clipping.h"
 #include "dx7/fault.h"
+#include "dx7/lighting.h"
 #include "dx7/maths.h"
 #include "dx7/segments.h"
 #include "dx7/target.h"
@@ -120,6 +121,7 @@ class DirectDrawSurface7 {
   bool primary_;
   uint32_t caps_;
   Target target_;
+  std::vector<plat::Rect> changed_;  // a copy's changed rectangles, kept from copy to copy
   std::shared_ptr<DirectDrawClipper> clipper_;
   // What the last copy onto the screen was, so an identical next one copies only the change.
   struct LastCopy {
@@ -207,6 +209,9 @@ class Direct3DDevice7 {
   bool inScene_ = false;
   D3DMATRIX lastDrawWorld_;
   SegmentBatch batch_;  // the wire of the current draw
+  // A draw's lights, kept so that a draw allocates nothing.
+  std::vector<Lighting::Light> drawLights_;
+  std::vector<Lighting::Prepared> preparedLights_;
 };
 
 }  // namespace dx7

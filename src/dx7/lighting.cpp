@@ -19,12 +19,14 @@ uint32_t ToPixel(const Color3& c) {
 
 Lighting::Lighting(const std::vector<Light>& lights, const D3DMATRIX& view,
                    const D3DMATRIX& worldView, const D3DMATERIAL7& material, uint32_t ambient,
-                   bool enabled)
-    : worldView_(worldView),
+                   bool enabled, std::vector<Prepared>& storage)
+    : lights_(storage),
+      worldView_(worldView),
       mat_(material),
       ambient_{((ambient >> 16) & 0xFF) / 255.0f, ((ambient >> 8) & 0xFF) / 255.0f,
                (ambient & 0xFF) / 255.0f},
       enabled_(enabled) {
+  lights_.clear();
   for (const Light& slot : lights) {
     if (!slot.enabled) continue;
     const D3DLIGHT7& L = *slot.light;
