@@ -66,6 +66,9 @@ void Segment(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
   const ptrdiff_t pitch = h > 1 ? dc.image->Row(top + 1) - dc.image->Row(top) : 0;
   uint32_t* p = dc.image->Row(top + y1) + left + x1;
   int32_t err = dx + dy, x = x1, y = y1, lx = x1, ly = y1;
+  // The minor axis steps without a branch (masks of all ones or zero): along a slanted line
+  // whether it steps is as good as random.
+  const ptrdiff_t rowStep = sy * pitch;
   if (dx >= -dy) {
     for (int32_t i = 0; i < n; ++i) {
       *p = pixel;
@@ -74,7 +77,8 @@ void Segment(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
       err += dy;
       p += sx;
       x += sx;
-      if (e2 <= dx) err += dx, y += sy, p += sy * pitch;
+      const int32_t m = -static_cast<int32_t>(e2 <= dx);
+      err += dx & m, y += sy & m, p += rowStep & static_cast<ptrdiff_t>(m);
     }
   } else {
     for (int32_t i = 0; i < n; ++i) {
@@ -82,9 +86,10 @@ void Segment(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
       lx = x, ly = y;
       const int32_t e2 = 2 * err;
       err += dx;
-      p += sy * pitch;
+      p += rowStep;
       y += sy;
-      if (e2 >= dy) err += dy, x += sx, p += sx;
+      const int32_t m = -static_cast<int32_t>(e2 >= dy);
+      err += dy & m, x += sx & m, p += sx & m;
     }
   }
   b.Add(x1 + left, y1 + top);
@@ -207,13 +212,11 @@ struct EdgeWalk {
     return true;
   }
   int32_t Next() {
+    // Without a branch: whether the remainder carries is as good as random along an edge.
     const auto x = static_cast<int32_t>(q);
-    q += stepQ;
-    if (stepR > rem) {
-      q += 1, rem += D - stepR;
-    } else {
-      rem -= stepR;
-    }
+    const int64_t carry = -static_cast<int64_t>(stepR > rem);  // all ones or zero
+    q += stepQ - carry;
+    rem += (D & carry) - stepR;
     return x;
   }
 };
