@@ -85,7 +85,8 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
   const bool tracked = options_->changeTracking && sameSize && last_.src == &src &&
                        last_.window == clipper_->GetHWnd() && last_.dest == dest &&
                        last_.srcRect == srcRect && last_.serial == win->ContentSerial();
-  std::vector<plat::Rect> changed;
+  std::vector<plat::Rect>& changed = changed_;
+  changed.clear();
   if (!IsEmpty(c.visible)) {
     if (!sameSize)
       CopyStretched(c, changed);
@@ -112,7 +113,8 @@ int32_t DirectDrawSurface7::PresentInPlace(DirectDrawSurface7& src, plat::Native
   // Nothing to copy: the source's picture is painted on the window over the last one, erasing
   // what that drew, unless someone else drew on the window since. Its coordinates are the
   // client area's, since the copy covers that exactly.
-  std::vector<plat::Rect> changed;
+  std::vector<plat::Rect>& changed = changed_;
+  changed.clear();
   src.target_.Show(win.Client(), win.ContentSerial() == src.binding_.serial, changed);
   src.binding_.serial = win.ContentSerial();
   win.Present(changed, true);  // paced, as every copy onto the screen

@@ -135,16 +135,18 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
   const D3DMATRIX worldView = Multiply(transforms_[0], transforms_[1]);
   const D3DMATRIX& proj = transforms_[2];
 
-  std::vector<Lighting::Light> lights;
-  for (const auto& [index, slot] : lights_) lights.push_back({&slot.light, slot.enabled});
-  const Lighting lighting(lights, transforms_[1], worldView, material_,
+  drawLights_.clear();
+  for (const auto& [index, slot] : lights_) drawLights_.push_back({&slot.light, slot.enabled});
+  const Lighting lighting(drawLights_, transforms_[1], worldView, material_,
                           static_cast<uint32_t>(GetRenderState(D3DRENDERSTATE_AMBIENT)),
-                          GetRenderState(D3DRENDERSTATE_LIGHTING) != 0);
+                          GetRenderState(D3DRENDERSTATE_LIGHTING) != 0, preparedLights_);
 
   Target& t = target_->Draw();
   const ScreenMap vp(viewport_);
   const int32_t fill = GetRenderState(D3DRENDERSTATE_FILLMODE);
   const int32_t cull = GetRenderState(D3DRENDERSTATE_CULLMODE);
+  const bool sharing = options_->segmentSharing;
+  if (sharing) batch_.BeginEdges();
   for (int32_t i = 0; i + 2 < count; i += 3) {
     Vec4 cam[3], clip[3];
     for (int k = 0; k < 3; ++k) {
@@ -156,7 +158,7 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
     // Flat shading paints the triangle in its first vertex's colour. Gouraud is not
     // interpolated: the saver draws flat wire only.
     const uint32_t px = ToPixel(lighting.Shade(v[i], cam[0]));
-    Emit(vp, t, fill, clip, px);
+    Emit(vp, t, fill, clip, px, sharing ? v + i : nullptr);
   }
   batch_.Flush(t, options_->segmentSharing);
 }
@@ -171,7 +173,7 @@ bool Direct3DDevice7::Culled(const ScreenMap& vp, int32_t cull, const Vec4 clip[
 }
 
 void Direct3DDevice7::Emit(const ScreenMap& vp, Target& t, int32_t fill, const Vec4 clip[3],
-                           uint32_t px) {
+                           uint32_t px, const D3DVERTEX* corners) {
   if (fill == D3DFILL_POINT) {
     for (int k = 0; k < 3; ++k) EmitLine(vp, t, clip[k], clip[k], px, batch_);
     return;
@@ -182,9 +184,16 @@ void Direct3DDevice7::Emit(const ScreenMap& vp, Target& t, int32_t fill, const V
     FillTriangle(vp, t, clip, px);  // solid, wholly in front: scanlines between the edges
     return;
   }
-  EmitLine(vp, t, clip[0], clip[1], px, batch_);
-  EmitLine(vp, t, clip[1], clip[2], px, batch_);
-  EmitLine(vp, t, clip[2], clip[0], px, batch_);
+  for (int k = 0; k < 3; ++k) {
+    const int l = k == 2 ? 0 : k + 1;
+    if (!corners) {
+      EmitLine(vp, t, clip[k], clip[l], px, batch_);
+      continue;
+    }
+    // Neighbouring triangles share edges: each is clipped and rounded once a draw.
+    batch_.AddEdge(corners[k], corners[l], px,
+                   [&](Target::Segment& s) { return LineSegment(vp, t, clip[k], clip[l], px, s); });
+  }
   // A solid triangle that crosses a plane shows its clipped edges; solid triangles paint in
   // between, so its wire is drawn at once to keep the order exact.
   if (fill != D3DFILL_WIREFRAME) batch_.Flush(t, options_->segmentSharing);

@@ -10,6 +10,7 @@
 
 #include "dx7/clipping.h"
 #include "dx7/fault.h"
+#include "dx7/lighting.h"
 #include "dx7/maths.h"
 #include "dx7/segments.h"
 #include "dx7/target.h"
@@ -120,6 +121,7 @@ class DirectDrawSurface7 {
   bool primary_;
   uint32_t caps_;
   Target target_;
+  std::vector<plat::Rect> changed_;  // a copy's changed rectangles, kept from copy to copy
   std::shared_ptr<DirectDrawClipper> clipper_;
   // What the last copy onto the screen was, so an identical next one copies only the change.
   struct LastCopy {
@@ -192,8 +194,10 @@ class Direct3DDevice7 {
   // Whether the triangle is turned away under this cull mode (only when wholly in front of
   // the eye).
   static bool Culled(const ScreenMap& vp, int32_t cull, const Vec4 clip[3]);
-  // The triangle's wire, points or fill, in the shaded colour.
-  void Emit(const ScreenMap& vp, Target& t, int32_t fill, const Vec4 clip[3], uint32_t px);
+  // The triangle's wire, points or fill, in the shaded colour. With its corners, edges met
+  // before in this draw are not worked out again.
+  void Emit(const ScreenMap& vp, Target& t, int32_t fill, const Vec4 clip[3], uint32_t px,
+            const D3DVERTEX* corners);
 
   std::shared_ptr<DirectDrawSurface7> target_;
   OptionsPtr options_;
@@ -205,6 +209,9 @@ class Direct3DDevice7 {
   bool inScene_ = false;
   D3DMATRIX lastDrawWorld_;
   SegmentBatch batch_;  // the wire of the current draw
+  // A draw's lights, kept so that a draw allocates nothing.
+  std::vector<Lighting::Light> drawLights_;
+  std::vector<Lighting::Prepared> preparedLights_;
 };
 
 }  // namespace dx7

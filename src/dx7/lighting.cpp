@@ -6,20 +6,27 @@
 namespace dx7 {
 
 uint32_t ToPixel(const Color3& c) {
+  // lround of a value in [0, 255] without a library call: its whole part, one more from a half
+  // up (the fraction is exact). Not a number gives 0, as lround's out-of-range result does.
   auto ch = [](float v) {
-    return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    const float x = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+    if (!(x >= 0.0f)) return 0u;
+    const auto i = static_cast<uint32_t>(x);
+    return x - static_cast<float>(i) >= 0.5f ? i + 1 : i;
   };
   return (ch(c.r) << 16) | (ch(c.g) << 8) | ch(c.b);
 }
 
 Lighting::Lighting(const std::vector<Light>& lights, const D3DMATRIX& view,
                    const D3DMATRIX& worldView, const D3DMATERIAL7& material, uint32_t ambient,
-                   bool enabled)
-    : worldView_(worldView),
+                   bool enabled, std::vector<Prepared>& storage)
+    : lights_(storage),
+      worldView_(worldView),
       mat_(material),
       ambient_{((ambient >> 16) & 0xFF) / 255.0f, ((ambient >> 8) & 0xFF) / 255.0f,
                (ambient & 0xFF) / 255.0f},
       enabled_(enabled) {
+  lights_.clear();
   for (const Light& slot : lights) {
     if (!slot.enabled) continue;
     const D3DLIGHT7& L = *slot.light;

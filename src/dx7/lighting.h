@@ -23,20 +23,22 @@ class Lighting {
     const D3DLIGHT7* light;
     bool enabled;
   };
-  // The lights (in index order) and the state of one draw; the lights stay owned by the caller.
-  Lighting(const std::vector<Light>& lights, const D3DMATRIX& view, const D3DMATRIX& worldView,
-           const D3DMATERIAL7& material, uint32_t ambient, bool enabled);
-  // The colour of a vertex with this model-space normal at this camera-space position.
-  Color3 Shade(const D3DVERTEX& v, const Vec4& camera) const;
-
- private:
   // A light ready for one draw: its position and direction in camera space.
   struct Prepared {
     const D3DLIGHT7* light;
     float px, py, pz;  // position
     float dx, dy, dz;  // direction, normalised
   };
-  std::vector<Prepared> lights_;
+  // The lights (in index order) and the state of one draw; the lights stay owned by the caller,
+  // and so does the storage for them ready (kept from draw to draw, so a draw allocates nothing).
+  Lighting(const std::vector<Light>& lights, const D3DMATRIX& view, const D3DMATRIX& worldView,
+           const D3DMATERIAL7& material, uint32_t ambient, bool enabled,
+           std::vector<Prepared>& storage);
+  // The colour of a vertex with this model-space normal at this camera-space position.
+  Color3 Shade(const D3DVERTEX& v, const Vec4& camera) const;
+
+ private:
+  std::vector<Prepared>& lights_;
   const D3DMATRIX& worldView_;
   const D3DMATERIAL7& mat_;
   Color3 ambient_;

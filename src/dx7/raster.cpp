@@ -5,14 +5,21 @@
 
 namespace dx7 {
 
-void EmitLine(const ScreenMap& vp, const Target& t, Vec4 a, Vec4 b, uint32_t pixel,
-              SegmentBatch& out) {
-  if (!ClipDepth(a, b)) return;
+bool LineSegment(const ScreenMap& vp, const Target& t, Vec4 a, Vec4 b, uint32_t pixel,
+                 Target::Segment& out) {
+  if (!ClipDepth(a, b)) return false;
   float ax, ay, bx, by;
   vp.ToScreen(a, ax, ay);
   vp.ToScreen(b, bx, by);
-  if (!ClipToViewport(vp, ax, ay, bx, by)) return;
-  out.Add(t.Round(ax, ay, bx, by, pixel));
+  if (!ClipToViewport(vp, ax, ay, bx, by)) return false;
+  out = t.Round(ax, ay, bx, by, pixel);
+  return true;
+}
+
+void EmitLine(const ScreenMap& vp, const Target& t, Vec4 a, Vec4 b, uint32_t pixel,
+              SegmentBatch& out) {
+  Target::Segment s;
+  if (LineSegment(vp, t, a, b, pixel, s)) out.Add(s);
 }
 
 void FillTriangle(const ScreenMap& vp, Target& t, const Vec4 clip[3], uint32_t pixel) {

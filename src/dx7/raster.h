@@ -8,7 +8,10 @@
 
 namespace dx7 {
 
-// The edge a-b (clip space), clipped, rounded and added to the batch.
+// The edge a-b (clip space), clipped and rounded; false when nothing is left.
+bool LineSegment(const ScreenMap& vp, const Target& t, Vec4 a, Vec4 b, uint32_t pixel,
+                 Target::Segment& out);
+// The same, added to the batch.
 void EmitLine(const ScreenMap& vp, const Target& t, Vec4 a, Vec4 b, uint32_t pixel,
               SegmentBatch& out);
 

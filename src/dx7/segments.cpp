@@ -36,13 +36,31 @@ void SegmentBatch::ForEachLast(Draw&& draw) {
   }
 }
 
+void SegmentBatch::BeginEdges() {
+  if (edges_.empty()) edges_.resize(size_t{1} << kEdgeBits);
+  if (++stamp_ == 0) {  // wrapped: every entry empty again
+    for (Edge& e : edges_) e.stamp = 0;
+    stamp_ = 1;
+  }
+}
+
 void SegmentBatch::Flush(Target& t, bool sharing) {
-  if (sharing) {
+  if (sharing && !plainAdds_) {
+    // Every segment came with its edge: those not drawn over by an equal one later. Equal
+    // segments of different edges are rare, and drawing one twice changes nothing.
+    for (size_t i = 0; i < segments_.size(); ++i) {
+      if (!superseded_[i]) t.Line(segments_[i]);
+    }
+  } else if (sharing) {
     ForEachLast([&](size_t i) { t.Line(segments_[i]); });
   } else {
     for (const Target::Segment& s : segments_) t.Line(s);
   }
   segments_.clear();
+  superseded_.clear();
+  plainAdds_ = false;
+  // The cache's occurrences were in this batch: a later one starts afresh.
+  BeginEdges();
 }
 
 std::vector<size_t> SegmentBatch::LastOccurrences() {

@@ -4,15 +4,53 @@
 // draw the same pixels and the last one drawn decides their colour: drawing only each
 // segment's last occurrence, in order, leaves exactly the same picture.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "dx7/target.h"
+#include "dx7/types.h"
 
 namespace dx7 {
 
 class SegmentBatch {
  public:
-  void Add(const Target::Segment& s) { segments_.push_back(s); }
+  void Add(const Target::Segment& s) {
+    segments_.push_back(s);
+    superseded_.push_back(0);
+    plainAdds_ = true;
+  }
+  // The edges of one draw's triangles. An edge met again (the same two corner positions, bit
+  // for bit, the same way round) has the same segment: while it is still in a small cache of
+  // recent edges, `make` (which clips and rounds it, returning false when nothing is left)
+  // does not run again, and its earlier occurrence is marked as drawn over by this one. One
+  // that has left the cache is worked out again and drawn twice, which changes nothing. Begin
+  // once a draw, before its edges.
+  void BeginEdges();
+  template <typename Make>
+  void AddEdge(const D3DVERTEX& a, const D3DVERTEX& b, uint32_t pixel, Make&& make) {
+    uint32_t w[6];
+    std::memcpy(w, &a.x, 12);
+    std::memcpy(w + 3, &b.x, 12);
+    const uint64_t k0 = w[0] | uint64_t{w[1]} << 32, k1 = w[2] | uint64_t{w[3]} << 32,
+                   k2 = w[4] | uint64_t{w[5]} << 32;
+    const uint64_t h = (k0 * 0x9E3779B97F4A7C15ull) ^ (k1 * 0xC2B2AE3D27D4EB4Full) ^
+                       ((k2 ^ (k2 >> 29)) * 0x165667B19E3779F9ull);
+    Edge& e = edges_[static_cast<size_t>(h >> (64 - kEdgeBits))];
+    if (e.stamp == stamp_ && e.key[0] == k0 && e.key[1] == k1 && e.key[2] == k2) {
+      if (!e.visible) return;
+      if (e.last >= 0) superseded_[static_cast<size_t>(e.last)] = 1;
+    } else {
+      e.key[0] = k0, e.key[1] = k1, e.key[2] = k2;
+      e.stamp = stamp_;
+      Target::Segment s{};
+      e.visible = make(s);
+      e.x0 = s.x0, e.y0 = s.y0, e.x1 = s.x1, e.y1 = s.y1;
+      if (!e.visible) return;
+    }
+    e.last = static_cast<int32_t>(segments_.size());
+    segments_.push_back({e.x0, e.y0, e.x1, e.y1, pixel});
+    superseded_.push_back(0);
+  }
   bool Empty() const { return segments_.empty(); }
   // Draws what was gathered, in order, and empties the batch. With sharing, each segment only
   // at its last occurrence; without, every one.
@@ -23,7 +61,19 @@ class SegmentBatch {
  private:
   template <typename Draw>
   void ForEachLast(Draw&& draw);
+  static constexpr int kEdgeBits = 9;  // small enough to stay in the cache between uses
+  struct Edge {
+    uint64_t key[3] = {};  // the two corners' positions
+    uint32_t stamp = 0;    // the draw it belongs to; any other: empty
+    int32_t last = -1;     // its latest occurrence in segments_, if visible
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool visible = false;
+  };
   std::vector<Target::Segment> segments_;
+  std::vector<uint8_t> superseded_;  // per segment: drawn over later by an equal one
+  bool plainAdds_ = false;           // some segments came without their edges
+  std::vector<Edge> edges_;
+  uint32_t stamp_ = 0;
   std::vector<uint64_t> seenKeys_;
   std::vector<int32_t> seenLast_;
 };

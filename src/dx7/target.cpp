@@ -29,6 +29,7 @@ void Target::Fill(const plat::Rect& r, uint32_t pixel, bool tracking) {
   if (bound_) {
     if (whole) {  // a new picture: only remembered until Show
       background_ = pixel;
+      if (shownIsDrawn_) std::swap(shown_, drawn_), shownIsDrawn_ = false;
       drawn_.clear();
       return;
     }
@@ -72,17 +73,15 @@ Target::Segment Target::Round(float ax, float ay, float bx, float by, uint32_t p
   // Rounded ends, clamped once: every pixel between lies between them, so the loops need no
   // bounds checks.
   const int32_t maxX = own_.width - 1, maxY = own_.height - 1;
-  auto px = [](float v) {
+  // floor(v + 0.5) clamped to [0, max], without a library call: below 0 (or not a number)
+  // it is 0, at max + 1 or beyond it is max, and in between truncation is the floor.
+  auto px = [](float v, int32_t max) {
     const float f = v + 0.5f;
-    // floor without a library call where the value fits: truncation, one lower if negative.
-    if (f >= -1073741824.0f && f <= 1073741824.0f) {
-      const auto i = static_cast<int32_t>(f);
-      return static_cast<float>(i) > f ? i - 1 : i;
-    }
-    return static_cast<int32_t>(std::floor(f));
+    if (!(f >= 0.0f)) return 0;
+    if (f >= static_cast<float>(max) + 1.0f) return max;
+    return static_cast<int32_t>(f);
   };
-  return {std::clamp(px(ax), 0, maxX), std::clamp(px(ay), 0, maxY), std::clamp(px(bx), 0, maxX),
-          std::clamp(px(by), 0, maxY), pixel};
+  return {px(ax, maxX), px(ay, maxY), px(bx, maxX), px(by, maxY), pixel};
 }
 
 void Target::Stroke(plat::Image& img, const Segment& seg) {
@@ -99,6 +98,7 @@ void Target::Stroke(plat::Image& img, const Segment& seg) {
     int64_t fy = (int64_t{y0} << 16) + 0x8000;
     const int32_t sx = dx > 0 ? 1 : -1;
     int32_t x = x0;
+#pragma GCC unroll 4
     for (int32_t i = 0; i <= n; ++i, x += sx, fy += step) {
       base[static_cast<size_t>(fy >> 16) * pitch + static_cast<size_t>(x)] = pixel;
     }
@@ -107,6 +107,7 @@ void Target::Stroke(plat::Image& img, const Segment& seg) {
     int64_t fx = (int64_t{x0} << 16) + 0x8000;
     const int32_t sy = dy > 0 ? 1 : -1;
     int32_t y = y0;
+#pragma GCC unroll 4
     for (int32_t i = 0; i <= n; ++i, y += sy, fx += step) {
       base[static_cast<size_t>(y) * pitch + static_cast<size_t>(fx >> 16)] = pixel;
     }
@@ -115,7 +116,10 @@ void Target::Stroke(plat::Image& img, const Segment& seg) {
 
 void Target::Line(const Segment& seg) {
   if (bound_) {
-    if (drawn_.size() < kMaxRemembered) return drawn_.push_back(seg);
+    if (drawn_.size() < kMaxRemembered) {
+      if (shownIsDrawn_) shown_ = drawn_, shownIsDrawn_ = false;  // drawn on what it shows
+      return drawn_.push_back(seg);
+    }
     Unbind();  // too much to remember: drawn here from now on
   }
   Stroke(own_, seg);
@@ -150,12 +154,22 @@ void Target::Line(const Segment& seg) {
   }
 }
 
-void Target::MarkChanged(const Segment& s) {
+void Target::Bands::Mark(const Segment& s) {
   const int32_t ya = std::min(s.y0, s.y1) / kBand, yb = std::max(s.y0, s.y1) / kBand;
   const int32_t xa = std::min(s.x0, s.x1), xb = std::max(s.x0, s.x1) + 1;
-  for (int32_t y = ya; y <= yb; ++y) changed_[static_cast<size_t>(y)].Add(xa, xb);
-  changedTop_ = std::min(changedTop_, ya);
-  changedBottom_ = std::max(changedBottom_, yb);
+  for (int32_t y = ya; y <= yb; ++y) spans[static_cast<size_t>(y)].Add(xa, xb);
+  top = std::min(top, ya);
+  bottom = std::max(bottom, yb);
+}
+
+void Target::Bands::Clear() {
+  for (int32_t y = top; y <= bottom; ++y) spans[static_cast<size_t>(y)] = Span{};
+  top = INT32_MAX, bottom = INT32_MIN;
+}
+
+void Target::Bands::Reset(int32_t height) {
+  spans.assign(static_cast<size_t>((height + kBand - 1) / kBand), Span{});
+  top = INT32_MAX, bottom = INT32_MIN;
 }
 
 void Target::ForgetDirty() {
@@ -170,36 +184,45 @@ void Target::Bind() {
   bound_ = true;
   shownBackground_ = background_;
   shown_ = drawn_;
-  changed_.assign(static_cast<size_t>((Height() + kBand - 1) / kBand), Span{});
-  changedTop_ = INT32_MAX, changedBottom_ = INT32_MIN;
+  shownIsDrawn_ = false;
+  shownBands_.Reset(Height());
+  drawnBands_.Reset(Height());
+  for (const Segment& s : shown_) shownBands_.Mark(s);
 }
 
 void Target::Show(plat::Image& window, bool intact, std::vector<plat::Rect>& changed) {
-  if (intact && shownBackground_ == background_) {
+  const bool erase = intact && shownBackground_ == background_;
+  if (erase) {
     // Everything else on the window is background already: drawing the lines it shows again
     // in that colour erases exactly them.
-    for (const Segment& s : shown_) {
+    for (const Segment& s : shownIsDrawn_ ? drawn_ : shown_) {
       Stroke(window, {s.x0, s.y0, s.x1, s.y1, background_});
-      MarkChanged(s);
     }
   } else {
     window.Fill(background_);
-    for (Span& c : changed_) c = Span{0, Width()};
-    changedTop_ = 0, changedBottom_ = static_cast<int32_t>(changed_.size()) - 1;
   }
+  drawnBands_.Clear();
   for (const Segment& s : drawn_) {
     Stroke(window, s);
-    MarkChanged(s);
+    drawnBands_.Mark(s);
   }
-  shownBackground_ = background_;
-  shown_ = drawn_;
-  for (int32_t y = changedTop_; y <= changedBottom_; ++y) {
-    Span& s = changed_[static_cast<size_t>(y)];
+  // What changed: the bands of the lines erased (remembered from when they were drawn) and
+  // of those drawn; all of it after a fill.
+  const Bands& was = shownBands_;
+  const Bands& now = drawnBands_;
+  const int32_t last = static_cast<int32_t>(now.spans.size()) - 1;
+  const int32_t top = erase ? std::min(was.top, now.top) : 0;
+  const int32_t bottom = erase ? std::max(was.bottom, now.bottom) : last;
+  for (int32_t y = top; y <= bottom; ++y) {
+    Span s = erase ? was.spans[static_cast<size_t>(y)] : Span{0, Width()};
+    const Span& d = now.spans[static_cast<size_t>(y)];
+    if (!d.Empty()) s.Add(d.x0, d.x1);
     if (s.Empty()) continue;
     changed.push_back({s.x0, y * kBand, s.x1, std::min((y + 1) * kBand, Height())});
-    s = Span{};
   }
-  changedTop_ = INT32_MAX, changedBottom_ = INT32_MIN;
+  std::swap(shownBands_, drawnBands_);
+  shownBackground_ = background_;
+  shownIsDrawn_ = true;  // rather than a copy: drawn_ still holds the picture
 }
 
 void Target::Unbind() {
@@ -210,7 +233,7 @@ void Target::Unbind() {
   for (Span& s : ink_) s = Span{0, Width()};
   MarkAllDirty();
   shown_.clear();
-  changed_.clear();
+  shownIsDrawn_ = false;
 }
 
 }  // namespace dx7

@@ -88,7 +88,6 @@ class Target {
     known_ = false;
     drawn_.clear();
   }
-  void MarkChanged(const Segment& s);
   static constexpr size_t kMaxRemembered = size_t{1} << 20;
 
   plat::Image own_;
@@ -101,11 +100,19 @@ class Target {
   bool bound_ = false;
   uint32_t shownBackground_ = 0;
   std::vector<Segment> shown_;
-  // Per band of kBand rows, the columns Show changed on the window: a line's bounding box
-  // marks its bands, which costs far less than bounding it row by row and copies a little more.
+  bool shownIsDrawn_ = false;  // what the window shows is drawn_ itself (shown_ is stale)
+  // Per band of kBand rows, the columns a set of lines covers: a line's bounding box marks its
+  // bands, which costs far less than bounding it row by row and copies a little more. Kept for
+  // what the window shows, so that erasing it needs no marking again, and for what is drawn.
   static constexpr int32_t kBand = 8;
-  std::vector<Span> changed_;
-  int32_t changedTop_ = INT32_MAX, changedBottom_ = INT32_MIN;
+  struct Bands {
+    std::vector<Span> spans;
+    int32_t top = INT32_MAX, bottom = INT32_MIN;  // the bands marked
+    void Reset(int32_t height);
+    void Mark(const Segment& s);
+    void Clear();
+  };
+  Bands shownBands_, drawnBands_;
 };
 
 }  // namespace dx7

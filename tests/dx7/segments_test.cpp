@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "dx7/dx7.h"
+#include "dx7/lighting.h"
 
 namespace dx7 {
 namespace {
@@ -68,6 +70,54 @@ TEST(DirectDrawOptions, APlannedFailureStaysWithItsObjects) {
   const auto made = dx.DirectDrawCreate("");
   EXPECT_NO_THROW(made->CreateClipper(0));
   EXPECT_THROW(made->CreateClipper(0), vb::Error) << "shared by what the utility object makes";
+}
+
+}  // namespace
+}  // namespace dx7
+
+namespace dx7 {
+namespace {
+
+TEST(TargetRound, EndsAreTheFloorOfHalfUpClampedToTheTarget) {
+  Target t;
+  t.Create(100, 50);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float v;
+    int32_t x, y;  // as an x (0..99) and as a y (0..49)
+  };
+  // v + 0.5 is worked out in single precision: just below a half it rounds up to 1.
+  const Case cases[] = {
+      {-inf, 0, 0},     {-1e10f, 0, 0},      {-1.5f, 0, 0},   {-0.5f, 0, 0},      {-0.0f, 0, 0},
+      {nan, 0, 0},      {0.49999997f, 1, 1}, {0.5f, 1, 1},    {1.4999999f, 1, 1}, {1.5f, 2, 2},
+      {48.5f, 49, 49},  {49.4f, 49, 49},     {49.5f, 50, 49}, {98.49f, 98, 49},   {98.5f, 99, 49},
+      {99.49f, 99, 49}, {99.5f, 99, 49},     {1e10f, 99, 49}, {inf, 99, 49},
+  };
+  for (const Case& c : cases) {
+    const Target::Segment s = t.Round(c.v, c.v, c.v, c.v, 7);
+    EXPECT_EQ(s.x0, c.x) << c.v;
+    EXPECT_EQ(s.x1, c.x) << c.v;
+    EXPECT_EQ(s.y0, c.y) << c.v;
+    EXPECT_EQ(s.y1, c.y) << c.v;
+    EXPECT_EQ(s.pixel, 7u);
+  }
+}
+
+TEST(ShadedPixel, ChannelsRoundHalfAwayFromZeroAfterClamping) {
+  struct Case {
+    float v;
+    uint32_t channel;
+  };
+  const Case cases[] = {
+      {-1, 0},          {0, 0},      {0.5f / 255, 1},
+      {0.49f / 255, 0}, {0.5f, 128}, {127.5f / 255, 128},
+      {1, 255},         {2, 255},    {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToPixel({c.v, 0, 0}), c.channel << 16) << c.v;
+    EXPECT_EQ(ToPixel({0, c.v, 0}), c.channel << 8) << c.v;
+    EXPECT_EQ(ToPixel({0, 0, c.v}), c.channel) << c.v;
+  }
 }
 
 }  // namespace

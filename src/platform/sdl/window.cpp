@@ -37,6 +37,14 @@ void AddToBands(std::vector<SDL_Rect>& bands, int32_t x0, int32_t y0, int32_t x1
   }
 }
 
+// The rectangles of one push, kept from push to push so that presenting allocates nothing
+// (all windows are pushed from the one thread that runs the program).
+std::vector<SDL_Rect>& PushRects() {
+  static std::vector<SDL_Rect> rects;
+  rects.clear();
+  return rects;
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& design, plat::WindowEvents* events)
@@ -240,7 +248,7 @@ void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
   if (!s) return;
   if (bound_ == s) {
     // The client image is the surface: only tell the display what changed.
-    std::vector<SDL_Rect> bands;
+    std::vector<SDL_Rect>& bands = PushRects();
     for (const plat::Rect& r : rects) {
       const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
       const int32_t x1 = std::min(r.right, s->w), y1 = std::min(r.bottom, s->h);
@@ -252,8 +260,7 @@ void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
     return;
   }
   const int32_t w = std::min(s->w, client_.width), h = std::min(s->h, client_.height);
-  std::vector<SDL_Rect> out;
-  out.reserve(rects.size());
+  std::vector<SDL_Rect>& out = PushRects();
   if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
   for (const plat::Rect& r : rects) {
     const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);

@@ -11,12 +11,7 @@ int32_t Px(float v, float scale) {
   return static_cast<int32_t>(std::lround(v / scale));
 }
 
-void FillRect(plat::Image& t, plat::Rect r, uint32_t pixel) {
-  r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
-  r.right = std::min(r.right, t.width), r.bottom = std::min(r.bottom, t.height);
-  for (int32_t y = r.top; y < r.bottom; ++y)
-    std::fill(t.Row(y) + r.left, t.Row(y) + std::max(r.left, r.right), pixel);
-}
+using toolkit::FillRect;
 
 // Light above and left, dark below and right (raised); swapped for sunken.
 void Bevel(plat::Image& t, const plat::Rect& r, uint32_t topLeft, uint32_t bottomRight) {
@@ -137,7 +132,7 @@ gdi32::HDC PictureBox::hDC() {
 void PictureBox::Cls() {
   Sync();
   if (AutoRedraw) {
-    image_.Fill(ResolveColor(BackColor));
+    FillRect(image_, {0, 0, image_.width, image_.height}, ResolveColor(BackColor));
     if (persistent_.changed) persistent_.changed({0, 0, image_.width, image_.height});
   } else if (form && form->Native()) {
     FillRect(*window_.image, window_.area, ResolveColor(BackColor));

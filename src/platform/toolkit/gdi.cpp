@@ -66,6 +66,9 @@ void Segment(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
   const ptrdiff_t pitch = h > 1 ? dc.image->Row(top + 1) - dc.image->Row(top) : 0;
   uint32_t* p = dc.image->Row(top + y1) + left + x1;
   int32_t err = dx + dy, x = x1, y = y1, lx = x1, ly = y1;
+  // The minor axis steps without a branch (masks of all ones or zero): along a slanted line
+  // whether it steps is as good as random.
+  const ptrdiff_t rowStep = sy * pitch;
   if (dx >= -dy) {
     for (int32_t i = 0; i < n; ++i) {
       *p = pixel;
@@ -74,7 +77,8 @@ void Segment(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
       err += dy;
       p += sx;
       x += sx;
-      if (e2 <= dx) err += dx, y += sy, p += sy * pitch;
+      const int32_t m = -static_cast<int32_t>(e2 <= dx);
+      err += dx & m, y += sy & m, p += rowStep & static_cast<ptrdiff_t>(m);
     }
   } else {
     for (int32_t i = 0; i < n; ++i) {
@@ -82,9 +86,10 @@ void Segment(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
       lx = x, ly = y;
       const int32_t e2 = 2 * err;
       err += dx;
-      p += sy * pitch;
+      p += rowStep;
       y += sy;
-      if (e2 >= dy) err += dy, x += sx, p += sx;
+      const int32_t m = -static_cast<int32_t>(e2 >= dy);
+      err += dy & m, x += sx & m, p += sx & m;
     }
   }
   b.Add(x1 + left, y1 + top);
@@ -92,6 +97,32 @@ void Segment(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
 }
 
 }  // namespace
+
+void FillPixels(uint32_t* p, size_t n, uint32_t v) {
+  // Eight at a time where it can, the rest overlapping the last eight.
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i) p[i] = v;
+    return;
+  }
+  const uint64_t two = (uint64_t{v} << 32) | v;
+  const uint64_t q[4] = {two, two, two, two};
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) std::memcpy(p + i, q, sizeof q);
+  if (i < n) std::memcpy(p + n - 8, q, sizeof q);
+}
+
+void FillRect(plat::Image& img, plat::Rect r, uint32_t pixel) {
+  r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, img.width), r.bottom = std::min(r.bottom, img.height);
+  if (r.left >= r.right || r.top >= r.bottom) return;
+  const auto w = static_cast<size_t>(r.right - r.left);
+  if (!img.view && r.left == 0 && r.right == img.width) {
+    // Whole rows of an image of its own lie end to end: one run.
+    FillPixels(img.Row(r.top), w * static_cast<size_t>(r.bottom - r.top), pixel);
+    return;
+  }
+  for (int32_t y = r.top; y < r.bottom; ++y) FillPixels(img.Row(y) + r.left, w, pixel);
+}
 
 gdi32::HDC RegisterDC(DeviceContext* dc) {
   const gdi32::HDC h = g_next++;
@@ -113,19 +144,6 @@ void DrawLine(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 }
 
 namespace {
-
-// A run of one pixel value, eight at a time where it can.
-void FillPixels(uint32_t* p, int32_t n, uint32_t v) {
-  const uint64_t two = (uint64_t{v} << 32) | v;
-  const uint64_t q[4] = {two, two, two, two};
-  if (n < 8) {
-    for (int32_t i = 0; i < n; ++i) p[i] = v;
-    return;
-  }
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) std::memcpy(p + i, q, sizeof q);
-  if (i < n) std::memcpy(p + n - 8, q, sizeof q);  // the rest, overlapping the last eight
-}
 
 // The pairs of crossings of one row, as columns (before the area's offset), drawn in brush.
 // Returns the columns filled as lo and hi (inclusive); lo > hi when none.
@@ -151,7 +169,7 @@ Filled FillRowBetween(const DeviceContext& dc, int32_t iy, int32_t* xs, int32_t 
     const int32_t xa = std::max(xs[c] + left, left);
     const int32_t xb = std::min(xs[c + 1] + left, right);
     if (xa >= xb) continue;
-    FillPixels(row + xa, xb - xa, brush);
+    FillPixels(row + xa, static_cast<size_t>(xb - xa), brush);
     f.lo = std::min(f.lo, xa), f.hi = std::max(f.hi, xb - 1);
   }
   return f;
@@ -194,13 +212,11 @@ struct EdgeWalk {
     return true;
   }
   int32_t Next() {
+    // Without a branch: whether the remainder carries is as good as random along an edge.
     const auto x = static_cast<int32_t>(q);
-    q += stepQ;
-    if (stepR > rem) {
-      q += 1, rem += D - stepR;
-    } else {
-      rem -= stepR;
-    }
+    const int64_t carry = -static_cast<int64_t>(stepR > rem);  // all ones or zero
+    q += stepQ - carry;
+    rem += (D & carry) - stepR;
     return x;
   }
 };
@@ -270,7 +286,7 @@ void FillPolygon(DeviceContext& dc, const plat::Point* pts, int32_t n) {
         const int32_t xb = std::min(std::max(a, c) + left, right);
         if (xa >= xb) continue;
         const int32_t y = static_cast<int32_t>(r) + ymin;
-        FillPixels(dc.image->Row(y + dc.area.top) + xa, xb - xa, brush);
+        FillPixels(dc.image->Row(y + dc.area.top) + xa, static_cast<size_t>(xb - xa), brush);
         fx0 = std::min(fx0, xa), fx1 = std::max(fx1, xb - 1);
         fy0 = std::min(fy0, y), fy1 = y;
       }

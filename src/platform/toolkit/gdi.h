@@ -1,5 +1,6 @@
 #pragma once
 // The GDI drawing every backend shares, over the device contexts of platform/api/gdi.h.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/api/gdi.h"
@@ -18,5 +19,11 @@ void DrawLine(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 void FillPolygon(DeviceContext& dc, const plat::Point* points, int32_t count);
 // The same fill worked out row by row in doubles: the reference FillPolygon matches exactly.
 void FillPolygonPlain(DeviceContext& dc, const plat::Point* points, int32_t count);
+
+// n pixels of one value from p on, in wide stores (a plain loop of 32-bit stores is not
+// vectorised at our optimisation level).
+void FillPixels(uint32_t* p, size_t n, uint32_t v);
+// The rectangle r of img (clipped to it) in one value.
+void FillRect(plat::Image& img, plat::Rect r, uint32_t pixel);
 
 }  // namespace toolkit
