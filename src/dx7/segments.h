@@ -28,11 +28,15 @@ class SegmentBatch {
   void BeginEdges();
   template <typename Make>
   void AddEdge(const D3DVERTEX& a, const D3DVERTEX& b, uint32_t pixel, Make&& make) {
-    uint32_t w[6];
-    std::memcpy(w, &a.x, 12);
-    std::memcpy(w + 3, &b.x, 12);
-    const uint64_t k0 = w[0] | uint64_t{w[1]} << 32, k1 = w[2] | uint64_t{w[3]} << 32,
-                   k2 = w[4] | uint64_t{w[5]} << 32;
+    // The corners' bits read straight from the vertices: staging them in a buffer first
+    // stalls on store forwarding.
+    uint64_t ka, kb;
+    uint32_t az, bx;
+    std::memcpy(&ka, &a.x, 8);
+    std::memcpy(&az, &a.z, 4);
+    std::memcpy(&bx, &b.x, 4);
+    std::memcpy(&kb, &b.y, 8);
+    const uint64_t k0 = ka, k1 = az | uint64_t{bx} << 32, k2 = kb;
     const uint64_t h = (k0 * 0x9E3779B97F4A7C15ull) ^ (k1 * 0xC2B2AE3D27D4EB4Full) ^
                        ((k2 ^ (k2 >> 29)) * 0x165667B19E3779F9ull);
     Edge& e = edges_[static_cast<size_t>(h >> (64 - kEdgeBits))];
