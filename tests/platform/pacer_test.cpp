@@ -33,4 +33,24 @@ TEST(FramePacer, FollowsTheDisplaysRateWhereItIsKnown) {
   EXPECT_EQ(p.Wait(0, kUs), 13u);
 }
 
+TEST(FramePacer, ADeferredWaitIsSleptOnceByTheNextPauseOrFrame) {
+  toolkit::FramePacer p;
+  p.Defer(0, kUs);
+  EXPECT_EQ(p.TakeWait(0, kUs), 0u) << "the first frame is due at once";
+  p.Defer(1000, kUs);  // shown 1 ms after the first: the next is due at 16.7 ms
+  EXPECT_EQ(p.TakeWait(2000, kUs), 14u) << "a 1 ms pause at 2 ms lasts until the frame is due";
+  EXPECT_EQ(p.TakeWait(2000, kUs), 0u) << "and the wait is then done with";
+  // The same passes with the plain wait sleep the same in all.
+  toolkit::FramePacer q;
+  q.Wait(0, kUs);
+  EXPECT_EQ(q.Wait(1000, kUs), 15u);
+  // Deferred past its time: nothing to sleep, and the count goes on from the due time.
+  toolkit::FramePacer r;
+  r.Defer(0, kUs);
+  r.Defer(1000, kUs);
+  EXPECT_EQ(r.TakeWait(20'000, kUs), 0u);
+  r.Defer(20'000, kUs);
+  EXPECT_EQ(r.TakeWait(20'000, kUs), 13u) << "due at 33.3 ms, two periods after the first";
+}
+
 }  // namespace

@@ -213,9 +213,13 @@ TEST(RenderFormats, SweepSceneAndBenchPrintTheirFixedLines) {
   const Result bench = RunTool("bench --size 64x48 --passes 3");
   ASSERT_EQ(bench.status, 0);
   EXPECT_EQ(bench.out.rfind("size=64x48 passes=3 fps=", 0), 0u) << bench.out;
-  for (const char* key : {" mesh_us=", " draw_us=", " present_us=", " touch_us=", " ratio="}) {
+  for (const char* key :
+       {" mesh_us=", " draw_us=", " present_us=", " touch_us=", " ratio=", " idle_ms=0\n"}) {
     EXPECT_NE(bench.out.find(key), std::string::npos) << key;
   }
+  const Result idle = RunTool("bench --size 64x48 --passes 2 --idle 5");
+  ASSERT_EQ(idle.status, 0);
+  EXPECT_NE(idle.out.find(" idle_ms=5\n"), std::string::npos) << idle.out;
 }
 
 TEST(RenderFormats, SettingsStateIsOneObjectPerFrame) {
@@ -315,6 +319,7 @@ TEST(RenderOptions, BadInvocationsExitWith2AndSayWhy) {
       {{"mesh", "--frame", "1.0"}, "--frame wants an integer"},
       {{"bench", "--passes", "abc"}, "--passes wants an integer from 1 to 2147483647, got 'abc'"},
       {{"sweep", "--passes", "0"}, "--passes wants an integer from 1 to 2147483647"},
+      {{"bench", "--idle", "1001"}, "--idle wants an integer from 0 to 1000"},
       {{"settings-state", "--frames", "-1"}, "--frames wants an integer from 1 to 2147483647"},
       {{"settings", "--frames", "0", "--out", dir}, "--frames wants an integer from 1"},
       {{"mesh", "stray"}, "unexpected argument 'stray'"},

@@ -232,10 +232,11 @@ Options ParseCommandLine(const std::vector<std::string>& argv) {
     return o;
   }
   if (command == "bench") {
-    const Args args(rest, {"size", "passes"});
+    const Args args(rest, {"size", "passes", "idle"});
     BenchOptions o;
     args.Size("size", o.width, o.height, o.width, o.height);
     o.passes = Count(args, "passes", o.passes);
+    o.idleMs = args.Int32("idle", 0, 0, 1000);
     return o;
   }
   if (command == "preview") {

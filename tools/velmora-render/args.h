@@ -68,6 +68,7 @@ struct SceneOptions {
 struct BenchOptions {
   int32_t width = 1920, height = 1080;
   int32_t passes = 300;
+  int32_t idleMs = 0;  // a pause before each pass, as the saver idles between frames
 };
 struct PreviewOptions {
   int32_t width = 152, height = 112;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands.h"
@@ -151,12 +152,25 @@ int CmdBench(const BenchOptions& o) {
   support::SaverSession s(w, h);
   s.SetUpOnly();
   saver::Velmora_S& f = *s.form;
-  // The whole pass as the frame loop runs it, then its main stages each on their own.
+  // The whole pass as the frame loop runs it, then its main stages each on their own. With an
+  // idle pause before each, as the saver sleeps between frames, a pass starts with what the
+  // pause left of the caches; only the pass itself is timed.
   auto mean = [&](auto&& step) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int32_t i = 0; i < passes; ++i) step();
-    const auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::micro>(t1 - t0).count() / passes;
+    if (o.idleMs == 0) {
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int32_t i = 0; i < passes; ++i) step();
+      const auto t1 = std::chrono::steady_clock::now();
+      return std::chrono::duration<double, std::micro>(t1 - t0).count() / passes;
+    }
+    double total = 0;
+    for (int32_t i = 0; i < passes; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(o.idleMs));
+      const auto t0 = std::chrono::steady_clock::now();
+      step();
+      const auto t1 = std::chrono::steady_clock::now();
+      total += std::chrono::duration<double, std::micro>(t1 - t0).count();
+    }
+    return total / passes;
   };
   // The whole passes are the long part; the progress line counts them.
   Progress progress("bench", passes);
@@ -168,8 +182,8 @@ int CmdBench(const BenchOptions& o) {
   progress.Finish();
   std::printf(
       "size=%dx%d passes=%d fps=%.1f mesh_us=%.1f draw_us=%.1f present_us=%.1f touch_us=%.1f "
-      "ratio=%.3f\n",
-      w, h, passes, 1e6 / pass, mesh, draw, present, touch, pass / touch);
+      "ratio=%.3f idle_ms=%d\n",
+      w, h, passes, 1e6 / pass, mesh, draw, present, touch, pass / touch, o.idleMs);
   return 0;
 }
 

@@ -190,7 +190,10 @@ int32_t SdlBackend::GetVersionExA(plat::OsVersionInfoA* info) {
 }
 
 void SdlBackend::Sleep(uint32_t ms) {
-  SDL_Delay(ms);
+  // A frame's wait still pending is slept here with the pause, as one sleep.
+  const uint32_t frame =
+      pacer_.TakeWait(SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
+  SDL_Delay(std::max(ms, frame));
 }
 
 int32_t SdlBackend::PwdChangePasswordA(const char*, plat::Hwnd, int32_t, int32_t) {
@@ -230,9 +233,14 @@ std::unique_ptr<plat::NativeWindow> SdlBackend::CreateNativeWindow(const plat::W
   return std::make_unique<SdlWindow>(*this, design, events);
 }
 
-void SdlBackend::PaceFrame() {
-  const uint32_t ms = pacer_.Wait(SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
+void SdlBackend::AwaitFrame() {
+  const uint32_t ms = pacer_.TakeWait(SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
   if (ms > 0) SDL_Delay(ms);
+}
+
+void SdlBackend::PaceFrame() {
+  // The wait is left to the loop's next Sleep, or to the next frame if none comes first.
+  pacer_.Defer(SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
 }
 
 void SdlBackend::EndProgram() {

@@ -67,7 +67,8 @@ class SdlBackend : public plat::Backend {
   // The program's end after its main loop: the process leaves at once, as EndProgram does.
   [[noreturn]] int Finish(int status);
   // Called by each window's presentation: returns at the display's next refresh.
-  void PaceFrame();
+  void AwaitFrame();  // sleeps until the next frame is due, if it is not yet
+  void PaceFrame();   // notes when the next frame is due
   Display* X() const { return x_; }
 
  private:

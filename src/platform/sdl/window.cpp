@@ -308,6 +308,7 @@ void SdlWindow::SetPointer(const plat::IconPicture* pointer) {
 }
 
 void SdlWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
+  if (pace) owner_.AwaitFrame();
   Push(changed);
   if (pace) owner_.PaceFrame();
 }

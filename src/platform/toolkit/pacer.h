@@ -2,6 +2,11 @@
 // Paces a loop that presents once per pass to the display's refresh: each pass is due one
 // period after the last, and a pass that comes late starts the count afresh instead of
 // hurrying to catch up.
+//
+// The wait can also be deferred: Defer notes when the next frame is due without sleeping, and
+// the loop's own pause (or, failing that, the next frame before it is shown) sleeps until then
+// through TakeWait. A pass that pauses anyway then sleeps once instead of twice.
+#include <algorithm>
 #include <cstdint>
 
 namespace toolkit {
@@ -15,18 +20,38 @@ class FramePacer {
   // Milliseconds to sleep before this pass's frame is due, at counter value now of a counter
   // that runs at ticksPerSecond.
   uint32_t Wait(uint64_t now, uint64_t ticksPerSecond) {
-    const auto period =
-        static_cast<uint64_t>(periodMs_ * static_cast<double>(ticksPerSecond) / 1000.0);
-    if (next_ == 0 || now > next_ + period) next_ = now;
-    const uint32_t ms =
-        now < next_ ? static_cast<uint32_t>((next_ - now) * 1000 / ticksPerSecond) : 0;
-    next_ += period;
-    return ms;
+    return MsUntil(Due(now, ticksPerSecond), now, ticksPerSecond);
+  }
+  // As Wait, but the sleep is left to TakeWait.
+  void Defer(uint64_t now, uint64_t ticksPerSecond) {
+    pendingUntil_ = Due(now, ticksPerSecond);
+    pending_ = true;
+  }
+  // Milliseconds still to sleep for the deferred wait, if any; it is then done with.
+  uint32_t TakeWait(uint64_t now, uint64_t ticksPerSecond) {
+    if (!pending_) return 0;
+    pending_ = false;
+    return MsUntil(pendingUntil_, now, ticksPerSecond);
   }
 
  private:
+  // The counter value at which this pass may go on; the next is due one period after it.
+  uint64_t Due(uint64_t now, uint64_t ticksPerSecond) {
+    const auto period =
+        static_cast<uint64_t>(periodMs_ * static_cast<double>(ticksPerSecond) / 1000.0);
+    if (next_ == 0 || now > next_ + period) next_ = now;
+    const uint64_t due = std::max(now, next_);
+    next_ += period;
+    return due;
+  }
+  static uint32_t MsUntil(uint64_t due, uint64_t now, uint64_t ticksPerSecond) {
+    return now < due ? static_cast<uint32_t>((due - now) * 1000 / ticksPerSecond) : 0;
+  }
+
   double periodMs_ = 1000.0 / 60.0;  // when the display does not say
   uint64_t next_ = 0;                // counter value at which the next frame is due
+  bool pending_ = false;
+  uint64_t pendingUntil_ = 0;
 };
 
 }  // namespace toolkit

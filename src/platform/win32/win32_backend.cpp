@@ -172,6 +172,7 @@ class Win32Window : public plat::NativeWindow {
   void Focus() override { SetFocus(hwnd_); }
   plat::Image& Client() override { return client_; }
   void Present(const std::vector<plat::Rect>& changed, bool pace) override {
+    if (pace) owner_.AwaitFrame();
     // One GDI copy a frame: the bounding rectangle of what changed.
     plat::Rect u{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (const plat::Rect& r : changed) {
@@ -427,7 +428,8 @@ int32_t Win32Backend::GetVersionExA(plat::OsVersionInfoA* info) {
 #pragma GCC diagnostic pop
 }
 void Win32Backend::Sleep(uint32_t ms) {
-  ::Sleep(ms);
+  // A frame's wait still pending is slept here with the pause, as one sleep.
+  ::Sleep(std::max(ms, TakeFrameWait()));
 }
 
 int32_t Win32Backend::PwdChangePasswordA(const char* provider, plat::Hwnd parent, int32_t a,
@@ -510,13 +512,24 @@ uint64_t Win32Backend::NowMs() {
   return GetTickCount64();
 }
 
-void Win32Backend::PaceFrame() {
+uint32_t Win32Backend::TakeFrameWait() {
   LARGE_INTEGER f, now;
   QueryPerformanceFrequency(&f);
   QueryPerformanceCounter(&now);
-  const uint32_t ms =
-      pacer_.Wait(static_cast<uint64_t>(now.QuadPart), static_cast<uint64_t>(f.QuadPart));
+  return pacer_.TakeWait(static_cast<uint64_t>(now.QuadPart), static_cast<uint64_t>(f.QuadPart));
+}
+
+void Win32Backend::AwaitFrame() {
+  const uint32_t ms = TakeFrameWait();
   if (ms > 0) ::Sleep(ms);
+}
+
+void Win32Backend::PaceFrame() {
+  // The wait is left to the loop's next Sleep, or to the next frame if none comes first.
+  LARGE_INTEGER f, now;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&now);
+  pacer_.Defer(static_cast<uint64_t>(now.QuadPart), static_cast<uint64_t>(f.QuadPart));
 }
 
 void Win32Backend::EndProgram() {

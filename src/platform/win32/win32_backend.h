@@ -57,7 +57,9 @@ class Win32Backend : public plat::Backend {
   void ReportUnhandledError(const vb::Error& e) override;
   [[noreturn]] int Finish(int status);
 
-  void PaceFrame();
+  uint32_t TakeFrameWait();
+  void AwaitFrame();  // sleeps until the next frame is due, if it is not yet
+  void PaceFrame();   // notes when the next frame is due
   std::map<intptr_t, Win32Window*> windows;
 
  private:

@@ -88,6 +88,7 @@ class ForeignWindow : public plat::NativeWindow {
   void Focus() override {}
   plat::Image& Client() override { return *owner_.image_; }
   void Present(const std::vector<plat::Rect>& changed, bool pace) override {
+    if (pace) owner_.AwaitFrame();
     if (!changed.empty() && !owner_.Gone()) {
       plat::Rect box = changed.front();
       for (const plat::Rect& r : changed) {
@@ -204,7 +205,9 @@ int32_t ForeignBackend::GetVersionExA(plat::OsVersionInfoA* info) {
 }
 
 void ForeignBackend::Sleep(uint32_t ms) {
-  SleepUntilNs(NowNs() + uint64_t{ms} * 1000000u);
+  // A frame's wait still pending is slept here with the pause, as one sleep.
+  const uint64_t until = NowNs() + uint64_t{ms} * 1000000u;
+  SleepUntilNs(std::max(until, std::exchange(frameDueNs_, 0)));
 }
 
 plat::ScreenMetrics ForeignBackend::Screen() {
@@ -274,11 +277,17 @@ void ForeignBackend::ReportUnhandledError(const vb::Error& e) {
   std::fprintf(stderr, "velmora: %s\n", e.Report().c_str());
 }
 
+void ForeignBackend::AwaitFrame() {
+  const uint64_t due = std::exchange(frameDueNs_, 0);
+  if (due > NowNs()) SleepUntilNs(due);
+}
+
 void ForeignBackend::PaceFrame() {
+  // The wait is left to the loop's next Sleep, or to the next frame if none comes first.
   const auto period = static_cast<uint64_t>(framePeriodNs_);
-  uint64_t now = NowNs();
+  const uint64_t now = NowNs();
   if (nextFrameNs_ == 0 || now > nextFrameNs_ + period) nextFrameNs_ = now;
-  if (now < nextFrameNs_) SleepUntilNs(nextFrameNs_);
+  frameDueNs_ = std::max(now, nextFrameNs_);
   nextFrameNs_ += period;
 }
 

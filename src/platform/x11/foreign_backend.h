@@ -78,7 +78,8 @@ class ForeignBackend : public plat::Backend {
 
  private:
   friend class ForeignWindow;
-  void PaceFrame();
+  void AwaitFrame();  // sleeps until the next frame is due, if it is not yet
+  void PaceFrame();   // notes when the next frame is due
   void Put(const plat::Rect& r);  // client pixels of the window's image onto the window
   void MakeImage();               // the window's image at the current size
   bool MakeSharedImage();
@@ -95,6 +96,7 @@ class ForeignBackend : public plat::Backend {
   int32_t cursorCount_ = 0;
   double framePeriodNs_ = 1e9 / 60;
   uint64_t nextFrameNs_ = 0;
+  uint64_t frameDueNs_ = 0;  // a frame's wait left for the next Sleep; 0: none
   ForeignWindow* win_ = nullptr;  // the wrapper handed out, while it lives
   std::unique_ptr<plat::Image> image_;
   bool plain_ = false;      // the visual's pixels are ours as they are (24-bit, 0x00RRGGBB)
