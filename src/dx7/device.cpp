@@ -2,8 +2,10 @@
 // the near and far planes and the viewport, flat shading, and point, wire or solid triangles.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dx7/clipping.h"
+#include "dx7/corners.h"
 #include "dx7/dx7.h"
 #include "dx7/fault.h"
 #include "dx7/lighting.h"
@@ -147,6 +149,11 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
   const int32_t cull = GetRenderState(D3DRENDERSTATE_CULLMODE);
   const bool sharing = options_->segmentSharing;
   if (sharing) batch_.BeginEdges();
+  if (sharing && fill == D3DFILL_WIREFRAME && count <= CornerCache::kMaxVertices) {
+    DrawWire(vp, t, cull, v, count, worldView, proj, lighting);
+    batch_.Flush(t, true);
+    return;
+  }
   for (int32_t i = 0; i + 2 < count; i += 3) {
     Vec4 cam[3], clip[3];
     for (int k = 0; k < 3; ++k) {
@@ -161,6 +168,45 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
     Emit(vp, t, fill, clip, px, sharing ? v + i : nullptr);
   }
   batch_.Flush(t, options_->segmentSharing);
+}
+
+void Direct3DDevice7::DrawWire(const ScreenMap& vp, Target& t, int32_t cull, const D3DVERTEX* v,
+                               int32_t count, const D3DMATRIX& worldView, const D3DMATRIX& proj,
+                               const Lighting& lighting) {
+  // The same wire as the general loop draws, with each distinct corner transformed and shaded
+  // once and each edge known by its corners' numbers.
+  corners_.Begin(count);
+  for (int32_t i = 0; i + 2 < count; i += 3) {
+    const uint32_t id[3] = {corners_.Find(v[i], worldView, proj, vp),
+                            corners_.Find(v[i + 1], worldView, proj, vp),
+                            corners_.Find(v[i + 2], worldView, proj, vp)};
+    if (cull != D3DCULL_NONE) {
+      const Vec4 clip[3] = {corners_[id[0]].clip, corners_[id[1]].clip, corners_[id[2]].clip};
+      if (Culled(vp, cull, clip)) continue;
+    }
+    CornerCache::Corner& first = corners_[id[0]];
+    uint32_t normal[3];
+    std::memcpy(normal, &v[i].nx, sizeof normal);
+    if (!first.shaded || std::memcmp(normal, first.normal, sizeof normal) != 0) {
+      first.pixel = ToPixel(lighting.Shade(v[i], first.cam));
+      std::memcpy(first.normal, normal, sizeof normal);
+      first.shaded = true;
+    }
+    const uint32_t px = first.pixel;
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t a = id[k], b = id[k == 2 ? 0 : k + 1];
+      batch_.AddEdge(a, b, px, [&](Target::Segment& s) {
+        const CornerCache::Corner& ca = corners_[a];
+        const CornerCache::Corner& cb = corners_[b];
+        if (!ca.front || !cb.front) return LineSegment(vp, t, ca.clip, cb.clip, px, s);
+        // Nothing to clip in depth: the ends on the screen are the corners' own.
+        float ax = ca.sx, ay = ca.sy, bx = cb.sx, by = cb.sy;
+        if (!ClipToViewport(vp, ax, ay, bx, by)) return false;
+        s = t.Round(ax, ay, bx, by, px);
+        return true;
+      });
+    }
+  }
 }
 
 bool Direct3DDevice7::Culled(const ScreenMap& vp, int32_t cull, const Vec4 clip[3]) {

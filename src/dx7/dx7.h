@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dx7/clipping.h"
+#include "dx7/corners.h"
 #include "dx7/fault.h"
 #include "dx7/lighting.h"
 #include "dx7/maths.h"
@@ -198,6 +199,9 @@ class Direct3DDevice7 {
   // before in this draw are not worked out again.
   void Emit(const ScreenMap& vp, Target& t, int32_t fill, const Vec4 clip[3], uint32_t px,
             const D3DVERTEX* corners);
+  // A wireframe draw with its edges shared, through the corner cache.
+  void DrawWire(const ScreenMap& vp, Target& t, int32_t cull, const D3DVERTEX* v, int32_t count,
+                const D3DMATRIX& worldView, const D3DMATRIX& proj, const Lighting& lighting);
 
   std::shared_ptr<DirectDrawSurface7> target_;
   OptionsPtr options_;
@@ -209,6 +213,7 @@ class Direct3DDevice7 {
   bool inScene_ = false;
   D3DMATRIX lastDrawWorld_;
   SegmentBatch batch_;  // the wire of the current draw
+  CornerCache corners_;
   // A draw's lights, kept so that a draw allocates nothing.
   std::vector<Lighting::Light> drawLights_;
   std::vector<Lighting::Prepared> preparedLights_;

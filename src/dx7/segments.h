@@ -13,6 +13,15 @@
 namespace dx7 {
 
 class SegmentBatch {
+  static constexpr int kEdgeBits = 9;  // small enough to stay in the cache between uses
+  struct Edge {
+    uint64_t key[3] = {};  // the two corners' positions, or their numbers
+    uint32_t stamp = 0;    // the draw it belongs to; any other: empty
+    int32_t last = -1;     // its latest occurrence in segments_, if visible
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool visible = false;
+  };
+
  public:
   void Add(const Target::Segment& s) {
     segments_.push_back(s);
@@ -28,6 +37,21 @@ class SegmentBatch {
   void BeginEdges();
   template <typename Make>
   void AddEdge(const D3DVERTEX& a, const D3DVERTEX& b, uint32_t pixel, Make&& make) {
+    AddKeyed(a, b, pixel, make);
+  }
+  // The same, for corners already told apart by number (the same number, the same position):
+  // one draw keys its edges one way or the other, never both.
+  template <typename Make>
+  void AddEdge(uint32_t a, uint32_t b, uint32_t pixel, Make&& make) {
+    const uint64_t k = uint64_t{a} << 32 | b;
+    Edge& e = edges_[static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - kEdgeBits))];
+    Use(e, k, kById, kById, pixel, make);
+  }
+
+ private:
+  static constexpr uint64_t kById = ~uint64_t{0};
+  template <typename Make>
+  void AddKeyed(const D3DVERTEX& a, const D3DVERTEX& b, uint32_t pixel, Make& make) {
     // The corners' bits read straight from the vertices: staging them in a buffer first
     // stalls on store forwarding.
     uint64_t ka, kb;
@@ -39,7 +63,10 @@ class SegmentBatch {
     const uint64_t k0 = ka, k1 = az | uint64_t{bx} << 32, k2 = kb;
     const uint64_t h = (k0 * 0x9E3779B97F4A7C15ull) ^ (k1 * 0xC2B2AE3D27D4EB4Full) ^
                        ((k2 ^ (k2 >> 29)) * 0x165667B19E3779F9ull);
-    Edge& e = edges_[static_cast<size_t>(h >> (64 - kEdgeBits))];
+    Use(edges_[static_cast<size_t>(h >> (64 - kEdgeBits))], k0, k1, k2, pixel, make);
+  }
+  template <typename Make>
+  void Use(Edge& e, uint64_t k0, uint64_t k1, uint64_t k2, uint32_t pixel, Make& make) {
     if (e.stamp == stamp_ && e.key[0] == k0 && e.key[1] == k1 && e.key[2] == k2) {
       if (!e.visible) return;
       if (e.last >= 0) superseded_[static_cast<size_t>(e.last)] = 1;
@@ -55,6 +82,8 @@ class SegmentBatch {
     segments_.push_back({e.x0, e.y0, e.x1, e.y1, pixel});
     superseded_.push_back(0);
   }
+
+ public:
   bool Empty() const { return segments_.empty(); }
   // Draws what was gathered, in order, and empties the batch. With sharing, each segment only
   // at its last occurrence; without, every one.
@@ -65,14 +94,6 @@ class SegmentBatch {
  private:
   template <typename Draw>
   void ForEachLast(Draw&& draw);
-  static constexpr int kEdgeBits = 9;  // small enough to stay in the cache between uses
-  struct Edge {
-    uint64_t key[3] = {};  // the two corners' positions
-    uint32_t stamp = 0;    // the draw it belongs to; any other: empty
-    int32_t last = -1;     // its latest occurrence in segments_, if visible
-    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool visible = false;
-  };
   std::vector<Target::Segment> segments_;
   std::vector<uint8_t> superseded_;  // per segment: drawn over later by an equal one
   bool plainAdds_ = false;           // some segments came without their edges

@@ -122,3 +122,87 @@ TEST(ShadedPixel, ChannelsRoundHalfAwayFromZeroAfterClamping) {
 
 }  // namespace
 }  // namespace dx7
+
+namespace dx7 {
+namespace {
+
+// A device drawing into an off-screen surface, with or without shared edges.
+struct WireDevice {
+  explicit WireDevice(bool sharing, int32_t cull) {
+    dd.Options().segmentSharing = sharing;
+    DDSURFACEDESC2 d;
+    d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+    d.dwWidth = 96, d.dwHeight = 64;
+    surface = dd.CreateSurface(d);
+    device = dd.GetDirect3D()->CreateDevice("IID_IDirect3DRGBDevice", surface);
+    device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_WIREFRAME);
+    device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, cull);
+    DirectX7 dx;
+    D3DMATRIX view, proj;
+    dx.ViewMatrix(view, {0, 0, -5}, {0, 0, 0}, {0, 1, 0}, 0);
+    dx.ProjectionMatrix(proj, 1, 9, 1.57f);
+    device->SetTransform(2, view);
+    device->SetTransform(3, proj);
+    D3DMATERIAL7 m;
+    m.ambient = {1, 1, 1, 0};
+    m.diffuse = {0.5f, 0.7f, 0.2f, 0};
+    device->SetMaterial(m);
+    D3DLIGHT7 point;
+    point.dltType = D3DLIGHT_POINT;
+    point.dcvDiffuse = point.dcvAmbient = {0.2f, 0.9f, 0.4f, 0};
+    point.dvPosition = {3, 1, -2};
+    point.dvRange = 100;
+    point.dvAttenuation1 = 0.3f;
+    device->SetLight(0, point);
+    device->LightEnable(0, true);
+    device->LightEnable(1, true);  // the default directional light
+  }
+  const std::vector<uint32_t>& Draw(const std::vector<D3DVERTEX>& v) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 0, 0);
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v.data(),
+                          static_cast<int32_t>(v.size()), 0);
+    device->EndScene();
+    return surface->Pixels().Pixels().pixels;
+  }
+  DirectDraw7 dd;
+  std::shared_ptr<DirectDrawSurface7> surface;
+  std::shared_ptr<Direct3DDevice7> device;
+};
+
+std::vector<D3DVERTEX> Mesh(size_t n, uint32_t seed) {
+  // Corners on a coarse grid, so that positions repeat as in a mesh; some behind the eye or
+  // past the far plane, some off the sides; the same position sometimes with another normal.
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> cell(-6, 6), depth(-8, 7), flip(0, 3);
+  std::vector<D3DVERTEX> v(n);
+  for (D3DVERTEX& q : v) {
+    q.x = cell(rng) * 0.75f, q.y = cell(rng) * 0.5f, q.z = depth(rng) * 0.9f;
+    q.nx = flip(rng) == 0 ? 1.0f : 0.0f, q.ny = 0.3f, q.nz = -1;
+  }
+  return v;
+}
+
+TEST(WireDraw, SharedCornersAndEdgesDrawThePlainPicture) {
+  for (int32_t cull : {D3DCULL_NONE, D3DCULL_CW, D3DCULL_CCW}) {
+    WireDevice fast(true, cull), plain(false, cull);
+    for (size_t n : {0u, 1u, 2u, 4u, 300u, 3000u}) {
+      for (uint32_t seed : {1u, 2u}) {
+        const auto v = Mesh(n, seed);
+        EXPECT_EQ(fast.Draw(v), plain.Draw(v))
+            << n << " vertices, seed " << seed << ", cull " << cull;
+      }
+    }
+  }
+}
+
+TEST(WireDraw, ADrawTooBigForTheCornerCacheStillDrawsThePlainPicture) {
+  WireDevice fast(true, D3DCULL_NONE), plain(false, D3DCULL_NONE);
+  const auto v = Mesh(size_t{CornerCache::kMaxVertices} + 3, 7);
+  EXPECT_EQ(fast.Draw(v), plain.Draw(v));
+}
+
+}  // namespace
+}  // namespace dx7
