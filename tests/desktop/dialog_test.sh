@@ -34,9 +34,10 @@ dialog_up() {
   DIALOG=$(wait_window "Velmora Setting") || { fail "no 'Velmora Setting' window appeared"; return 1; }
   dialog_mapped || { fail "the dialog was never mapped"; return 1; }
 }
-# How many pixels of the dialog's client area differ from the headless picture, outside the panel.
+# How many pixels of the dialog's client area differ from the headless picture, outside the panel
+# (the area's own size, whatever size another client gave the window).
 outside_panel_diff() {
-  "$XHELPER" shot "$tmp/client.png" "$DX" "$DY" "$DW" "$DH"
+  "$XHELPER" shot "$tmp/client.png" "$DX" "$DY" 385 301
   "$XHELPER" diff-outside "$tmp/client.png" "$EXPECTED" $PANEL
 }
 # Waits up to 3 s for the client area to match the headless picture again (after an expose).
@@ -68,6 +69,15 @@ dialog_up && {
   for i in $(seq 1 30); do dialog_mapped; [ "$DX $DY" = "20 30" ] && break; sleep 0.1; done
   [ "$DX $DY" = "20 30" ] && pass "moves to 20,30" || fail "the client area is at $DX $DY after a move to 20,30"
   expect_as_headless "moved"
+  # Resized by another client, smaller and larger: what is shown of the client area stays its
+  # picture, and all of it once the window is large enough again.
+  for size in "200 150" "385 301" "520 410" "385 301"; do
+    xdotool windowsize "$DIALOG" $size
+    for i in $(seq 1 30); do dialog_mapped; [ "$DW $DH" = "$size" ] && break; sleep 0.1; done
+    [ "$DW $DH" = "$size" ] || fail "the window is $DW x $DH after a resize to $size"
+    [ "$size" = "200 150" ] && continue
+    expect_as_headless "resized to $size"
+  done
   "$XHELPER" shot "$tmp/d1.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
   "$XHELPER" shot "$tmp/d2.png" $((DX + 18)) $((DY + 18)) 352 228
   d=$("$XHELPER" diff "$tmp/d1.png" "$tmp/d2.png")
@@ -124,5 +134,44 @@ dialog_up && {
   kill -0 "$VPID" 2>/dev/null && pass "Escape, a letter and Tab leave the dialog open" || fail "another key ended the dialog"
   kill "$VPID"; wait "$VPID" 2>/dev/null
 }
+
+echo "== a display without shared memory"
+# Where the server offers no MIT-SHM, the windows' pictures reach it the plain way: the same
+# pictures, through exposures and resizes.
+for n in $(seq 141 190); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+done
+Xvfb ":$n" -screen 0 1024x768x24 -extension MIT-SHM -nolisten tcp -dpi 96 >/dev/null 2>&1 &
+plain_xvfb=$!
+pids+=("$plain_xvfb")
+for i in $(seq 1 100); do DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+if ! DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+  fail "no X server without MIT-SHM could start"
+elif DISPLAY=":$n" xdpyinfo -queryExtensions | grep -q MIT-SHM; then
+  fail "the X server started without MIT-SHM still offers it"
+else
+  outer_display=$DISPLAY outer_w=$SCREEN_W outer_h=$SCREEN_H
+  export DISPLAY=":$n" SCREEN_W=1024 SCREEN_H=768
+  dialog_up && {
+    d=$(outside_panel_diff)
+    [ "$d" = 0 ] && pass "without MIT-SHM the dialog shows what is drawn headless" \
+      || fail "without MIT-SHM, $d pixels outside the panel differ from the headless picture"
+    open_helper plaincover parent 300 200 "Cover"; cover=$HELPER_LINE
+    xdotool windowmove "$cover" $((DX + 40)) $((DY + 40)); sleep 0.3
+    close_helper plaincover
+    expect_as_headless "without MIT-SHM, covered and uncovered"
+    xdotool windowsize "$DIALOG" 200 150; sleep 0.3
+    xdotool windowsize "$DIALOG" 385 301
+    for i in $(seq 1 30); do dialog_mapped; [ "$DW $DH" = "385 301" ] && break; sleep 0.1; done
+    expect_as_headless "without MIT-SHM, shrunk and grown again"
+    kill "$VPID"; wait "$VPID" 2>/dev/null
+  }
+  saver_up /s && {
+    pass "without MIT-SHM the saver draws"
+    xdotool key a; expect_ends "without MIT-SHM, the saver on a key"
+  }
+  export DISPLAY=$outer_display SCREEN_W=$outer_w SCREEN_H=$outer_h
+fi
+kill "$plain_xvfb" 2>/dev/null; wait "$plain_xvfb" 2>/dev/null
 
 finish
