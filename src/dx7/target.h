@@ -76,6 +76,8 @@ class Target {
   void Show(plat::Image& window, bool intact, std::vector<plat::Rect>& changed);
   // Draws the picture in the own pixels and stops remembering for a window.
   void Unbind();
+  // The rows of one rectangle Show adds.
+  static constexpr int32_t kBand = 8;
 
  private:
   static void Stroke(plat::Image& img, const Segment& s);  // the pixels alone
@@ -101,10 +103,9 @@ class Target {
   uint32_t shownBackground_ = 0;
   std::vector<Segment> shown_;
   bool shownIsDrawn_ = false;  // what the window shows is drawn_ itself (shown_ is stale)
-  // Per band of kBand rows, the columns a set of lines covers: a line's bounding box marks its
-  // bands, which costs far less than bounding it row by row and copies a little more. Kept for
-  // what the window shows, so that erasing it needs no marking again, and for what is drawn.
-  static constexpr int32_t kBand = 8;
+  // Per band of kBand rows, the columns a set of lines covers in it (their strokes' steps, not
+  // their boxes). Kept for what the window shows, so that erasing it needs no marking again, and
+  // for what is drawn.
   struct Bands {
     std::vector<Span> spans;
     int32_t top = INT32_MAX, bottom = INT32_MIN;  // the bands marked

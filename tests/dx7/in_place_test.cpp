@@ -2,6 +2,7 @@
 // there (clear everything, draw, copy everything), whatever else happens to it or its window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "dx7/dx7.h"
@@ -145,6 +146,83 @@ TEST(PresentInPlace, EveryFrameOnTheScreenIsThePlainOneWhateverHappensBetween) {
   EXPECT_EQ(plainInPlace, 0);
   EXPECT_GT(fastInPlace, 60) << "the fast way must be taken between the events";
   EXPECT_LE(fastInPlace, 90 - 1 - 8) << "and left at the events that need the pixels";
+}
+
+
+// What Show reports is what the display is sent, so it must hold every pixel that changed, and
+// no more than that needlessly: each band's rectangle spans exactly the columns that the erased
+// and the drawn strokes cover in its rows (long slanting lines across many bands included).
+TEST(PresentInPlace, EachBandSendsTheColumnsItsStrokesCover) {
+  constexpr int32_t kW = 300, kH = 203, kB = Target::kBand;
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int32_t> x(0, kW - 1), y(0, kH - 1), kind(0, 5), many(1, 25);
+  std::uniform_int_distribution<int32_t> near(-40, 40);
+  std::uniform_int_distribution<uint32_t> colour(1, 0xFFFFFF);
+  auto segment = [&] {
+    const int32_t x0 = x(rng), y0 = y(rng);
+    switch (kind(rng)) {
+      case 0:  // anywhere to anywhere: long, across many bands
+        return Target::Segment{x0, y0, x(rng), y(rng), colour(rng)};
+      case 1:  // a point
+        return Target::Segment{x0, y0, x0, y0, colour(rng)};
+      case 2:  // level, upright or at 45 degrees
+        return Target::Segment{x0, y0, x0 == 0 ? kW - 1 : 0, y0, colour(rng)};
+      case 3:
+        return Target::Segment{x0, 0, x0, kH - 1, colour(rng)};
+      case 4: {
+        const int32_t d = std::min({x0, y0, 60});
+        return Target::Segment{x0, y0, x0 - d, y0 - d, colour(rng)};
+      }
+      default:  // short, as in a mesh
+        return Target::Segment{x0, y0, std::clamp(x0 + near(rng), 0, kW - 1),
+                               std::clamp(y0 + near(rng), 0, kH - 1), colour(rng)};
+    }
+  };
+  Target t;
+  t.Create(kW, kH);
+  t.Bind();
+  plat::Image window(kW, kH, 0);
+  std::vector<plat::Rect> changed;
+  t.Show(window, false, changed);
+  std::vector<Target::Segment> shown;
+  for (int pass = 0; pass < 60; ++pass) {
+    t.Fill({0, 0, kW, kH}, 0);
+    std::vector<Target::Segment> drawn(static_cast<size_t>(many(rng)));
+    for (Target::Segment& s : drawn) t.Line(s = segment());
+    const plat::Image before = window;
+    changed.clear();
+    t.Show(window, true, changed);
+    // The strokes' pixels, erased and drawn, from plain stroking.
+    Target strokes;
+    strokes.Create(kW, kH);
+    for (const auto* list : {&shown, &drawn})
+      for (const Target::Segment& s : *list) strokes.Line({s.x0, s.y0, s.x1, s.y1, 1});
+    std::vector<plat::Rect> expected;
+    for (int32_t top = 0; top < kH; top += kB) {
+      const int32_t bottom = std::min(top + kB, kH);
+      int32_t lo = kW, hi = -1;
+      for (int32_t r = top; r < bottom; ++r)
+        for (int32_t c = 0; c < kW; ++c)
+          if (strokes.Pixels().At(c, r)) lo = std::min(lo, c), hi = std::max(hi, c);
+      if (hi >= 0) expected.push_back({lo, top, hi + 1, bottom});
+    }
+    ASSERT_EQ(changed.size(), expected.size()) << "pass " << pass;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const plat::Rect &c = changed[i], &e = expected[i];
+      EXPECT_TRUE(c.left == e.left && c.top == e.top && c.right == e.right && c.bottom == e.bottom)
+          << "pass " << pass << " band at row " << e.top << ": sent " << c.left << ".." << c.right
+          << ", strokes " << e.left << ".." << e.right;
+    }
+    for (int32_t r = 0; r < kH; ++r) {
+      for (int32_t c = 0; c < kW; ++c) {
+        if (window.At(c, r) == before.At(c, r)) continue;
+        EXPECT_TRUE(std::any_of(changed.begin(), changed.end(), [&](const plat::Rect& q) {
+          return c >= q.left && c < q.right && r >= q.top && r < q.bottom;
+        })) << "pass " << pass << " changed pixel " << c << "," << r << " not sent";
+      }
+    }
+    shown = drawn;
+  }
 }
 
 }  // namespace
