@@ -148,7 +148,6 @@ TEST(PresentInPlace, EveryFrameOnTheScreenIsThePlainOneWhateverHappensBetween) {
   EXPECT_LE(fastInPlace, 90 - 1 - 8) << "and left at the events that need the pixels";
 }
 
-
 // What Show reports is what the display is sent, so it must hold every pixel that changed, and
 // no more than that needlessly: each band's rectangle spans exactly the columns that the erased
 // and the drawn strokes cover in its rows (long slanting lines across many bands included).
@@ -216,9 +215,11 @@ TEST(PresentInPlace, EachBandSendsTheColumnsItsStrokesCover) {
     for (int32_t r = 0; r < kH; ++r) {
       for (int32_t c = 0; c < kW; ++c) {
         if (window.At(c, r) == before.At(c, r)) continue;
-        EXPECT_TRUE(std::any_of(changed.begin(), changed.end(), [&](const plat::Rect& q) {
-          return c >= q.left && c < q.right && r >= q.top && r < q.bottom;
-        })) << "pass " << pass << " changed pixel " << c << "," << r << " not sent";
+        EXPECT_TRUE(std::any_of(changed.begin(), changed.end(),
+                                [&](const plat::Rect& q) {
+                                  return c >= q.left && c < q.right && r >= q.top && r < q.bottom;
+                                }))
+            << "pass " << pass << " changed pixel " << c << "," << r << " not sent";
       }
     }
     shown = drawn;
