@@ -40,6 +40,7 @@ void SegmentBatch::BeginEdges() {
   if (edges_.empty()) edges_.resize(size_t{1} << kEdgeBits);
   if (++stamp_ == 0) {  // wrapped: every entry empty again
     for (Edge& e : edges_) e.stamp = 0;
+    for (IdEdge& e : byId_) e.key = 0;
     stamp_ = 1;
   }
 }
@@ -48,9 +49,12 @@ void SegmentBatch::Flush(Target& t, bool sharing) {
   if (sharing && !plainAdds_) {
     // Every segment came with its edge: those not drawn over by an equal one later. Equal
     // segments of different edges are rare, and drawing one twice changes nothing.
+    size_t kept = 0;
     for (size_t i = 0; i < segments_.size(); ++i) {
-      if (!superseded_[i]) t.Line(segments_[i]);
+      if (!superseded_[i]) segments_[kept++] = segments_[i];
     }
+    segments_.resize(kept);
+    t.Lines(segments_);
   } else if (sharing) {
     ForEachLast([&](size_t i) { t.Line(segments_[i]); });
   } else {

@@ -39,17 +39,34 @@ class SegmentBatch {
   void AddEdge(const D3DVERTEX& a, const D3DVERTEX& b, uint32_t pixel, Make&& make) {
     AddKeyed(a, b, pixel, make);
   }
-  // The same, for corners already told apart by number (the same number, the same position):
-  // one draw keys its edges one way or the other, never both.
+  // The same, for corners already told apart by number (the same number, the same position;
+  // numbers below 1 << 16): one draw keys its edges one way or the other, never both.
   template <typename Make>
   void AddEdge(uint32_t a, uint32_t b, uint32_t pixel, Make&& make) {
-    const uint64_t k = uint64_t{a} << 32 | b;
-    Edge& e = edges_[static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - kEdgeBits))];
-    Use(e, k, kById, kById, pixel, make);
+    const uint32_t k = a << 16 | b;
+    if (byId_.empty()) byId_.resize(size_t{1} << kEdgeBits);
+    const uint64_t h = (uint64_t{a} << 32 | b) * 0x9E3779B97F4A7C15ull;
+    IdEdge& e = byId_[static_cast<size_t>(h >> (64 - kEdgeBits))];
+    // The draw's stamp and the corners in one word: one compare finds the edge.
+    const uint64_t key = uint64_t{stamp_} << 32 | k;
+    if (e.key == key) {
+      if (e.last < 0) return;  // nothing of it is visible
+      superseded_[static_cast<size_t>(e.last)] = 1;
+    } else {
+      e.key = key;
+      Target::Segment s{};
+      if (!make(s)) {
+        e.last = -1;
+        return;
+      }
+      e.x0 = s.x0, e.y0 = s.y0, e.x1 = s.x1, e.y1 = s.y1;
+    }
+    e.last = static_cast<int32_t>(segments_.size());
+    segments_.push_back({e.x0, e.y0, e.x1, e.y1, pixel});
+    superseded_.push_back(0);
   }
 
  private:
-  static constexpr uint64_t kById = ~uint64_t{0};
   template <typename Make>
   void AddKeyed(const D3DVERTEX& a, const D3DVERTEX& b, uint32_t pixel, Make& make) {
     // The corners' bits read straight from the vertices: staging them in a buffer first
@@ -98,6 +115,14 @@ class SegmentBatch {
   std::vector<uint8_t> superseded_;  // per segment: drawn over later by an equal one
   bool plainAdds_ = false;           // some segments came without their edges
   std::vector<Edge> edges_;
+  // Edges known by their corners' numbers: half the size, so fewer lines to fetch after a
+  // pause.
+  struct IdEdge {
+    uint64_t key = 0;   // stamp << 32 | a << 16 | b; stamp 0 is no draw's
+    int32_t last = -1;  // as Edge's; below 0: not visible
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  std::vector<IdEdge> byId_;
   uint32_t stamp_ = 0;
   std::vector<uint64_t> seenKeys_;
   std::vector<int32_t> seenLast_;

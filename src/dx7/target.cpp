@@ -69,21 +69,6 @@ void Target::Fill(const plat::Rect& r, uint32_t pixel, bool tracking) {
   }
 }
 
-Target::Segment Target::Round(float ax, float ay, float bx, float by, uint32_t pixel) const {
-  // Rounded ends, clamped once: every pixel between lies between them, so the loops need no
-  // bounds checks.
-  const int32_t maxX = own_.width - 1, maxY = own_.height - 1;
-  // floor(v + 0.5) clamped to [0, max], without a library call: below 0 (or not a number)
-  // it is 0, at max + 1 or beyond it is max, and in between truncation is the floor.
-  auto px = [](float v, int32_t max) {
-    const float f = v + 0.5f;
-    if (!(f >= 0.0f)) return 0;
-    if (f >= static_cast<float>(max) + 1.0f) return max;
-    return static_cast<int32_t>(f);
-  };
-  return {px(ax, maxX), px(ay, maxY), px(bx, maxX), px(by, maxY), pixel};
-}
-
 void Target::Stroke(plat::Image& img, const Segment& seg) {
   // Stepping is 16.16 fixed point along the minor axis.
   const int32_t x0 = seg.x0, y0 = seg.y0, x1 = seg.x1, y1 = seg.y1;
@@ -112,6 +97,19 @@ void Target::Stroke(plat::Image& img, const Segment& seg) {
       base[static_cast<size_t>(y) * pitch + static_cast<size_t>(fx >> 16)] = pixel;
     }
   }
+}
+
+void Target::Lines(std::vector<Segment>& lines) {
+  if (bound_ && drawn_.size() + lines.size() <= kMaxRemembered) {
+    if (shownIsDrawn_) shown_ = drawn_, shownIsDrawn_ = false;  // drawn on what it shows
+    if (drawn_.empty())
+      std::swap(drawn_, lines);  // no copy: after a pause the copy's lines are all misses
+    else
+      drawn_.insert(drawn_.end(), lines.begin(), lines.end());
+  } else {
+    for (const Segment& s : lines) Line(s);
+  }
+  lines.clear();
 }
 
 void Target::Line(const Segment& seg) {

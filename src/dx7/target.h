@@ -51,8 +51,26 @@ class Target {
     int32_t x0, y0, x1, y1;
     uint32_t pixel;
   };
-  Segment Round(float ax, float ay, float bx, float by, uint32_t pixel) const;
+  // Inline: a caller reading the result from memory right after the out-of-line call stalls
+  // on store forwarding.
+  Segment Round(float ax, float ay, float bx, float by, uint32_t pixel) const {
+    // Rounded ends, clamped once: every pixel between lies between them, so the loops need no
+    // bounds checks.
+    const int32_t maxX = own_.width - 1, maxY = own_.height - 1;
+    // floor(v + 0.5) clamped to [0, max], without a library call: below 0 (or not a number)
+    // it is 0, at max + 1 or beyond it is max, and in between truncation is the floor.
+    auto px = [](float v, int32_t max) {
+      const float f = v + 0.5f;
+      if (!(f >= 0.0f)) return 0;
+      if (f >= static_cast<float>(max) + 1.0f) return max;
+      return static_cast<int32_t>(f);
+    };
+    return {px(ax, maxX), px(ay, maxY), px(bx, maxX), px(by, maxY), pixel};
+  }
   void Line(const Segment& s);
+  // Draws these in order, as Line one by one. A bound target may take their storage over for
+  // what it remembers; `lines` is left empty.
+  void Lines(std::vector<Segment>& lines);
   void Line(float ax, float ay, float bx, float by, uint32_t pixel) {
     Line(Round(ax, ay, bx, by, pixel));
   }

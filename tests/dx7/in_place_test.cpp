@@ -22,6 +22,7 @@ enum class Event {
   kStretchedCopy,
   kSolidTriangles,
   kWindowMoved,
+  kNoClear,  // drawn over the last picture
 };
 
 struct Pass {
@@ -63,7 +64,7 @@ class Pipeline {
     const D3DRECT all{0, 0, kW, kH}, part{10, 5, 60, 50};
     if (e == Event::kPartialClear)
       device_->Clear(1, &part, D3DCLEAR_TARGET, 0, 0, 0);
-    else
+    else if (e != Event::kNoClear)
       device_->Clear(1, &all, D3DCLEAR_TARGET, e == Event::kColouredClear ? 0x203040 : 0, 0, 0);
     device_->SetRenderState(D3DRENDERSTATE_FILLMODE,
                             e == Event::kSolidTriangles ? D3DFILL_SOLID : D3DFILL_WIREFRAME);
@@ -131,13 +132,22 @@ std::vector<std::vector<uint32_t>> Shots(bool fast, const std::vector<Pass>& eve
 }
 
 TEST(PresentInPlace, EveryFrameOnTheScreenIsThePlainOneWhateverHappensBetween) {
-  const std::vector<Pass> events = {{5, Event::kReadBackBuffer},      {12, Event::kWriteBackBuffer},
-                                    {20, Event::kOthersDrawOnWindow}, {28, Event::kPartialClear},
-                                    {35, Event::kColouredClear},      {36, Event::kColouredClear},
-                                    {42, Event::kCopyOfAPart},        {50, Event::kStretchedCopy},
-                                    {58, Event::kSolidTriangles},     {59, Event::kSolidTriangles},
-                                    {66, Event::kWindowMoved},        {67, Event::kWindowMoved},
-                                    {75, Event::kOthersDrawOnWindow}, {76, Event::kReadBackBuffer}};
+  const std::vector<Pass> events = {{5, Event::kReadBackBuffer},
+                                    {12, Event::kWriteBackBuffer},
+                                    {20, Event::kOthersDrawOnWindow},
+                                    {28, Event::kPartialClear},
+                                    {35, Event::kColouredClear},
+                                    {36, Event::kColouredClear},
+                                    {42, Event::kCopyOfAPart},
+                                    {50, Event::kStretchedCopy},
+                                    {58, Event::kSolidTriangles},
+                                    {59, Event::kSolidTriangles},
+                                    {66, Event::kWindowMoved},
+                                    {67, Event::kWindowMoved},
+                                    {75, Event::kOthersDrawOnWindow},
+                                    {76, Event::kReadBackBuffer},
+                                    {82, Event::kNoClear},
+                                    {83, Event::kNoClear}};
   int fastInPlace = 0, plainInPlace = 0;
   const auto fast = Shots(true, events, fastInPlace);
   const auto plain = Shots(false, events, plainInPlace);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 
+#include "dx7/corners.h"
 #include "dx7/dx7.h"
 #include "dx7/lighting.h"
 
@@ -185,10 +186,39 @@ std::vector<D3DVERTEX> Mesh(size_t n, uint32_t seed) {
   return v;
 }
 
+// Pictures alone cannot tell a position given two numbers (its edges would be drawn twice, to
+// the same pixels), so the cache's promise is checked on its own: one number a position, as
+// its table grows within a draw and shrinks after a big one.
+TEST(CornerCache, EachPositionHasOneNumberAsTheTableGrowsAndShrinks) {
+  CornerCache cache;
+  const D3DMATRIX identity = Identity();
+  D3DVIEWPORT7 port{};
+  port.dwWidth = 64, port.dwHeight = 64, port.dvMaxZ = 1;
+  const ScreenMap screen(port);
+  for (int32_t distinct : {3, 40, 5000, 7, 300}) {
+    const int32_t count = 3 * distinct;
+    cache.Begin(count);
+    std::vector<uint32_t> first(static_cast<size_t>(distinct));
+    for (int32_t i = 0; i < count; ++i) {
+      D3DVERTEX v;
+      v.x = static_cast<float>(i % distinct), v.y = 0.5f, v.z = 0;
+      const uint32_t id = cache.Find(v, identity, identity, screen);
+      if (i < distinct) {
+        EXPECT_EQ(id, static_cast<uint32_t>(i)) << "a new position gets the next number";
+        first[static_cast<size_t>(i)] = id;
+      } else {
+        ASSERT_EQ(id, first[static_cast<size_t>(i % distinct)])
+            << distinct << " positions, vertex " << i << " found again";
+      }
+    }
+  }
+}
+
 TEST(WireDraw, SharedCornersAndEdgesDrawThePlainPicture) {
   for (int32_t cull : {D3DCULL_NONE, D3DCULL_CW, D3DCULL_CCW}) {
     WireDevice fast(true, cull), plain(false, cull);
-    for (size_t n : {0u, 1u, 2u, 4u, 300u, 3000u}) {
+    // Growing and then shrinking draws: the corner table is sized by the draw before.
+    for (size_t n : {0u, 1u, 2u, 4u, 300u, 3000u, 300u, 4u}) {
       for (uint32_t seed : {1u, 2u}) {
         const auto v = Mesh(n, seed);
         EXPECT_EQ(fast.Draw(v), plain.Draw(v))
