@@ -156,39 +156,60 @@ void Target::Bands::Mark(const Segment& s) {
   const int32_t ya = std::min(s.y0, s.y1) / kBand, yb = std::max(s.y0, s.y1) / kBand;
   top = std::min(top, ya);
   bottom = std::max(bottom, yb);
-  const int32_t dx = s.x1 - s.x0, dy = s.y1 - s.y0;
-  const int32_t n = std::max(std::abs(dx), std::abs(dy));
-  const bool alongX = std::abs(dx) >= std::abs(dy);
-  // Stroke's own steps (see Stroke): step i's column, and the first step of the next band.
-  const int64_t step = alongX ? (n ? (int64_t{dy} << 16) / n : 0) : (int64_t{dx} << 16) / n;
-  if (ya == yb || (alongX && step == 0)) {
+  if (ya == yb) {
     spans[static_cast<size_t>(ya)].Add(std::min(s.x0, s.x1), std::max(s.x0, s.x1) + 1);
     return;
   }
-  // Across bands, each band gets the columns the stroke covers in it, not the line's box: a
-  // long slanting line's box would send most of the row to the display in every band.
-  const int32_t sx = dx > 0 ? 1 : -1;
-  const int64_t fx = (int64_t{s.x0} << 16) + 0x8000, fy = (int64_t{s.y0} << 16) + 0x8000;
-  auto column = [&](int32_t i) {
-    return alongX ? s.x0 + i * sx : static_cast<int32_t>((fx + i * step) >> 16);
-  };
-  auto firstPast = [&](int32_t band) -> int32_t {
-    if (dy > 0) {
-      const int32_t row = (band + 1) * kBand;  // the next band's first row
-      if (!alongX) return row - s.y0;
-      return static_cast<int32_t>(((int64_t{row} << 16) - fy + step - 1) / step);
-    }
-    const int32_t row = band * kBand;  // this band's first row: the stroke goes up
-    if (!alongX) return s.y0 - row + 1;
-    return static_cast<int32_t>((fy - (int64_t{row} << 16) + 1 - step - 1) / -step);
-  };
+  MarkAcross(s);
+}
+
+void Target::Bands::MarkAcross(const Segment& s) {
+  // Each band gets the columns the stroke covers in it, not the line's box: a long slanting
+  // line's box would send most of the row to the display in every band. The steps are
+  // Stroke's own.
+  const int32_t dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+  const int32_t n = std::max(std::abs(dx), std::abs(dy));
   const int32_t last = s.y1 / kBand, db = dy > 0 ? 1 : -1;
+  auto add = [&](int32_t band, int32_t a, int32_t b) {
+    spans[static_cast<size_t>(band)].Add(std::min(a, b), std::max(a, b) + 1);
+  };
+  if (std::abs(dx) < std::abs(dy)) {
+    // A row a step: a band's steps end at its last row.
+    const int64_t step = (int64_t{dx} << 16) / n;
+    const int64_t fx = (int64_t{s.x0} << 16) + 0x8000;
+    int32_t i = 0;
+    for (int32_t band = s.y0 / kBand;; band += db) {
+      const int32_t next = band == last ? n + 1
+                           : dy > 0     ? (band + 1) * kBand - s.y0
+                                        : s.y0 - band * kBand + 1;
+      add(band, static_cast<int32_t>((fx + i * step) >> 16),
+          static_cast<int32_t>((fx + (next - 1) * step) >> 16));
+      if (band == last) return;
+      i = next;
+    }
+  }
+  // A column a step: the first step in the next band is found from the rows' 16.16 sums.
+  const int64_t step = (int64_t{dy} << 16) / n;
+  if (step == 0) {  // wider than 65536 steps a row: never in practice, the box is safe
+    for (int32_t band = std::min(s.y0, s.y1) / kBand; band <= std::max(s.y0, s.y1) / kBand; ++band)
+      add(band, s.x0, s.x1);
+    return;
+  }
+  const int64_t fy = (int64_t{s.y0} << 16) + 0x8000;
+  const int32_t sx = dx > 0 ? 1 : -1;
   int32_t i = 0;
   for (int32_t band = s.y0 / kBand;; band += db) {
-    const int32_t next = band == last ? n + 1 : std::clamp(firstPast(band), i + 1, n + 1);
-    const int32_t a = column(i), b = column(next - 1);
-    spans[static_cast<size_t>(band)].Add(std::min(a, b), std::max(a, b) + 1);
-    if (band == last || next > n) break;
+    int32_t next = n + 1;
+    if (band != last) {
+      // Going down, the first sum at or past the next band's first row; going up, the first
+      // below this band's first row.
+      const int64_t to = dy > 0 ? (int64_t{(band + 1) * kBand} << 16) - fy
+                                : fy - (int64_t{band * kBand} << 16) + 1;
+      const int64_t by = dy > 0 ? step : -step;
+      next = std::clamp(static_cast<int32_t>((to + by - 1) / by), i + 1, n + 1);
+    }
+    add(band, s.x0 + i * sx, s.x0 + (next - 1) * sx);
+    if (band == last || next > n) return;
     i = next;
   }
 }

@@ -95,7 +95,7 @@ class Target {
   // Draws the picture in the own pixels and stops remembering for a window.
   void Unbind();
   // The rows of one rectangle Show adds.
-  static constexpr int32_t kBand = 8;
+  static constexpr int32_t kBand = 32;
 
  private:
   static void Stroke(plat::Image& img, const Segment& s);  // the pixels alone
@@ -129,6 +129,7 @@ class Target {
     int32_t top = INT32_MAX, bottom = INT32_MIN;  // the bands marked
     void Reset(int32_t height);
     void Mark(const Segment& s);
+    void MarkAcross(const Segment& s);  // one that crosses bands
     void Clear();
   };
   Bands shownBands_, drawnBands_;
