@@ -36,6 +36,7 @@ class CornerCache {
     return Look(k, v, worldView, proj, vp);
   }
   Corner& operator[](uint32_t i) { return corners_[i]; }
+  const std::vector<uint32_t>& Slots() const { return slots_; }
 
  private:
   uint32_t Look(const uint32_t k[3], const D3DVERTEX& v, const D3DMATRIX& worldView,

@@ -176,6 +176,8 @@ void Direct3DDevice7::DrawWire(const ScreenMap& vp, Target& t, int32_t cull, con
   // The same wire as the general loop draws, with each distinct corner transformed and shaded
   // once and each edge known by its corners' numbers.
   corners_.Begin(count);
+  PrefetchLines(corners_.Slots().data(), corners_.Slots().size() * sizeof(uint32_t));
+  batch_.Prefetch();
   for (int32_t i = 0; i + 2 < count; i += 3) {
     const uint32_t id[3] = {corners_.Find(v[i], worldView, proj, vp),
                             corners_.Find(v[i + 1], worldView, proj, vp),

@@ -12,6 +12,11 @@
 
 namespace dx7 {
 
+inline void PrefetchLines(const void* p, size_t bytes) {
+  const char* c = static_cast<const char*>(p);
+  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at, 1);
+}
+
 class SegmentBatch {
   static constexpr int kEdgeBits = 9;  // small enough to stay in the cache between uses
   struct Edge {
@@ -35,6 +40,9 @@ class SegmentBatch {
   // that has left the cache is worked out again and drawn twice, which changes nothing. Begin
   // once a draw, before its edges.
   void BeginEdges();
+  // Asks for the table of edges known by number ahead of a draw's first look-ups: read in
+  // order it streams in, while looked up at random after a pause every line is a wait.
+  void Prefetch() const { PrefetchLines(byId_.data(), byId_.size() * sizeof(IdEdge)); }
   template <typename Make>
   void AddEdge(const D3DVERTEX& a, const D3DVERTEX& b, uint32_t pixel, Make&& make) {
     AddKeyed(a, b, pixel, make);
