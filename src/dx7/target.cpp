@@ -152,8 +152,15 @@ void Target::Line(const Segment& seg) {
   }
 }
 
+namespace {
+// Rows are never negative: as unsigned, the division is a shift.
+int32_t BandOf(int32_t y) {
+  return static_cast<int32_t>(static_cast<uint32_t>(y) / Target::kBand);
+}
+}  // namespace
+
 void Target::Bands::Mark(const Segment& s) {
-  const int32_t ya = std::min(s.y0, s.y1) / kBand, yb = std::max(s.y0, s.y1) / kBand;
+  const int32_t ya = BandOf(std::min(s.y0, s.y1)), yb = BandOf(std::max(s.y0, s.y1));
   top = std::min(top, ya);
   bottom = std::max(bottom, yb);
   if (ya == yb) {
@@ -169,36 +176,35 @@ void Target::Bands::MarkAcross(const Segment& s) {
   // Stroke's own.
   const int32_t dx = s.x1 - s.x0, dy = s.y1 - s.y0;
   const int32_t n = std::max(std::abs(dx), std::abs(dy));
-  const int32_t last = s.y1 / kBand, db = dy > 0 ? 1 : -1;
+  const int32_t last = BandOf(s.y1), db = dy > 0 ? 1 : -1;
   auto add = [&](int32_t band, int32_t a, int32_t b) {
     spans[static_cast<size_t>(band)].Add(std::min(a, b), std::max(a, b) + 1);
   };
   if (std::abs(dx) < std::abs(dy)) {
     // A row a step: a band's steps end at its last row.
     const int64_t step = (int64_t{dx} << 16) / n;
-    const int64_t fx = (int64_t{s.x0} << 16) + 0x8000;
-    int32_t i = 0;
-    for (int32_t band = s.y0 / kBand;; band += db) {
-      const int32_t next = band == last ? n + 1
-                           : dy > 0     ? (band + 1) * kBand - s.y0
-                                        : s.y0 - band * kBand + 1;
-      add(band, static_cast<int32_t>((fx + i * step) >> 16),
-          static_cast<int32_t>((fx + (next - 1) * step) >> 16));
+    int64_t f = (int64_t{s.x0} << 16) + 0x8000;  // the sum at the band's first step
+    int32_t row = s.y0;
+    for (int32_t band = BandOf(s.y0);; band += db) {
+      // The band's last row on the way, and the steps to it.
+      const int32_t end = band == last ? s.y1 : dy > 0 ? (band + 1) * kBand - 1 : band * kBand;
+      const int64_t g = f + (dy > 0 ? end - row : row - end) * step;
+      add(band, static_cast<int32_t>(f >> 16), static_cast<int32_t>(g >> 16));
       if (band == last) return;
-      i = next;
+      f = g + step, row = end + db;
     }
   }
   // A column a step: the first step in the next band is found from the rows' 16.16 sums.
   const int64_t step = (int64_t{dy} << 16) / n;
   if (step == 0) {  // wider than 65536 steps a row: never in practice, the box is safe
-    for (int32_t band = std::min(s.y0, s.y1) / kBand; band <= std::max(s.y0, s.y1) / kBand; ++band)
+    for (int32_t band = BandOf(std::min(s.y0, s.y1)); band <= BandOf(std::max(s.y0, s.y1)); ++band)
       add(band, s.x0, s.x1);
     return;
   }
   const int64_t fy = (int64_t{s.y0} << 16) + 0x8000;
   const int32_t sx = dx > 0 ? 1 : -1;
   int32_t i = 0;
-  for (int32_t band = s.y0 / kBand;; band += db) {
+  for (int32_t band = BandOf(s.y0);; band += db) {
     int32_t next = n + 1;
     if (band != last) {
       // Going down, the first sum at or past the next band's first row; going up, the first
