@@ -5,32 +5,18 @@
 namespace dx7 {
 
 void CornerCache::Begin(int32_t count) {
-  // corners_ still holds the last draw's.
   size_t cap = 64;
-  while (cap < 2 * corners_.size()) cap <<= 1;
+  while (cap < static_cast<size_t>(count) + static_cast<size_t>(count) / 2) cap <<= 1;
   stamp_ = (stamp_ + 1) & 0xFFFF;
-  // Room for as many as last time; far more than that (a bigger mesh once) is given back.
-  if (cap > slots_.size() || 4 * cap < slots_.size() || stamp_ == 0) Size(cap / 2);
-  corners_.clear();
-  corners_.reserve(static_cast<size_t>(count));
-}
-
-void CornerCache::Size(size_t corners) {
-  size_t cap = 64;
-  while (cap < 2 * corners) cap <<= 1;
-  slots_.assign(cap, 0);
-  stamp_ = 1;
+  if (cap > slots_.size() || stamp_ == 0) {  // more room, or the stamps wrapped
+    slots_.assign(std::max(cap, slots_.size()), 0);
+    stamp_ = 1;
+  }
+  cap = slots_.size();
   mask_ = cap - 1;
   shift_ = 64 - __builtin_ctzll(cap);
-}
-
-void CornerCache::Grow() {
-  Size(slots_.size());
-  for (size_t at = 0; at < corners_.size(); ++at) {
-    size_t i = Home(corners_[at].key);
-    while ((slots_[i] >> 16) == stamp_) i = (i + 1) & mask_;
-    slots_[i] = stamp_ << 16 | static_cast<uint32_t>(at);
-  }
+  corners_.clear();
+  corners_.reserve(static_cast<size_t>(count));
 }
 
 uint32_t CornerCache::Add(const uint32_t k[3], const D3DVERTEX& v, const D3DMATRIX& worldView,

@@ -33,21 +33,11 @@ class CornerCache {
                 const ScreenMap& vp) {
     uint32_t k[3];
     std::memcpy(k, &v.x, sizeof k);
-    return Look(k, v, worldView, proj, vp);
-  }
-  Corner& operator[](uint32_t i) { return corners_[i]; }
-  const std::vector<uint32_t>& Slots() const { return slots_; }
-
- private:
-  uint32_t Look(const uint32_t k[3], const D3DVERTEX& v, const D3DMATRIX& worldView,
-                const D3DMATRIX& proj, const ScreenMap& vp) {
-    for (size_t i = Home(k);; i = (i + 1) & mask_) {
+    const uint64_t h = ((k[0] | uint64_t{k[1]} << 32) * 0x9E3779B97F4A7C15ull) ^
+                       (uint64_t{k[2]} * 0xC2B2AE3D27D4EB4Full);
+    for (size_t i = static_cast<size_t>(h >> shift_);; i = (i + 1) & mask_) {
       const uint32_t slot = slots_[i];
       if ((slot >> 16) != stamp_) {  // empty this draw
-        if (2 * (corners_.size() + 1) > slots_.size()) {
-          Grow();
-          return Look(k, v, worldView, proj, vp);
-        }
         slots_[i] = stamp_ << 16 | static_cast<uint32_t>(corners_.size());
         return Add(k, v, worldView, proj, vp);
       }
@@ -56,18 +46,12 @@ class CornerCache {
       if (c.key[0] == k[0] && c.key[1] == k[1] && c.key[2] == k[2]) return at;
     }
   }
-  size_t Home(const uint32_t k[3]) const {
-    const uint64_t h = ((k[0] | uint64_t{k[1]} << 32) * 0x9E3779B97F4A7C15ull) ^
-                       (uint64_t{k[2]} * 0xC2B2AE3D27D4EB4Full);
-    return static_cast<size_t>(h >> shift_);
-  }
+  Corner& operator[](uint32_t i) { return corners_[i]; }
+  const std::vector<uint32_t>& Slots() const { return slots_; }
+
+ private:
   uint32_t Add(const uint32_t k[3], const D3DVERTEX& v, const D3DMATRIX& worldView,
                const D3DMATRIX& proj, const ScreenMap& vp);
-  // Sizes the table for `corners` distinct corners, at most half full, and empties it.
-  void Size(size_t corners);
-  void Grow();  // twice the room, the corners so far placed again
-  // Sized by the corners of the last draw rather than by its vertices: a mesh has a fraction
-  // as many, and a table that small stays in the cache.
   std::vector<uint32_t> slots_;  // stamp << 16 | corner index
   std::vector<Corner> corners_;
   uint32_t stamp_ = 0;  // 16 bits: the draw the slots belong to

@@ -187,9 +187,9 @@ std::vector<D3DVERTEX> Mesh(size_t n, uint32_t seed) {
 }
 
 // Pictures alone cannot tell a position given two numbers (its edges would be drawn twice, to
-// the same pixels), so the cache's promise is checked on its own: one number a position, as
-// its table grows within a draw and shrinks after a big one.
-TEST(CornerCache, EachPositionHasOneNumberAsTheTableGrowsAndShrinks) {
+// the same pixels), so the cache's promise is checked on its own: one number a position, in
+// draws of every size, one after the other.
+TEST(CornerCache, EachPositionHasOneNumberInDrawsOfEverySize) {
   CornerCache cache;
   const D3DMATRIX identity = Identity();
   D3DVIEWPORT7 port{};
