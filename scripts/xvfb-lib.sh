@@ -1,23 +1,36 @@
-# Starts a private Xvfb for the caller and exports DISPLAY; stops it when the caller exits.
+# Private Xvfb servers for scripts and tests.
 # Usage: . scripts/xvfb-lib.sh; start_xvfb 1920x1080x24
-start_xvfb() {
-  local geometry="${1:-1920x1080x24}"
-  local n
-  for n in $(seq 91 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
-  Xvfb ":$n" -screen 0 "$geometry" -nolisten tcp -dpi 96 >"${XVFB_LOG:-/dev/null}" 2>&1 &
+
+# Starts Xvfb with the given arguments on a display it picks itself (-displayfd: it binds a free
+# one, so servers starting at the same moment cannot take the same number) and waits until it
+# accepts connections. Sets XVFB_PID and XVFB_DISPLAY (":N"); on failure says why and returns 1.
+launch_xvfb() {
+  local out log i n=""
+  out=$(mktemp) log=$(mktemp)
+  Xvfb -displayfd 3 "$@" 3>"$out" >"${XVFB_LOG:-$log}" 2>&1 &
   XVFB_PID=$!
-  trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
-  local i
-  for i in $(seq 1 100); do
-    if [ -e "/tmp/.X11-unix/X$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
-      export DISPLAY=":$n"
-      return 0
-    fi
-    if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi
+  for i in $(seq 1 300); do
+    # The number comes with a newline once the server is ready; read fails before it.
+    if IFS= read -r n <"$out" && [ -n "$n" ]; then break; fi
+    n=""
+    kill -0 "$XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
-  echo "xvfb: the X server on :$n did not start" >&2
-  return 1
+  rm -f "$out"
+  if [ -z "$n" ]; then
+    echo "xvfb: no X server started ($*): $(tail -n 3 "${XVFB_LOG:-$log}" 2>/dev/null | tr '\n' ' ')" >&2
+    kill "$XVFB_PID" 2>/dev/null || true
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+  XVFB_DISPLAY=":$n"
+}
+
+# A private Xvfb for the caller: exports DISPLAY and stops the server when the caller exits.
+start_xvfb() {
+  local geometry="${1:-1920x1080x24}"
+  launch_xvfb -screen 0 "$geometry" -nolisten tcp -dpi 96 || return 1
+  trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
+  export DISPLAY=$XVFB_DISPLAY
 }

@@ -2,6 +2,7 @@
 # The settings dialog on a real X server: what it shows, beside the headless picture, and how it ends.
 SUITE="dialog desktop tests"
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../../scripts/xvfb-lib.sh"
 
 echo "== the settings dialog"
 mkdir -p "$tmp/bin"
@@ -138,14 +139,12 @@ dialog_up && {
 echo "== a display without shared memory"
 # Where the server offers no MIT-SHM, the windows' pictures reach it the plain way: the same
 # pictures, through exposures and resizes.
-for n in $(seq 141 190); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-done
-Xvfb ":$n" -screen 0 1024x768x24 -extension MIT-SHM -nolisten tcp -dpi 96 >/dev/null 2>&1 &
-plain_xvfb=$!
-pids+=("$plain_xvfb")
-for i in $(seq 1 100); do DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-if ! DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+n=""
+if launch_xvfb -screen 0 1024x768x24 -extension MIT-SHM -nolisten tcp -dpi 96; then
+  plain_xvfb=$XVFB_PID n=${XVFB_DISPLAY#:}
+  pids+=("$plain_xvfb")
+fi
+if [ -z "$n" ]; then
   fail "no X server without MIT-SHM could start"
 elif DISPLAY=":$n" xdpyinfo -queryExtensions | grep -q MIT-SHM; then
   fail "the X server started without MIT-SHM still offers it"

@@ -13,6 +13,7 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   echo "host tests: skipped: no X display (scripts/test starts Xvfb for them)" >&2
   exit 77
 fi
+. "$(dirname "$0")/../../scripts/xvfb-lib.sh"
 for tool in xscreensaver xscreensaver-command xsecurelock xmllint man dpkg-deb dpkg-shlibdeps \
   xdotool xwininfo runuser cpack; do
   command -v "$tool" >/dev/null || { echo "host tests: FAILED: $tool is missing (scripts/setup)" >&2; exit 1; }
@@ -79,25 +80,14 @@ expect_animates() {  # expect_animates WHAT X Y W H
 # A private X server of the given size on a free display, for one part of the tests; its
 # DISPLAY replaces ours until stop_own_xvfb.
 start_own_xvfb() {
-  local n
   OUTER_DISPLAY=$DISPLAY
-  for n in $(seq 141 190); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
-  Xvfb ":$n" -screen 0 "$1" -nolisten tcp -dpi 96 >/dev/null 2>&1 &
-  OWN_XVFB=$!
+  if ! launch_xvfb -screen 0 "$1" -nolisten tcp -dpi 96; then
+    fail "no X server of $1 could start"
+    return 1
+  fi
+  OWN_XVFB=$XVFB_PID
   pids+=("$OWN_XVFB")
-  local i
-  for i in $(seq 1 100); do
-    if [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-      export DISPLAY=":$n"
-      return 0
-    fi
-    kill -0 "$OWN_XVFB" 2>/dev/null || break
-    sleep 0.1
-  done
-  fail "no X server of $1 could start"
-  return 1
+  export DISPLAY=$XVFB_DISPLAY
 }
 stop_own_xvfb() {
   kill "$OWN_XVFB" 2>/dev/null

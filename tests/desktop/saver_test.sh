@@ -2,6 +2,7 @@
 # The full-screen saver on a real X server: its window, input, one instance, a lost display.
 SUITE="saver desktop tests"
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../../scripts/xvfb-lib.sh"
 
 echo "== the full-screen saver"
 saver_up /s && {
@@ -156,15 +157,16 @@ done
 echo "== a display that refuses us"
 (
   command -v xauth >/dev/null || { echo "  FAIL: xauth is missing"; exit 1; }
-  for n in $(seq 141 190); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
-  : >"$tmp/cookie"; : >"$tmp/no-cookie"
-  xauth -f "$tmp/cookie" add ":$n" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" 2>/dev/null
-  Xvfb ":$n" -auth "$tmp/cookie" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
+  # The server takes every cookie in its file whatever display it names; the clients' file
+  # names the display the server picked.
+  cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  : >"$tmp/server-cookie"; : >"$tmp/cookie"; : >"$tmp/no-cookie"
+  xauth -f "$tmp/server-cookie" add :0 . "$cookie" 2>/dev/null
+  launch_xvfb -auth "$tmp/server-cookie" -screen 0 800x600x24 -nolisten tcp ||
+    { echo "  FAIL: no X server with a cookie"; exit 1; }
+  xvfb=$XVFB_PID n=${XVFB_DISPLAY#:}
   trap 'kill "$xvfb" 2>/dev/null' EXIT
-  for i in $(seq 1 100); do XAUTHORITY="$tmp/cookie" xdpyinfo -display ":$n" >/dev/null 2>&1 && break; sleep 0.1; done
+  xauth -f "$tmp/cookie" add ":$n" . "$cookie" 2>/dev/null
   XAUTHORITY="$tmp/cookie" xdpyinfo -display ":$n" >/dev/null 2>&1 || { echo "  FAIL: no X server with a cookie"; exit 1; }
   bad=0
   for mode in /s /c; do
@@ -188,7 +190,6 @@ echo "== a display that refuses us"
 ) || failures=$((failures + 1))
 
 echo "== a display that goes away"
-. "$(dirname "$0")/../../scripts/xvfb-lib.sh"
 (
   XVFB_PID=""
   start_xvfb 800x600x24 >/dev/null 2>&1 || { echo "  FAIL: no second X server"; exit 1; }
