@@ -20,11 +20,17 @@ inline void PrefetchLines(const void* p, size_t bytes) {
 class SegmentBatch {
   static constexpr int kEdgeBits = 9;  // small enough to stay in the cache between uses
   struct Edge {
-    uint64_t key[3] = {};  // the two corners' positions, or their numbers
+    uint64_t key[3] = {};  // the two corners' positions
     uint32_t stamp = 0;    // the draw it belongs to; any other: empty
-    int32_t last = -1;     // its latest occurrence in segments_, if visible
+    int32_t last = -1;     // its latest occurrence in segments_; below 0: nothing visible
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool visible = false;
+  };
+  // Edges known by their corners' numbers: half the size, so fewer lines to fetch after a
+  // pause.
+  struct IdEdge {
+    uint64_t key = 0;  // stamp << 32 | a << 16 | b; stamp 0 is no draw's
+    int32_t last = -1;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   };
 
  public:
@@ -45,38 +51,6 @@ class SegmentBatch {
   void Prefetch() const { PrefetchLines(byId_.data(), byId_.size() * sizeof(IdEdge)); }
   template <typename Make>
   void AddEdge(const D3DVERTEX& a, const D3DVERTEX& b, uint32_t pixel, Make&& make) {
-    AddKeyed(a, b, pixel, make);
-  }
-  // The same, for corners already told apart by number (the same number, the same position;
-  // numbers below 1 << 16): one draw keys its edges one way or the other, never both.
-  template <typename Make>
-  void AddEdge(uint32_t a, uint32_t b, uint32_t pixel, Make&& make) {
-    const uint32_t k = a << 16 | b;
-    if (byId_.empty()) byId_.resize(size_t{1} << kEdgeBits);
-    const uint64_t h = (uint64_t{a} << 32 | b) * 0x9E3779B97F4A7C15ull;
-    IdEdge& e = byId_[static_cast<size_t>(h >> (64 - kEdgeBits))];
-    // The draw's stamp and the corners in one word: one compare finds the edge.
-    const uint64_t key = uint64_t{stamp_} << 32 | k;
-    if (e.key == key) {
-      if (e.last < 0) return;  // nothing of it is visible
-      superseded_[static_cast<size_t>(e.last)] = 1;
-    } else {
-      e.key = key;
-      Target::Segment s{};
-      if (!make(s)) {
-        e.last = -1;
-        return;
-      }
-      e.x0 = s.x0, e.y0 = s.y0, e.x1 = s.x1, e.y1 = s.y1;
-    }
-    e.last = static_cast<int32_t>(segments_.size());
-    segments_.push_back({e.x0, e.y0, e.x1, e.y1, pixel});
-    superseded_.push_back(0);
-  }
-
- private:
-  template <typename Make>
-  void AddKeyed(const D3DVERTEX& a, const D3DVERTEX& b, uint32_t pixel, Make& make) {
     // The corners' bits read straight from the vertices: staging them in a buffer first
     // stalls on store forwarding.
     uint64_t ka, kb;
@@ -88,20 +62,40 @@ class SegmentBatch {
     const uint64_t k0 = ka, k1 = az | uint64_t{bx} << 32, k2 = kb;
     const uint64_t h = (k0 * 0x9E3779B97F4A7C15ull) ^ (k1 * 0xC2B2AE3D27D4EB4Full) ^
                        ((k2 ^ (k2 >> 29)) * 0x165667B19E3779F9ull);
-    Use(edges_[static_cast<size_t>(h >> (64 - kEdgeBits))], k0, k1, k2, pixel, make);
+    Edge& e = edges_[static_cast<size_t>(h >> (64 - kEdgeBits))];
+    const bool met = e.stamp == stamp_ && e.key[0] == k0 && e.key[1] == k1 && e.key[2] == k2;
+    if (!met) e.key[0] = k0, e.key[1] = k1, e.key[2] = k2, e.stamp = stamp_;
+    Occur(e, met, pixel, make);
   }
+  // The same, for corners already told apart by number (the same number, the same position;
+  // numbers below 1 << 16): one draw keys its edges one way or the other, never both.
   template <typename Make>
-  void Use(Edge& e, uint64_t k0, uint64_t k1, uint64_t k2, uint32_t pixel, Make& make) {
-    if (e.stamp == stamp_ && e.key[0] == k0 && e.key[1] == k1 && e.key[2] == k2) {
-      if (!e.visible) return;
-      if (e.last >= 0) superseded_[static_cast<size_t>(e.last)] = 1;
+  void AddEdge(uint32_t a, uint32_t b, uint32_t pixel, Make&& make) {
+    const uint32_t k = a << 16 | b;
+    if (byId_.empty()) byId_.resize(size_t{1} << kEdgeBits);
+    const uint64_t h = (uint64_t{a} << 32 | b) * 0x9E3779B97F4A7C15ull;
+    IdEdge& e = byId_[static_cast<size_t>(h >> (64 - kEdgeBits))];
+    // The draw's stamp and the corners in one word: one compare finds the edge.
+    const uint64_t key = uint64_t{stamp_} << 32 | k;
+    const bool met = e.key == key;
+    if (!met) e.key = key;
+    Occur(e, met, pixel, make);
+  }
+
+ private:
+  // One more occurrence of the edge in entry e, which already held it this draw when `met`.
+  template <typename Entry, typename Make>
+  void Occur(Entry& e, bool met, uint32_t pixel, Make& make) {
+    if (met) {
+      if (e.last < 0) return;  // nothing of it is visible
+      superseded_[static_cast<size_t>(e.last)] = 1;
     } else {
-      e.key[0] = k0, e.key[1] = k1, e.key[2] = k2;
-      e.stamp = stamp_;
       Target::Segment s{};
-      e.visible = make(s);
+      if (!make(s)) {
+        e.last = -1;
+        return;
+      }
       e.x0 = s.x0, e.y0 = s.y0, e.x1 = s.x1, e.y1 = s.y1;
-      if (!e.visible) return;
     }
     e.last = static_cast<int32_t>(segments_.size());
     segments_.push_back({e.x0, e.y0, e.x1, e.y1, pixel});
@@ -123,13 +117,6 @@ class SegmentBatch {
   std::vector<uint8_t> superseded_;  // per segment: drawn over later by an equal one
   bool plainAdds_ = false;           // some segments came without their edges
   std::vector<Edge> edges_;
-  // Edges known by their corners' numbers: half the size, so fewer lines to fetch after a
-  // pause.
-  struct IdEdge {
-    uint64_t key = 0;   // stamp << 32 | a << 16 | b; stamp 0 is no draw's
-    int32_t last = -1;  // as Edge's; below 0: not visible
-    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  };
   std::vector<IdEdge> byId_;
   uint32_t stamp_ = 0;
   std::vector<uint64_t> seenKeys_;
