@@ -8,6 +8,7 @@
 // through TakeWait. A pass that pauses anyway then sleeps once instead of twice.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace toolkit {
 
@@ -23,16 +24,14 @@ class FramePacer {
     return MsUntil(Due(now, ticksPerSecond), now, ticksPerSecond);
   }
   // As Wait, but the sleep is left to TakeWait.
-  void Defer(uint64_t now, uint64_t ticksPerSecond) {
-    pendingUntil_ = Due(now, ticksPerSecond);
-    pending_ = true;
-  }
+  void Defer(uint64_t now, uint64_t ticksPerSecond) { pendingUntil_ = Due(now, ticksPerSecond); }
   // Milliseconds still to sleep for the deferred wait, if any; it is then done with.
   uint32_t TakeWait(uint64_t now, uint64_t ticksPerSecond) {
-    if (!pending_) return 0;
-    pending_ = false;
-    return MsUntil(pendingUntil_, now, ticksPerSecond);
+    return MsUntil(TakeDue(), now, ticksPerSecond);
   }
+  // The counter value the deferred wait runs until (0: none), for a caller that sleeps to a
+  // finer count than milliseconds; it is then done with.
+  uint64_t TakeDue() { return std::exchange(pendingUntil_, 0); }
 
  private:
   // The counter value at which this pass may go on; the next is due one period after it.
@@ -50,8 +49,7 @@ class FramePacer {
 
   double periodMs_ = 1000.0 / 60.0;  // when the display does not say
   uint64_t next_ = 0;                // counter value at which the next frame is due
-  bool pending_ = false;
-  uint64_t pendingUntil_ = 0;
+  uint64_t pendingUntil_ = 0;        // the deferred wait's end; 0: none
 };
 
 }  // namespace toolkit

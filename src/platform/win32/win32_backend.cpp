@@ -512,11 +512,21 @@ uint64_t Win32Backend::NowMs() {
   return GetTickCount64();
 }
 
-uint32_t Win32Backend::TakeFrameWait() {
+namespace {
+struct Counter {
+  uint64_t now, perSecond;
+};
+Counter ReadCounter() {
   LARGE_INTEGER f, now;
   QueryPerformanceFrequency(&f);
   QueryPerformanceCounter(&now);
-  return pacer_.TakeWait(static_cast<uint64_t>(now.QuadPart), static_cast<uint64_t>(f.QuadPart));
+  return {static_cast<uint64_t>(now.QuadPart), static_cast<uint64_t>(f.QuadPart)};
+}
+}  // namespace
+
+uint32_t Win32Backend::TakeFrameWait() {
+  const Counter c = ReadCounter();
+  return pacer_.TakeWait(c.now, c.perSecond);
 }
 
 void Win32Backend::AwaitFrame() {
@@ -526,10 +536,8 @@ void Win32Backend::AwaitFrame() {
 
 void Win32Backend::PaceFrame() {
   // The wait is left to the loop's next Sleep, or to the next frame if none comes first.
-  LARGE_INTEGER f, now;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&now);
-  pacer_.Defer(static_cast<uint64_t>(now.QuadPart), static_cast<uint64_t>(f.QuadPart));
+  const Counter c = ReadCounter();
+  pacer_.Defer(c.now, c.perSecond);
 }
 
 void Win32Backend::EndProgram() {

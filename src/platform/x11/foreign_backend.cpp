@@ -176,7 +176,7 @@ bool ForeignBackend::Open(unsigned long window) {
   // The display's refresh rate, as the desktop saver paces itself.
   if (XRRScreenConfiguration* c = XRRGetScreenInfo(x_, window_)) {
     const short rate = XRRConfigCurrentRate(c);
-    if (rate > 0) framePeriodNs_ = 1e9 / rate;
+    pacer_.SetRefreshRate(rate);
     XRRFreeScreenConfigInfo(c);
   }
   return true;
@@ -207,7 +207,7 @@ int32_t ForeignBackend::GetVersionExA(plat::OsVersionInfoA* info) {
 void ForeignBackend::Sleep(uint32_t ms) {
   // A frame's wait still pending is slept here with the pause, as one sleep.
   const uint64_t until = NowNs() + uint64_t{ms} * 1000000u;
-  SleepUntilNs(std::max(until, std::exchange(frameDueNs_, 0)));
+  SleepUntilNs(std::max(until, pacer_.TakeDue()));
 }
 
 plat::ScreenMetrics ForeignBackend::Screen() {
@@ -278,17 +278,13 @@ void ForeignBackend::ReportUnhandledError(const vb::Error& e) {
 }
 
 void ForeignBackend::AwaitFrame() {
-  const uint64_t due = std::exchange(frameDueNs_, 0);
+  const uint64_t due = pacer_.TakeDue();
   if (due > NowNs()) SleepUntilNs(due);
 }
 
 void ForeignBackend::PaceFrame() {
   // The wait is left to the loop's next Sleep, or to the next frame if none comes first.
-  const auto period = static_cast<uint64_t>(framePeriodNs_);
-  const uint64_t now = NowNs();
-  if (nextFrameNs_ == 0 || now > nextFrameNs_ + period) nextFrameNs_ = now;
-  frameDueNs_ = std::max(now, nextFrameNs_);
-  nextFrameNs_ += period;
+  pacer_.Defer(NowNs(), kNsPerSecond);
 }
 
 void ForeignBackend::MakeImage() {

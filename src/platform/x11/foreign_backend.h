@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/api/backend.h"
+#include "platform/toolkit/pacer.h"
 
 namespace x11 {
 
@@ -78,8 +79,8 @@ class ForeignBackend : public plat::Backend {
 
  private:
   friend class ForeignWindow;
-  void AwaitFrame();  // sleeps until the next frame is due, if it is not yet
-  void PaceFrame();   // notes when the next frame is due
+  void AwaitFrame();              // sleeps until the next frame is due, if it is not yet
+  void PaceFrame();               // notes when the next frame is due
   void Put(const plat::Rect& r);  // client pixels of the window's image onto the window
   void MakeImage();               // the window's image at the current size
   bool MakeSharedImage();
@@ -94,9 +95,8 @@ class ForeignBackend : public plat::Backend {
   int32_t width_ = 0, height_ = 0;
   bool resized_ = false;
   int32_t cursorCount_ = 0;
-  double framePeriodNs_ = 1e9 / 60;
-  uint64_t nextFrameNs_ = 0;
-  uint64_t frameDueNs_ = 0;  // a frame's wait left for the next Sleep; 0: none
+  static constexpr uint64_t kNsPerSecond = 1'000'000'000;
+  toolkit::FramePacer pacer_;     // counts in NowNs()
   ForeignWindow* win_ = nullptr;  // the wrapper handed out, while it lives
   std::unique_ptr<plat::Image> image_;
   bool plain_ = false;      // the visual's pixels are ours as they are (24-bit, 0x00RRGGBB)
