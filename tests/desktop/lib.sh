@@ -40,6 +40,16 @@ wait_window() {
   return 1
 }
 
+# Waits up to $2 seconds (default 5) for window $1 to be mapped: a window found may not be yet.
+wait_mapped() {
+  local i
+  for i in $(seq 1 $((${2:-5} * 10))); do
+    [ "$("$XHELPER" geometry "$1" | awk '{print $5}')" = mapped ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Waits up to $2 seconds for process $1 to end; sets EXIT_STATUS. Returns 1 if still running.
 wait_exit() {
   local i

@@ -127,7 +127,7 @@ echo "== X11 only, and nothing started behind the user's back"
 for driver in offscreen dummy evdev; do
   : >"$tmp/stderr"
   SDL_VIDEODRIVER=$driver start_velmora /s
-  if win=$(wait_window Velmora_Main 5) && [ "$("$XHELPER" geometry "$win" | awk '{print $5}')" = mapped ]; then
+  if win=$(wait_window Velmora_Main 5) && wait_mapped "$win" 5; then
     pass "with SDL_VIDEODRIVER=$driver the saver shows on the X display"
     saver_moved_on; xdotool key a; expect_ends "the saver with SDL_VIDEODRIVER=$driver"
   elif wait_exit "$VPID" 1 && [ "$EXIT_STATUS" = 1 ] && [ -s "$tmp/stderr" ]; then
