@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace dx7 {
@@ -69,33 +70,47 @@ void Target::Fill(const plat::Rect& r, uint32_t pixel, bool tracking) {
   }
 }
 
+namespace {
+
+// The loops step pointers rather than work out each pixel's place from its row and column:
+// a line is most of the time in a pass.
+template <int kDx>  // one pixel a column, the column stepping by kDx
+void StrokeColumns(uint32_t* p, size_t pitch, int64_t fy, int64_t step, int32_t count,
+                   uint32_t pixel) {
+#pragma GCC unroll 4
+  for (int32_t i = 0; i < count; ++i, p += kDx, fy += step) {
+    p[static_cast<size_t>(fy >> 16) * pitch] = pixel;
+  }
+}
+
+// One pixel a row, the row pointer stepping by `pitch` (negative going up).
+void StrokeRows(uint32_t* row, ptrdiff_t pitch, int64_t fx, int64_t step, int32_t count,
+                uint32_t pixel) {
+#pragma GCC unroll 4
+  for (int32_t i = 0; i < count; ++i, row += pitch, fx += step) row[fx >> 16] = pixel;
+}
+
+}  // namespace
+
 void Target::Stroke(plat::Image& img, const Segment& seg) {
   // Stepping is 16.16 fixed point along the minor axis.
   const int32_t x0 = seg.x0, y0 = seg.y0, x1 = seg.x1, y1 = seg.y1;
-  const uint32_t pixel = seg.pixel;
   const int32_t dx = x1 - x0, dy = y1 - y0;
   const int32_t n = std::max(std::abs(dx), std::abs(dy));
   const size_t pitch = PitchOf(img);
-  uint32_t* base = img.Row(0);
   if (std::abs(dx) >= std::abs(dy)) {
-    // One pixel per column, stored without branches.
     const int64_t step = n ? (int64_t{dy} << 16) / n : 0;
-    int64_t fy = (int64_t{y0} << 16) + 0x8000;
-    const int32_t sx = dx > 0 ? 1 : -1;
-    int32_t x = x0;
-#pragma GCC unroll 4
-    for (int32_t i = 0; i <= n; ++i, x += sx, fy += step) {
-      base[static_cast<size_t>(fy >> 16) * pitch + static_cast<size_t>(x)] = pixel;
-    }
+    const int64_t fy = (int64_t{y0} << 16) + 0x8000;
+    uint32_t* p = img.Row(0) + x0;
+    if (dx > 0)
+      StrokeColumns<1>(p, pitch, fy, step, n + 1, seg.pixel);
+    else
+      StrokeColumns<-1>(p, pitch, fy, step, n + 1, seg.pixel);
   } else {
     const int64_t step = (int64_t{dx} << 16) / n;
-    int64_t fx = (int64_t{x0} << 16) + 0x8000;
-    const int32_t sy = dy > 0 ? 1 : -1;
-    int32_t y = y0;
-#pragma GCC unroll 4
-    for (int32_t i = 0; i <= n; ++i, y += sy, fx += step) {
-      base[static_cast<size_t>(y) * pitch + static_cast<size_t>(fx >> 16)] = pixel;
-    }
+    const auto rowPitch = static_cast<ptrdiff_t>(pitch);
+    StrokeRows(img.Row(y0), dy > 0 ? rowPitch : -rowPitch, (int64_t{x0} << 16) + 0x8000, step,
+               n + 1, seg.pixel);
   }
 }
 
