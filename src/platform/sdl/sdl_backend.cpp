@@ -190,7 +190,8 @@ int32_t SdlBackend::GetVersionExA(plat::OsVersionInfoA* info) {
 }
 
 void SdlBackend::Sleep(uint32_t ms) {
-  // A frame's wait still pending is slept here with the pause, as one sleep.
+  // A frame's wait still pending is slept here with the pause, as one sleep. The next pass then
+  // draws just before its frame is shown, while the X server can still copy it from the cache.
   const uint32_t frame =
       pacer_.TakeWait(SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
   SDL_Delay(std::max(ms, frame));
