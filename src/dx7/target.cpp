@@ -73,7 +73,7 @@ void Target::Fill(const plat::Rect& r, uint32_t pixel, bool tracking) {
 namespace {
 
 // The loops step pointers rather than work out each pixel's place from its row and column:
-// a line is most of the time in a pass.
+// stroking lines is most of a saver pass.
 template <int kDx>  // one pixel a column, the column stepping by kDx
 void StrokeColumns(uint32_t* p, size_t pitch, int64_t fy, int64_t step, int32_t count,
                    uint32_t pixel) {
