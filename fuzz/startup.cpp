@@ -17,7 +17,7 @@ namespace {
 void InstallStandIns() {
   Velmora_B2::SetModeWindows({
       [](int32_t) {},
-      [] {},
+      [](saver::StartUp) {},
       [] {},
   });
 }
@@ -34,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.platformId = platform;
     h.logging = false;
     plat::Install(&h);
-    Velmora_B2::CursorCount.reset();
     const int status = Velmora_B2::RunProgram();
     plat::Install(nullptr);
     if (status != 0 && status != 1) std::abort();

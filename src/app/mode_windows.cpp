@@ -1,11 +1,11 @@
 #include "app/mode_windows.h"
 
 #include <memory>
+#include <utility>
 
 #include "platform/toolkit/form.h"
 #include "preview/preview_window.h"
 #include "saver/saver_window.h"
-#include "saver/scene.h"
 #include "settings/settings_dialog.h"
 #include "startup/startup.h"
 
@@ -24,8 +24,8 @@ void ReleaseModeWindows() {
 
 void InstallModeWindows() {
   Velmora_B2::ModeWindows w;
-  w.loadSaver = [] {
-    g_saver = std::make_unique<saver::Velmora_S>();
+  w.loadSaver = [](saver::StartUp start) {
+    g_saver = std::make_unique<saver::Velmora_S>(std::move(start));
     vbt::Load(*g_saver);
   };
   w.previewSetUp = [](int32_t parent) {

@@ -133,7 +133,6 @@ void Direct3DDevice7::DrawPrimitive(int32_t primitive, uint32_t fvf, const void*
     RaiseResult(DDERR_INVALIDPARAMS, "DrawPrimitive");
   }
   const auto* v = static_cast<const D3DVERTEX*>(vertices);
-  lastDrawWorld_ = transforms_[0];
   const D3DMATRIX worldView = Multiply(transforms_[0], transforms_[1]);
   const D3DMATRIX& proj = transforms_[2];
 

@@ -184,8 +184,6 @@ class Direct3DDevice7 {
   const D3DMATRIX& GetTransform(int32_t type) const;
   const D3DLIGHT7* GetLight(int32_t index) const;
   bool GetLightEnable(int32_t index) const;
-  // The world transform the last DrawPrimitive drew with.
-  const D3DMATRIX& LastDrawWorld() const { return lastDrawWorld_; }
 
  private:
   struct LightSlot {
@@ -211,7 +209,6 @@ class Direct3DDevice7 {
   std::array<D3DMATRIX, 3> transforms_;
   std::map<int32_t, LightSlot> lights_;
   bool inScene_ = false;
-  D3DMATRIX lastDrawWorld_;
   SegmentBatch batch_;  // the wire of the current draw
   CornerCache corners_;
   // A draw's lights, kept so that a draw allocates nothing.

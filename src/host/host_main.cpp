@@ -9,7 +9,6 @@
 #include "host/host_window.h"
 #include "host/options.h"
 #include "platform/x11/foreign_backend.h"
-#include "saver/scene_state.h"
 
 namespace {
 

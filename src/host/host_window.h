@@ -1,7 +1,7 @@
 #pragma once
-// The saver window as a host's guest: the same scene, light, sweep and frame pass, drawn into
-// the window the host gives. The host owns that window and all input, so this window neither
-// places nor shows itself, and ignores keys and the mouse.
+// The saver window as a host's guest: the same light, sweep and frame pass, in a scene of its
+// own, drawn into the window the host gives. The host owns that window and all input, so this
+// window neither places nor shows itself, and ignores keys and the mouse.
 #include <cstdint>
 
 #include "saver/saver_window.h"
@@ -10,6 +10,8 @@ namespace host {
 
 class HostWindow : public saver::Velmora_S {
  public:
+  // No start-up: a guest neither hides and shows itself nor ends on input.
+  HostWindow() : saver::Velmora_S(saver::StartUp{}) {}
   // The scene for the window as the host made it; the loop is the caller's (RunHost).
   void Form_Load() override { StartScene(); }
   void Form_KeyDown(int16_t&, int16_t&) override {}

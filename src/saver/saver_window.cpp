@@ -1,20 +1,23 @@
 #include "saver/saver_window.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/api/calls.h"
 #include "runtime/convert.h"
 #include "runtime/random.h"
 #include "runtime/resume.h"
 #include "saver/scene.h"
-#include "startup/startup.h"
 
 namespace saver {
 
-using namespace Velmora_B1;
 using dx7::Use;
+using Velmora_B1::MakeColorValue;
+using Velmora_B1::MakeLight;
+using Velmora_B1::MakeVector;
 
-Velmora_S::Velmora_S() {
+Velmora_S::Velmora_S(StartUp start) : start_(std::move(start)) {
+  scene.CursorCount = start_.cursorCount;
   Caption = "Velmora_Main";
   BorderStyle = 0;
   TakesOverInput = true;
@@ -32,55 +35,58 @@ Velmora_S::Velmora_S() {
 }
 
 void Velmora_S::DirectDrawInit() {
-  DDraw = DX().DirectDrawCreate("");
-  Use(DDraw).SetCooperativeLevel(hWnd(), dx7::DDSCL_NORMAL);
-  SurfDesc.dwFlags = dx7::DDSD_CAPS;
-  SurfDesc.ddsCaps.dwCaps = dx7::DDSCAPS_PRIMARYSURFACE;
-  Primary = Use(DDraw).CreateSurface(SurfDesc);
-  SurfDesc.dwFlags = dx7::DDSD_CAPS | dx7::DDSD_HEIGHT | dx7::DDSD_WIDTH;
-  SurfDesc.ddsCaps.dwCaps = dx7::DDSCAPS_OFFSCREENPLAIN | dx7::DDSCAPS_3DDEVICE;
-  DX().GetWindowRect(hWnd(), WindowRect);
-  SurfDesc.dwWidth = static_cast<uint32_t>(vb::SubLng(WindowRect.right, WindowRect.left));
-  SurfDesc.dwHeight = static_cast<uint32_t>(vb::SubLng(WindowRect.bottom, WindowRect.top));
-  BackBuffer = Use(DDraw).CreateSurface(SurfDesc);
-  SrcRect = {0, 0, static_cast<int32_t>(SurfDesc.dwWidth), static_cast<int32_t>(SurfDesc.dwHeight)};
-  Clipper = Use(DDraw).CreateClipper(0);
-  Use(Clipper).SetHWnd(0, hWnd());
-  Use(Primary).SetClipper(Clipper);
+  scene.DDraw = scene.DX().DirectDrawCreate("");
+  Use(scene.DDraw).SetCooperativeLevel(hWnd(), dx7::DDSCL_NORMAL);
+  scene.SurfDesc.dwFlags = dx7::DDSD_CAPS;
+  scene.SurfDesc.ddsCaps.dwCaps = dx7::DDSCAPS_PRIMARYSURFACE;
+  scene.Primary = Use(scene.DDraw).CreateSurface(scene.SurfDesc);
+  scene.SurfDesc.dwFlags = dx7::DDSD_CAPS | dx7::DDSD_HEIGHT | dx7::DDSD_WIDTH;
+  scene.SurfDesc.ddsCaps.dwCaps = dx7::DDSCAPS_OFFSCREENPLAIN | dx7::DDSCAPS_3DDEVICE;
+  scene.DX().GetWindowRect(hWnd(), scene.WindowRect);
+  scene.SurfDesc.dwWidth =
+      static_cast<uint32_t>(vb::SubLng(scene.WindowRect.right, scene.WindowRect.left));
+  scene.SurfDesc.dwHeight =
+      static_cast<uint32_t>(vb::SubLng(scene.WindowRect.bottom, scene.WindowRect.top));
+  scene.BackBuffer = Use(scene.DDraw).CreateSurface(scene.SurfDesc);
+  scene.SrcRect = {0, 0, static_cast<int32_t>(scene.SurfDesc.dwWidth),
+                   static_cast<int32_t>(scene.SurfDesc.dwHeight)};
+  scene.Clipper = Use(scene.DDraw).CreateClipper(0);
+  Use(scene.Clipper).SetHWnd(0, hWnd());
+  Use(scene.Primary).SetClipper(scene.Clipper);
 }
 
 void Velmora_S::Direct3DInit() {
-  D3D = Use(DDraw).GetDirect3D();
-  Device = Use(D3D).CreateDevice("IID_IDirect3DRGBDevice", BackBuffer);
-  Viewport.dvMinZ = 0.0f;
-  Viewport.dwWidth = vb::SubLng(WindowRect.right, WindowRect.left);
-  Viewport.dwHeight = vb::SubLng(WindowRect.bottom, WindowRect.top);
-  Viewport.dvMaxZ = 1.0f;
-  Use(Device).SetViewport(Viewport);
-  ClearRect[0] = {0, 0, Viewport.dwWidth, Viewport.dwHeight};
-  Use(Device).SetRenderState(dx7::D3DRENDERSTATE_CULLMODE, dx7::D3DCULL_NONE);
-  Use(Device).SetRenderState(dx7::D3DRENDERSTATE_FILLMODE, dx7::D3DFILL_WIREFRAME);
-  Use(Device).SetRenderState(dx7::D3DRENDERSTATE_SHADEMODE, dx7::D3DSHADE_FLAT);
-  Material.ambient.r = 1.0f;
-  Material.ambient.g = 1.0f;
-  Material.ambient.b = 1.0f;
-  Use(Device).SetMaterial(Material);
+  scene.D3D = Use(scene.DDraw).GetDirect3D();
+  scene.Device = Use(scene.D3D).CreateDevice("IID_IDirect3DRGBDevice", scene.BackBuffer);
+  scene.Viewport.dvMinZ = 0.0f;
+  scene.Viewport.dwWidth = vb::SubLng(scene.WindowRect.right, scene.WindowRect.left);
+  scene.Viewport.dwHeight = vb::SubLng(scene.WindowRect.bottom, scene.WindowRect.top);
+  scene.Viewport.dvMaxZ = 1.0f;
+  Use(scene.Device).SetViewport(scene.Viewport);
+  scene.ClearRect[0] = {0, 0, scene.Viewport.dwWidth, scene.Viewport.dwHeight};
+  Use(scene.Device).SetRenderState(dx7::D3DRENDERSTATE_CULLMODE, dx7::D3DCULL_NONE);
+  Use(scene.Device).SetRenderState(dx7::D3DRENDERSTATE_FILLMODE, dx7::D3DFILL_WIREFRAME);
+  Use(scene.Device).SetRenderState(dx7::D3DRENDERSTATE_SHADEMODE, dx7::D3DSHADE_FLAT);
+  scene.Material.ambient.r = 1.0f;
+  scene.Material.ambient.g = 1.0f;
+  scene.Material.ambient.b = 1.0f;
+  Use(scene.Device).SetMaterial(scene.Material);
 
-  DX().IdentityMatrix(matWorld);
-  Use(Device).SetTransform(dx7::D3DTRANSFORMSTATE_WORLD, matWorld);
+  scene.DX().IdentityMatrix(scene.matWorld);
+  Use(scene.Device).SetTransform(dx7::D3DTRANSFORMSTATE_WORLD, scene.matWorld);
 
-  DX().IdentityMatrix(matView);
+  scene.DX().IdentityMatrix(scene.matView);
   const dx7::D3DVECTOR eye = MakeVector(0, 0, -5);
   const dx7::D3DVECTOR target = MakeVector(0, 0, 0);
   const dx7::D3DVECTOR up = MakeVector(0, 1, 0);
-  DX().ViewMatrix(matView, eye, target, up, 0);
-  Use(Device).SetTransform(dx7::D3DTRANSFORMSTATE_VIEW, matView);
+  scene.DX().ViewMatrix(scene.matView, eye, target, up, 0);
+  Use(scene.Device).SetTransform(dx7::D3DTRANSFORMSTATE_VIEW, scene.matView);
 
-  DX().IdentityMatrix(matProj);
+  scene.DX().IdentityMatrix(scene.matProj);
   const float fov =
       static_cast<float>(3.14 / 2);  // 1.57 in double, passed as the single 1.57000005
-  DX().ProjectionMatrix(matProj, 1, 1000, fov);
-  Use(Device).SetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION, matProj);
+  scene.DX().ProjectionMatrix(scene.matProj, 1, 1000, fov);
+  Use(scene.Device).SetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION, scene.matProj);
 
   vb::Randomize(vb::SecondsSinceMidnight());
   const float u1 = vb::Rnd(), u2 = vb::Rnd(), u3 = vb::Rnd();
@@ -90,43 +96,45 @@ void Velmora_S::Direct3DInit() {
   const dx7::D3DLIGHT7 light =
       MakeLight(dx7::D3DLIGHT_POINT, lightColor, lightColor, lightColor, MakeVector(10, 0, 5),
                 MakeVector(0, 0, 0), 0, 1, 0, 0, 0, 0, 1000);
-  AddLight(light, "Sun", vb::kTrue);
+  Velmora_B1::AddLight(scene, light, "Sun", vb::kTrue);
 }
 
 void Velmora_S::ResizeScene() {
-  const std::shared_ptr<dx7::Direct3DDevice7> old = Device;
-  DX().GetWindowRect(hWnd(), WindowRect);
-  const int32_t w = vb::SubLng(WindowRect.right, WindowRect.left);
-  const int32_t h = vb::SubLng(WindowRect.bottom, WindowRect.top);
+  const std::shared_ptr<dx7::Direct3DDevice7> old = scene.Device;
+  scene.DX().GetWindowRect(hWnd(), scene.WindowRect);
+  const int32_t w = vb::SubLng(scene.WindowRect.right, scene.WindowRect.left);
+  const int32_t h = vb::SubLng(scene.WindowRect.bottom, scene.WindowRect.top);
   if (w <= 0 || h <= 0) return;  // nothing to draw into; keep the old size until it has area
-  SurfDesc.dwFlags = dx7::DDSD_CAPS | dx7::DDSD_HEIGHT | dx7::DDSD_WIDTH;
-  SurfDesc.ddsCaps.dwCaps = dx7::DDSCAPS_OFFSCREENPLAIN | dx7::DDSCAPS_3DDEVICE;
-  SurfDesc.dwWidth = static_cast<uint32_t>(w);
-  SurfDesc.dwHeight = static_cast<uint32_t>(h);
-  BackBuffer = Use(DDraw).CreateSurface(SurfDesc);
-  SrcRect = {0, 0, w, h};
-  Device = Use(D3D).CreateDevice("IID_IDirect3DRGBDevice", BackBuffer);
-  Viewport.dwWidth = w;
-  Viewport.dwHeight = h;
-  Use(Device).SetViewport(Viewport);
-  ClearRect[0] = {0, 0, w, h};
-  Use(Device).SetRenderState(dx7::D3DRENDERSTATE_CULLMODE, dx7::D3DCULL_NONE);
-  Use(Device).SetRenderState(dx7::D3DRENDERSTATE_FILLMODE, dx7::D3DFILL_WIREFRAME);
-  Use(Device).SetRenderState(dx7::D3DRENDERSTATE_SHADEMODE, dx7::D3DSHADE_FLAT);
-  Use(Device).SetMaterial(Material);
+  scene.SurfDesc.dwFlags = dx7::DDSD_CAPS | dx7::DDSD_HEIGHT | dx7::DDSD_WIDTH;
+  scene.SurfDesc.ddsCaps.dwCaps = dx7::DDSCAPS_OFFSCREENPLAIN | dx7::DDSCAPS_3DDEVICE;
+  scene.SurfDesc.dwWidth = static_cast<uint32_t>(w);
+  scene.SurfDesc.dwHeight = static_cast<uint32_t>(h);
+  scene.BackBuffer = Use(scene.DDraw).CreateSurface(scene.SurfDesc);
+  scene.SrcRect = {0, 0, w, h};
+  scene.Device = Use(scene.D3D).CreateDevice("IID_IDirect3DRGBDevice", scene.BackBuffer);
+  scene.Viewport.dwWidth = w;
+  scene.Viewport.dwHeight = h;
+  Use(scene.Device).SetViewport(scene.Viewport);
+  scene.ClearRect[0] = {0, 0, w, h};
+  Use(scene.Device).SetRenderState(dx7::D3DRENDERSTATE_CULLMODE, dx7::D3DCULL_NONE);
+  Use(scene.Device).SetRenderState(dx7::D3DRENDERSTATE_FILLMODE, dx7::D3DFILL_WIREFRAME);
+  Use(scene.Device).SetRenderState(dx7::D3DRENDERSTATE_SHADEMODE, dx7::D3DSHADE_FLAT);
+  Use(scene.Device).SetMaterial(scene.Material);
   // The world the next frame is drawn with: the last turn, or none before the first pass.
-  Use(Device).SetTransform(dx7::D3DTRANSFORMSTATE_WORLD, FrameNo > 0 ? matRotZ : matWorld);
-  Use(Device).SetTransform(dx7::D3DTRANSFORMSTATE_VIEW, matView);
-  Use(Device).SetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION, matProj);
-  const int32_t upper = LightList.Dimensioned() ? LightList.UBound() : -1;
+  Use(scene.Device)
+      .SetTransform(dx7::D3DTRANSFORMSTATE_WORLD,
+                    scene.FrameNo > 0 ? scene.matRotZ : scene.matWorld);
+  Use(scene.Device).SetTransform(dx7::D3DTRANSFORMSTATE_VIEW, scene.matView);
+  Use(scene.Device).SetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION, scene.matProj);
+  const int32_t upper = scene.LightList.Dimensioned() ? scene.LightList.UBound() : -1;
   for (int32_t i = 0; i <= upper; ++i) {
-    Use(Device).SetLight(i, LightList(i).light);
-    Use(Device).LightEnable(i, !old || old->GetLightEnable(i));
+    Use(scene.Device).SetLight(i, scene.LightList(i).light);
+    Use(scene.Device).LightEnable(i, !old || old->GetLightEnable(i));
   }
 }
 
 void Velmora_S::RenderIt() {
-  while (!vb::IsTrue(StopFlag)) RenderPass();
+  while (!vb::IsTrue(scene.StopFlag)) RenderPass();
 }
 
 void Velmora_S::RenderPass() {
@@ -140,39 +148,40 @@ void Velmora_S::RenderPass() {
 }
 
 void Velmora_S::BuildFrame() {
-  FrameNo = vb::AddLng(FrameNo, 1);
-  BuildWaveMesh(Mesh, 1.0f, FrameNo, WaveFreq.value(), WaveHeight.value());
+  scene.FrameNo = vb::AddLng(scene.FrameNo, 1);
+  BuildWaveMesh(scene.Mesh, 1.0f, scene.FrameNo, scene.WaveFreq.value(), scene.WaveHeight.value());
 }
 
 void Velmora_S::DrawFrame() {
-  Use(Device).Clear(1, ClearRect, dx7::D3DCLEAR_TARGET, 0, 0.0f, 0);
-  Use(Device).BeginScene();
-  Use(Device).DrawPrimitive(dx7::D3DPT_TRIANGLELIST, dx7::D3DFVF_VERTEX, Mesh.VertexList.data(),
-                            vb::CLng(Mesh.VertexCount), 0);
-  Use(Device).EndScene();
+  Use(scene.Device).Clear(1, scene.ClearRect, dx7::D3DCLEAR_TARGET, 0, 0.0f, 0);
+  Use(scene.Device).BeginScene();
+  Use(scene.Device)
+      .DrawPrimitive(dx7::D3DPT_TRIANGLELIST, dx7::D3DFVF_VERTEX, scene.Mesh.VertexList.data(),
+                     vb::CLng(scene.Mesh.VertexCount), 0);
+  Use(scene.Device).EndScene();
 }
 
 void Velmora_S::TurnWorld() {
-  const float theta = vb::CheckSingle(static_cast<double>(FrameNo) / 60.0);
-  DX().RotateYMatrix(matRotY, theta);
-  DX().RotateZMatrix(matRotZ, theta);
-  DX().MatrixMultiply(matRotZ, matRotZ, matRotY);
-  Use(Device).SetTransform(dx7::D3DTRANSFORMSTATE_WORLD, matRotZ);
+  const float theta = vb::CheckSingle(static_cast<double>(scene.FrameNo) / 60.0);
+  scene.DX().RotateYMatrix(scene.matRotY, theta);
+  scene.DX().RotateZMatrix(scene.matRotZ, theta);
+  scene.DX().MatrixMultiply(scene.matRotZ, scene.matRotZ, scene.matRotY);
+  Use(scene.Device).SetTransform(dx7::D3DTRANSFORMSTATE_WORLD, scene.matRotZ);
 }
 
 void Velmora_S::PresentFrame() {
-  DX().GetWindowRect(hWnd(), WindowRect);
-  Use(Primary).Blt(WindowRect, BackBuffer.get(), SrcRect, dx7::DDBLT_WAIT);
+  scene.DX().GetWindowRect(hWnd(), scene.WindowRect);
+  Use(scene.Primary).Blt(scene.WindowRect, scene.BackBuffer.get(), scene.SrcRect, dx7::DDBLT_WAIT);
 }
 
 void Velmora_S::StepSweep() {
-  if (WaveStep > 0) {
-    if (WaveHeight.value() > 0.8) WaveStep = -WaveStep;
+  if (scene.WaveStep > 0) {
+    if (scene.WaveHeight.value() > 0.8) scene.WaveStep = -scene.WaveStep;
   } else {
-    if (WaveHeight.value() < 0) WaveStep = -WaveStep;
+    if (scene.WaveHeight.value() < 0) scene.WaveStep = -scene.WaveStep;
   }
-  WaveHeight = WaveHeight + vb::Number::Single(WaveStep);
-  WaveFreq = WaveFreq + vb::Number::Single(WaveStep);
+  scene.WaveHeight = scene.WaveHeight + vb::Number::Single(scene.WaveStep);
+  scene.WaveFreq = scene.WaveFreq + vb::Number::Single(scene.WaveStep);
 }
 
 void Velmora_S::Form_Load() {
@@ -180,7 +189,7 @@ void Velmora_S::Form_Load() {
     SetWidth(vbt::ScreenWidth());
     SetHeight(vbt::ScreenHeight());
   });
-  if (!Velmora_B2::IsWindowsNT()) {
+  if (!IsWindowsNT()) {
     vb::Try([&] { Move(-Width(), 0); });
     vb::Try([&] { Show(); });
     vb::Try([&] { Pic_IME.Move(-Pic_IME.Width, 0); });
@@ -199,15 +208,15 @@ void Velmora_S::Form_Load() {
 }
 
 void Velmora_S::StartScene() {
-  WaveStep = 0.0005f;
-  WaveHeight = vb::Number::Double(0.1);
-  WaveFreq = vb::Number::Integer(1);
+  scene.WaveStep = 0.0005f;
+  scene.WaveHeight = vb::Number::Double(0.1);
+  scene.WaveFreq = vb::Number::Integer(1);
   vb::Try([&] { DirectDrawInit(); });
   vb::Try([&] { Direct3DInit(); });
 }
 
 void Velmora_S::Form_Unload(int16_t&) {
-  StopFlag = vb::kTrue;
+  scene.StopFlag = vb::kTrue;
 }
 
 void Velmora_S::Form_KeyDown(int16_t&, int16_t&) {
@@ -220,21 +229,25 @@ void Velmora_S::Form_MouseDown(int16_t&, int16_t&, float&, float&) {
 
 void Velmora_S::Form_MouseMove(int16_t&, int16_t&, float& x, float& y) {
   if (vbt::Command().empty()) return;
-  if (!vb::IsTrue(LastMouse.Seen)) {
-    LastMouse.X = x;
-    LastMouse.Y = y;
-    LastMouse.Seen = vb::kTrue;
+  if (!vb::IsTrue(scene.LastMouse.Seen)) {
+    scene.LastMouse.X = x;
+    scene.LastMouse.Y = y;
+    scene.LastMouse.Seen = vb::kTrue;
     return;
   }
-  if (x == LastMouse.X || y == LastMouse.Y) return;
+  if (x == scene.LastMouse.X || y == scene.LastMouse.Y) return;
   EndScreenSaver();
-  LastMouse.Seen = vb::kFalse;  // the password check failed: record a new position next time
+  scene.LastMouse.Seen = vb::kFalse;  // the password check failed: record a new position next time
+}
+
+vb::Bool Velmora_S::IsWindowsNT() const {
+  return start_.isWindowsNT ? start_.isWindowsNT() : vb::kTrue;
 }
 
 void Velmora_S::EndScreenSaver() {
-  using Velmora_B2::CursorCount;
-  auto count = [] { return vb::CLng(CursorCount.value_or(0)); };
-  if (Velmora_B2::ModeLetter() == "S" && !Velmora_B2::IsWindowsNT()) {
+  std::optional<int32_t>& CursorCount = scene.CursorCount;
+  auto count = [&] { return vb::CLng(CursorCount.value_or(0)); };
+  if (start_.mode == "S" && !IsWindowsNT()) {
     vb::Try([&] { CursorCount = user32::ShowCursor(count()); });
     bool passed = false;
     vb::Try([&] { passed = password_cpl::VerifyScreenSavePwd(hWnd()) != 0; });
@@ -243,8 +256,10 @@ void Velmora_S::EndScreenSaver() {
       return;
     }
   }
-  if (Velmora_B2::ModeLetter() == "S") {
-    vb::Try([&] { Velmora_B2::EnableSystemKeys(vb::kTrue); });
+  if (start_.mode == "S") {
+    vb::Try([&] {
+      if (start_.enableSystemKeys) start_.enableSystemKeys(vb::kTrue);
+    });
     vb::Try([&] { CursorCount = user32::ShowCursor(count()); });
   }
   vb::Try([&] { user32::SystemParametersInfoA(plat::SPI_SETSCREENSAVEACTIVE, 1, nullptr, 0); });

@@ -8,13 +8,17 @@
 #include "runtime/number.h"
 #include "runtime/truth.h"
 #include "saver/scene_state.h"
+#include "saver/start_up.h"
 #include "saver/wave_mesh.h"
 
 namespace saver {
 
 class Velmora_S : public vbt::Form {
  public:
-  Velmora_S();
+  // start: what the program's start-up knows (the mode, the system's kind, the cursor count).
+  // A window made without it (a host's guest) asks the system nothing, takes it as NT, and ends
+  // as one started without arguments does.
+  explicit Velmora_S(StartUp start = {});
 
   // The sweep's start, then the surfaces, the device and the light for the window as it is.
   void StartScene();
@@ -42,20 +46,14 @@ class Velmora_S : public vbt::Form {
 
   vbt::PictureBox Pic_IME;
 
-  // The window's part of the scene state (saver/scene_state.h).
-  dx7::D3DMATRIX &matWorld = g_scene.matWorld, &matView = g_scene.matView,
-                 &matProj = g_scene.matProj;
-  dx7::D3DMATRIX &matRotY = g_scene.matRotY, &matRotZ = g_scene.matRotZ;
-  int32_t& FrameNo = g_scene.FrameNo;
-  vb::Bool& StopFlag = g_scene.StopFlag;
-  float& WaveStep = g_scene.WaveStep;
-  vb::Number& WaveHeight = g_scene.WaveHeight;
-  vb::Number& WaveFreq = g_scene.WaveFreq;
-  WaveMesh& Mesh = g_scene.Mesh;  // VertexList and VertexCount
-  decltype(g_scene.LastMouse)& LastMouse = g_scene.LastMouse;
+  // This window's scene: its DirectX objects, transforms, counters and sweep
+  // (saver/scene_state.h).
+  SceneState scene;
 
  private:
   void EndScreenSaver();
+  vb::Bool IsWindowsNT() const;
+  StartUp start_;
 };
 
 }  // namespace saver

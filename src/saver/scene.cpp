@@ -5,25 +5,6 @@
 
 namespace Velmora_B1 {
 
-dx7::DirectX7& DX() {
-  if (!saver::g_scene.dx) saver::g_scene.dx = std::make_unique<dx7::DirectX7>();
-  return *saver::g_scene.dx;
-}
-
-std::shared_ptr<dx7::DirectDraw7>& DDraw = saver::g_scene.DDraw;
-dx7::DDSURFACEDESC2& SurfDesc = saver::g_scene.SurfDesc;
-std::shared_ptr<dx7::DirectDrawSurface7>& Primary = saver::g_scene.Primary;
-std::shared_ptr<dx7::DirectDrawSurface7>& BackBuffer = saver::g_scene.BackBuffer;
-std::shared_ptr<dx7::DirectDrawClipper>& Clipper = saver::g_scene.Clipper;
-plat::Rect& WindowRect = saver::g_scene.WindowRect;
-plat::Rect& SrcRect = saver::g_scene.SrcRect;
-std::shared_ptr<dx7::Direct3D7>& D3D = saver::g_scene.D3D;
-std::shared_ptr<dx7::Direct3DDevice7>& Device = saver::g_scene.Device;
-dx7::D3DRECT (&ClearRect)[1] = saver::g_scene.ClearRect;
-dx7::D3DVIEWPORT7& Viewport = saver::g_scene.Viewport;
-dx7::D3DMATERIAL7& Material = saver::g_scene.Material;
-vb::Array<LightEntry>& LightList = saver::g_scene.LightList;
-
 dx7::D3DVECTOR MakeVector(const float& x, const float& y, const float& z) {
   return {x, y, z};
 }
@@ -55,7 +36,9 @@ dx7::D3DLIGHT7 MakeLight(const int32_t& type, const dx7::D3DCOLORVALUE& ambient,
   return l;
 }
 
-void AddLight(const dx7::D3DLIGHT7& light, const std::string& name, const vb::Bool& enable) {
+void AddLight(saver::SceneState& scene, const dx7::D3DLIGHT7& light, const std::string& name,
+              const vb::Bool& enable) {
+  vb::Array<LightEntry>& LightList = scene.LightList;
   int32_t i = 0;
   // Before the first entry the list has no bounds: the step fails and i stays 0.
   vb::Try([&] { i = vb::AddLng(LightList.UBound(), 1); });
@@ -64,8 +47,8 @@ void AddLight(const dx7::D3DLIGHT7& light, const std::string& name, const vb::Bo
     LightList(i).light = light;
     LightList(i).name = name;
   });
-  vb::Try([&] { dx7::Use(Device).SetLight(i, LightList(i).light); });
-  vb::Try([&] { dx7::Use(Device).LightEnable(i, vb::IsTrue(enable)); });
+  vb::Try([&] { dx7::Use(scene.Device).SetLight(i, LightList(i).light); });
+  vb::Try([&] { dx7::Use(scene.Device).LightEnable(i, vb::IsTrue(enable)); });
 }
 
 }  // namespace Velmora_B1

@@ -1,6 +1,6 @@
 #pragma once
-// The saver's DirectX objects, its rectangles and its light list, and the routines that make
-// vectors, colours and lights.
+// The routines that make vectors, colours and lights, and the one that adds a light to a scene
+// (saver/scene_state.h).
 #include <memory>
 #include <string>
 
@@ -13,23 +13,6 @@ namespace Velmora_B1 {
 
 using saver::LightEntry;
 
-// The DirectX7 utility object, created on its first use. The names below refer into the
-// program's scene state (saver/scene_state.h).
-dx7::DirectX7& DX();
-extern std::shared_ptr<dx7::DirectDraw7>& DDraw;
-extern dx7::DDSURFACEDESC2& SurfDesc;
-extern std::shared_ptr<dx7::DirectDrawSurface7>& Primary;
-extern std::shared_ptr<dx7::DirectDrawSurface7>& BackBuffer;
-extern std::shared_ptr<dx7::DirectDrawClipper>& Clipper;
-extern plat::Rect& WindowRect;
-extern plat::Rect& SrcRect;
-extern std::shared_ptr<dx7::Direct3D7>& D3D;
-extern std::shared_ptr<dx7::Direct3DDevice7>& Device;
-extern dx7::D3DRECT (&ClearRect)[1];
-extern dx7::D3DVIEWPORT7& Viewport;
-extern dx7::D3DMATERIAL7& Material;
-extern vb::Array<LightEntry>& LightList;
-
 dx7::D3DVECTOR MakeVector(const float& x, const float& y, const float& z);
 dx7::D3DCOLORVALUE MakeColorValue(const float& a, const float& r, const float& g, const float& b);
 dx7::D3DLIGHT7 MakeLight(const int32_t& type, const dx7::D3DCOLORVALUE& ambient,
@@ -38,6 +21,8 @@ dx7::D3DLIGHT7 MakeLight(const int32_t& type, const dx7::D3DCOLORVALUE& ambient,
                          const float& attenuation0, const float& attenuation1,
                          const float& attenuation2, const float& falloff, const float& phi,
                          const float& theta, const float& range);
-void AddLight(const dx7::D3DLIGHT7& light, const std::string& name, const vb::Bool& enable);
+// Appends the light to the scene's list and sets and enables it on the scene's device.
+void AddLight(saver::SceneState& scene, const dx7::D3DLIGHT7& light, const std::string& name,
+              const vb::Bool& enable);
 
 }  // namespace Velmora_B1

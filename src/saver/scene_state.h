@@ -1,8 +1,8 @@
 #pragma once
-// Everything the saver's scene holds between passes, in one place: the DirectX objects and light
-// list of the scene module, the saver window's transforms, counters and sweep, and the cursor
-// count of the full-screen mode. The modules keep their own names as references into it, so a
-// test or tool starts a fresh scene with one assignment (ResetScene).
+// Everything one saver window's scene holds between passes, in one place: the DirectX objects
+// and light list of the scene module, the window's transforms, counters and sweep, and the
+// cursor count of the full-screen mode. Each saver window owns one (Velmora_S::scene), so two
+// windows in one process never share a frame counter or a device.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,8 +22,15 @@ struct LightEntry {
 };
 
 struct SceneState {
+  // The DirectX7 utility object, created on its first use; what it makes shares its options
+  // (the failure plan and the fast-path switches).
+  dx7::DirectX7& DX() {
+    if (!dx) dx = std::make_unique<dx7::DirectX7>();
+    return *dx;
+  }
+
   // The scene module (Velmora_B1).
-  std::unique_ptr<dx7::DirectX7> dx;  // created on its first use
+  std::unique_ptr<dx7::DirectX7> dx;
   std::shared_ptr<dx7::DirectDraw7> DDraw;
   dx7::DDSURFACEDESC2 SurfDesc;
   std::shared_ptr<dx7::DirectDrawSurface7> Primary;
@@ -52,17 +59,9 @@ struct SceneState {
     vb::Bool Seen = vb::kFalse;
   } LastMouse;
 
-  // The start-up module (Velmora_B2): the count the last ShowCursor of the full-screen mode
-  // returned; empty until set.
+  // The count the last ShowCursor of the full-screen mode returned: the start-up's, handed to
+  // the window when it is made (saver/start_up.h), then the window's own; empty until set.
   std::optional<int32_t> CursorCount;
 };
-
-// The one scene of the program.
-extern SceneState g_scene;
-
-// Back to the state at program start (the modules are reused by tests and tools).
-inline void ResetScene() {
-  g_scene = SceneState{};
-}
 
 }  // namespace saver

@@ -232,73 +232,78 @@ void Velmora_P::BeginAnimation() {
   vbt::DoEvents();
   Display.SetAutoRedraw(false);
   WavePhase = 0;
-  record.frame = -1;
 }
 
 void Velmora_P::AnimationFrame() {
-  {
-    ++record.frame;
-    record.wavePhase = WavePhase;
-    record.gain = ColorGain;
-    RotateGrid(8 * std::sin(WavePhase / 4), std::sin(WavePhase) + 1, 1);
-    record.angleX = AngleX, record.angleZ = AngleZ, record.angleY = AngleY;
-    AngleY = 60;
-    Master.Cls();
-    for (int b = 1; b <= 19; ++b) {
-      for (int a = 1; a <= 19; ++a) {
-        Blend = vb::MulInt(10, static_cast<int16_t>(a)) / 190.0;
-        const int16_t red = vb::CInt(StartRed + Blend * (EndRed - StartRed));
-        const int16_t green = vb::CInt(StartGreen + Blend * (EndGreen - StartGreen));
-        const int16_t blue = vb::CInt(StartBlue + Blend * (EndBlue - StartBlue));
-        auto component = [](int16_t c) { return c > 255 ? 255 : static_cast<int32_t>(c); };
-        const int32_t colour = component(red) + 256 * component(green) + 65536 * component(blue);
-        if (b == 1) record.colors[static_cast<size_t>(a - 1)] = colour;
-        const GridPoint p1 = RotGrid(a, b), p2 = RotGrid(a + 1, b), p3 = RotGrid(a + 1, b + 1),
-                        p4 = RotGrid(a, b + 1);
-        FillQuad(p1.x + CenterX, p1.y + CenterY, p2.x + CenterX, p2.y + CenterY, p3.x + CenterX,
-                 p3.y + CenterY, p4.x + CenterX, p4.y + CenterY, colour);
-      }
+  TurnGrid();
+  PaintFrame();
+  StepWave();
+}
+
+void Velmora_P::TurnGrid() {
+  RotateGrid(8 * std::sin(WavePhase / 4), std::sin(WavePhase) + 1, 1);
+}
+
+int32_t Velmora_P::QuadColour(int a) const {
+  const double blend = vb::MulInt(10, static_cast<int16_t>(a)) / 190.0;
+  const int16_t red = vb::CInt(StartRed + blend * (EndRed - StartRed));
+  const int16_t green = vb::CInt(StartGreen + blend * (EndGreen - StartGreen));
+  const int16_t blue = vb::CInt(StartBlue + blend * (EndBlue - StartBlue));
+  auto component = [](int16_t c) { return c > 255 ? 255 : static_cast<int32_t>(c); };
+  return component(red) + 256 * component(green) + 65536 * component(blue);
+}
+
+void Velmora_P::PaintFrame() {
+  AngleY = 60;
+  Master.Cls();
+  for (int b = 1; b <= 19; ++b) {
+    for (int a = 1; a <= 19; ++a) {
+      Blend = vb::MulInt(10, static_cast<int16_t>(a)) / 190.0;
+      const int32_t colour = QuadColour(a);
+      const GridPoint p1 = RotGrid(a, b), p2 = RotGrid(a + 1, b), p3 = RotGrid(a + 1, b + 1),
+                      p4 = RotGrid(a, b + 1);
+      FillQuad(p1.x + CenterX, p1.y + CenterY, p2.x + CenterX, p2.y + CenterY, p3.x + CenterX,
+               p3.y + CenterY, p4.x + CenterX, p4.y + CenterY, colour);
     }
-    gdi32::BitBlt(Display.hDC(), 0, 0, vb::CLng(Master.Width), vb::CLng(Master.Height),
-                  Master.hDC(), 0, 0, plat::SRCCOPY);
-    if (onFrame) {
-      record.rot = &RotGrid;
-      onFrame(record);
-    }
-    WavePhase = WavePhase + 0.5;
-    const double g = ColorGain;
-    StartRed = g + g * std::sin(WavePhase / 6);
-    StartGreen = 0;
-    StartBlue = g + g * std::cos(WavePhase / 4);
-    EndRed = g + g * std::sin(WavePhase / 2);
-    EndGreen = g + g * std::cos(WavePhase / 2);
-    EndBlue = 0;
-    for (int i = -9; i <= 10; ++i) {
-      for (int j = -9; j <= 10; ++j) {
-        GridPoint& p = SrcGrid(i + 10, j + 10);
-        const double d = std::sqrt(static_cast<double>(p.x) * p.x + static_cast<double>(p.y) * p.y +
-                                   static_cast<double>(p.z) * p.z) /
-                         20;
-        p.x = vb::CLng(30 * std::sin(WavePhase + d));
-        p.y = 15 * i;
-        p.z = 15 * j;
-      }
-    }
-    if (!vb::IsTrue(GainRising)) {
-      ColorGain = vb::CheckSingle(static_cast<double>(ColorGain) - 0.1);
-      if (ColorGain < 64) {
-        GainRising = vb::kTrue;
-        ColorGain = 64;
-      }
-    } else {
-      ColorGain = vb::CheckSingle(static_cast<double>(ColorGain) + 0.1);
-      if (ColorGain > 512) {
-        GainRising = vb::kFalse;
-        ColorGain = 512;
-      }
-    }
-    kernel32::Sleep(50);
   }
+  gdi32::BitBlt(Display.hDC(), 0, 0, vb::CLng(Master.Width), vb::CLng(Master.Height), Master.hDC(),
+                0, 0, plat::SRCCOPY);
+}
+
+void Velmora_P::StepWave() {
+  WavePhase = WavePhase + 0.5;
+  const double g = ColorGain;
+  StartRed = g + g * std::sin(WavePhase / 6);
+  StartGreen = 0;
+  StartBlue = g + g * std::cos(WavePhase / 4);
+  EndRed = g + g * std::sin(WavePhase / 2);
+  EndGreen = g + g * std::cos(WavePhase / 2);
+  EndBlue = 0;
+  for (int i = -9; i <= 10; ++i) {
+    for (int j = -9; j <= 10; ++j) {
+      GridPoint& p = SrcGrid(i + 10, j + 10);
+      const double d = std::sqrt(static_cast<double>(p.x) * p.x + static_cast<double>(p.y) * p.y +
+                                 static_cast<double>(p.z) * p.z) /
+                       20;
+      p.x = vb::CLng(30 * std::sin(WavePhase + d));
+      p.y = 15 * i;
+      p.z = 15 * j;
+    }
+  }
+  if (!vb::IsTrue(GainRising)) {
+    ColorGain = vb::CheckSingle(static_cast<double>(ColorGain) - 0.1);
+    if (ColorGain < 64) {
+      GainRising = vb::kTrue;
+      ColorGain = 64;
+    }
+  } else {
+    ColorGain = vb::CheckSingle(static_cast<double>(ColorGain) + 0.1);
+    if (ColorGain > 512) {
+      GainRising = vb::kFalse;
+      ColorGain = 512;
+    }
+  }
+  kernel32::Sleep(50);
 }
 
 }  // namespace settings

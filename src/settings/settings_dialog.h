@@ -3,7 +3,6 @@
 // line, the home-page link and OK. There is nothing to set.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/toolkit/form.h"
@@ -29,15 +28,6 @@ class Grid {
   std::array<GridPoint, 400> points_{};
 };
 
-// What one frame of the animation used, for the tools that inspect it.
-struct FrameRecord {
-  int64_t frame = 0;
-  double wavePhase = 0, angleX = 0, angleZ = 0, angleY = 0;
-  float gain = 0;  // ColorGain as the frame began
-  std::array<int32_t, 19> colors{};
-  const Grid* rot = nullptr;
-};
-
 class Velmora_P : public vbt::Form {
  public:
   Velmora_P();
@@ -47,10 +37,22 @@ class Velmora_P : public vbt::Form {
   void TileBackground(vbt::PictureBox& target);
   void Cmd_OK_Click();
   void lbl_URL_Click();
+  // The timer's first tick runs the whole animation: BeginAnimation, then the pump and one
+  // AnimationFrame after another until CloseFlag is set.
   void Timer1_Timer();
-  // The animation's start (first frame shown) and one frame of its loop, after the pump.
+  // The animation's start (first frame shown) and one frame of its loop, after the pump. A
+  // window that shows the same animation differently, or looks at it frame by frame
+  // (support/dialog_recorder.h), runs the frame's stages its own way.
   void BeginAnimation();
-  void AnimationFrame();
+  virtual void AnimationFrame();
+  // The frame's stages, in order, for whoever looks at the state between them: the grid turned
+  // by this frame's steps; the quads painted and copied onto the panel; the phase, colours,
+  // grid and gain of the next frame, and the pause.
+  void TurnGrid();
+  void PaintFrame();
+  void StepWave();
+  // The colour of the quads in column a (1 to 19) of the frame being drawn.
+  int32_t QuadColour(int a) const;
   void RotateGrid(const double& stepX, const double& stepZ, const double& stepY);
   void FillQuad(const int32_t& x1, const int32_t& y1, const int32_t& x2, const int32_t& y2,
                 const int32_t& x3, const int32_t& y3, const int32_t& x4, const int32_t& y4,
@@ -78,10 +80,6 @@ class Velmora_P : public vbt::Form {
   float ColorGain = 0;
   vb::Bool GainRising = vb::kFalse;
   plat::Point QuadPoints[4];
-
-  // Called after each frame's copy onto the panel; tools set it.
-  std::function<void(const FrameRecord&)> onFrame;
-  FrameRecord record;  // of the frame in progress
 
   static constexpr const char* kHomePage = "https://velmora.example.org/";
 };

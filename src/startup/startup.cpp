@@ -2,16 +2,14 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "platform/api/calls.h"
 #include "platform/toolkit/form.h"
 #include "runtime/convert.h"
 #include "runtime/numparse.h"
-#include "saver/scene_state.h"
 
 namespace Velmora_B2 {
-
-std::optional<int32_t>& CursorCount = saver::g_scene.CursorCount;
 
 namespace {
 ModeWindows g_windows;
@@ -46,6 +44,14 @@ void EnableSystemKeys(vb::Bool enable) {
   user32::SystemParametersInfoA(plat::SPI_SCREENSAVERRUNNING, param, nullptr, 0);
 }
 
+saver::StartUp SaverStartUp() {
+  saver::StartUp start;
+  start.mode = ModeLetter();
+  start.isWindowsNT = IsWindowsNT;
+  start.enableSystemKeys = EnableSystemKeys;
+  return start;
+}
+
 void Main() {
   const bool saverOpen = user32::FindWindowA(nullptr, "Velmora_Main") != 0;
   const bool dialogOpen = user32::FindWindowA(nullptr, "Velmora Setting") != 0;
@@ -68,8 +74,9 @@ void Main() {
   }
   if (ModeLetter() != "S" && !vbt::Command().empty()) vbt::End();
 
-  if (ModeLetter() == "S") CursorCount = user32::ShowCursor(0);
-  if (g_windows.loadSaver) g_windows.loadSaver();
+  saver::StartUp start = SaverStartUp();
+  if (ModeLetter() == "S") start.cursorCount = user32::ShowCursor(0);
+  if (g_windows.loadSaver) g_windows.loadSaver(std::move(start));
 }
 
 }  // namespace Velmora_B2

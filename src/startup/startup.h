@@ -2,21 +2,19 @@
 // Start-up: the single-instance guard, the mode dispatch and the small Windows helpers.
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "runtime/truth.h"
+#include "saver/start_up.h"
 
 namespace Velmora_B2 {
-
-// The cursor display count the last ShowCursor of the full-screen mode returned; empty until set.
-// It lives in the scene state (saver/scene_state.h).
-extern std::optional<int32_t>& CursorCount;
 
 // What each mode opens. The program wires the real windows; tests wire stand-ins.
 struct ModeWindows {
   std::function<void(int32_t parent)> previewSetUp;
-  std::function<void()> loadSaver;  // returns when the saver's load handler returns
+  // Makes and loads the saver window with what the start-up knows; returns when the window's
+  // load handler returns.
+  std::function<void(saver::StartUp start)> loadSaver;
   std::function<void()> showSettingsModal;
 };
 void SetModeWindows(ModeWindows windows);
@@ -29,5 +27,9 @@ void EnableSystemKeys(vb::Bool enable);
 std::string ModeLetter();
 // The argument text from its fourth character on.
 std::string HandleText();
+
+// What a saver window needs from the start-up, as the program was started: the mode letter and
+// the two system calls (no cursor count: the full-screen mode's Main adds it).
+saver::StartUp SaverStartUp();
 
 }  // namespace Velmora_B2

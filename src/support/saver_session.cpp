@@ -1,7 +1,7 @@
 #include "support/saver_session.h"
 
 #include "runtime/resume.h"
-#include "saver/scene_state.h"
+#include "startup/startup.h"
 
 namespace support {
 
@@ -9,31 +9,38 @@ SaverSession::SaverSession(int32_t width, int32_t height) {
   h.screen = {width, height, 15, 15};
   h.argumentText = "/s";
   h.logging = false;
-  plat::Install(&h);
-  saver::ResetScene();
-  form = std::make_unique<saver::Velmora_S>();
+  MakeCurrent();
+  form = std::make_unique<saver::Velmora_S>(Velmora_B2::SaverStartUp());
   h.onPump = [this](int64_t) {
     if (onCopied && form->Loaded()) onCopied(*form);
   };
 }
 
 SaverSession::~SaverSession() {
+  MakeCurrent();
   form.reset();
   plat::Install(nullptr);
 }
 
 void SaverSession::Run() {
   SetUpOnly();
-  form->StopFlag = vb::kFalse;
-  while (!vb::IsTrue(form->StopFlag)) {
-    if (!vb::Try([&] { form->RenderPass(); })) return;
-    if (onPassEnd) onPassEnd(*form);
-    if (stopAfter > 0 && form->FrameNo >= stopAfter && form->Loaded()) vbt::Unload(*form);
+  form->scene.StopFlag = vb::kFalse;
+  while (!vb::IsTrue(form->scene.StopFlag)) {
+    if (!Pass()) return;
+    if (stopAfter > 0 && form->scene.FrameNo >= stopAfter && form->Loaded()) vbt::Unload(*form);
   }
 }
 
+bool SaverSession::Pass() {
+  MakeCurrent();
+  if (!vb::Try([&] { form->RenderPass(); })) return false;
+  if (onPassEnd) onPassEnd(*form);
+  return true;
+}
+
 void SaverSession::SetUpOnly() {
-  form->StopFlag = vb::kTrue;
+  MakeCurrent();
+  form->scene.StopFlag = vb::kTrue;
   vbt::Load(*form);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The real saver window on a headless screen of a chosen size, driven pass by pass through the
-// saver's own RenderPass, for the tools, benchmarks and tests that look at what it draws.
+// saver's own RenderPass, for the tools, benchmarks and tests that look at what it draws. Each
+// session has its own screen and its window its own scene: sessions may live side by side.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,7 +13,8 @@ namespace support {
 
 class SaverSession {
  public:
-  // A fresh scene on a headless screen of width x height pixels, the window not yet loaded.
+  // A fresh window on a headless screen of width x height pixels, made as the start-up makes it
+  // for "/s", not yet loaded.
   SaverSession(int32_t width, int32_t height);
   ~SaverSession();
   SaverSession(const SaverSession&) = delete;
@@ -33,6 +35,14 @@ class SaverSession {
   void Run();
   // Loads the window with the frame loop ending at once: the set-up only. StopFlag stays set.
   void SetUpOnly();
+  // One pass of the loaded window, then onPassEnd; false when the pass failed with a run-time
+  // error.
+  bool Pass();
+
+ private:
+  // The platform's backend is one for the process: each call that drives the window first
+  // makes this session's screen the current one.
+  void MakeCurrent() { plat::Install(&h); }
 };
 
 }  // namespace support

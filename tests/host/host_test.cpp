@@ -12,7 +12,6 @@
 #include "host/options.h"
 #include "runtime/random.h"
 #include "saver/scene.h"
-#include "saver/scene_state.h"
 
 namespace {
 
@@ -79,7 +78,6 @@ class HostWindowTest : public HeadlessTest {
   HostWindowTest() {
     h.screen = {320, 200, 15, 15};
     h.logging = true;
-    saver::ResetScene();
     vb::ScriptRnd({0.5f, 0.5f, 0.5f});
   }
   ~HostWindowTest() override { vb::ScriptRnd({}); }
@@ -97,7 +95,7 @@ TEST_F(HostWindowTest, DrawsIgnoringInputAndNeverPlacesOrShowsItsWindow) {
     if (p >= 7 && p < 12) h.Queue({Kind::kMouseMove, w.hWnd(), 10 * p, 3 * p});
   };
   EXPECT_TRUE(host::RunHost(w, host));
-  EXPECT_EQ(w.FrameNo, 30);
+  EXPECT_EQ(w.scene.FrameNo, 30);
   EXPECT_TRUE(w.Loaded());
   for (const std::string& call : h.log) {
     EXPECT_EQ(call.rfind("SetWindowPos", 0), std::string::npos) << call;
@@ -117,17 +115,17 @@ TEST_F(HostWindowTest, FollowsAResizeWithTheSameLight) {
   host.resizeBefore = 4;
   host.onResize = [&] { w.Move(0, 0, 100 * 15, 60 * 15); };
   EXPECT_TRUE(host::RunHost(w, host));
-  EXPECT_EQ(w.FrameNo, 8);
-  EXPECT_EQ(Velmora_B1::SurfDesc.dwWidth, 100u);
-  EXPECT_EQ(Velmora_B1::SurfDesc.dwHeight, 60u);
-  EXPECT_EQ(Velmora_B1::LightList.UBound(), 0);
+  EXPECT_EQ(w.scene.FrameNo, 8);
+  EXPECT_EQ(w.scene.SurfDesc.dwWidth, 100u);
+  EXPECT_EQ(w.scene.SurfDesc.dwHeight, 60u);
+  EXPECT_EQ(w.scene.LightList.UBound(), 0);
 }
 
 TEST_F(HostWindowTest, AFailingPassIsReportedNotHidden) {
   host::HostWindow w;
   ScriptedHost host;
   host.stopAfter = 100;
-  Velmora_B1::DX().Options().failures.Fail("DrawPrimitive");
+  w.scene.DX().Options().failures.Fail("DrawPrimitive");
   EXPECT_FALSE(host::RunHost(w, host));
 }
 

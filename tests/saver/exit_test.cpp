@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,7 @@
 #include "dx7/fault.h"
 #include "headless_fixture.h"
 #include "runtime/random.h"
-#include "saver/scene.h"
-#include "saver/scene_state.h"
+#include "saver/saver_window.h"
 #include "startup/run.h"
 #include "startup/startup.h"
 
@@ -24,13 +24,11 @@ class SaverExitTest : public HeadlessTest {
   SaverExitTest() {
     h.screen = {64, 48, 15, 15};
     app::InstallModeWindows();
-    Velmora_B1::DX().Options().failures.Clear();
     vb::ScriptRnd({0.5f, 0.5f, 0.5f});
   }
   ~SaverExitTest() override {
     app::ReleaseModeWindows();
     Velmora_B2::SetModeWindows({});
-    Velmora_B1::DX().Options().failures.Clear();
   }
   // Queues each event at the start of the given pump.
   void At(int64_t pump, headless::InputEvent e) { script_.push_back({pump, e}); }
@@ -43,7 +41,6 @@ class SaverExitTest : public HeadlessTest {
       }
       if (pump > 200) h.Queue({Kind::kKeyDown});  // a test that forgot to end the saver
     };
-    saver::ResetScene();
     return Velmora_B2::RunProgram();
   }
   // The calls that the exit path is about, in order.
@@ -165,7 +162,15 @@ TEST_F(SaverExitTest, FailedCheckMakesTheNextMovementRecordAgain) {
 }
 
 TEST_F(SaverExitTest, WithoutDirectDrawTheWindowStillEndsOnAKey) {
-  Velmora_B1::DX().Options().failures.Fail("DirectDrawCreate");
+  // The start-up's saver window as the program makes it, with DirectDraw failing.
+  std::unique_ptr<saver::Velmora_S> window;
+  Velmora_B2::SetModeWindows({{},
+                              [&](saver::StartUp start) {
+                                window = std::make_unique<saver::Velmora_S>(std::move(start));
+                                window->scene.DX().Options().failures.Fail("DirectDrawCreate");
+                                vbt::Load(*window);
+                              },
+                              {}});
   script_ = {{0, {Kind::kKeyDown}}};
   EXPECT_EQ(Run("/s"), 0);
   EXPECT_EQ(ExitCalls(), kNtExit);

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "dx7/fault.h"
 #include "runtime/random.h"
-#include "saver/scene.h"
 #include "support/saver_session.h"
 
 namespace {
@@ -27,30 +27,39 @@ bool Same(const dx7::D3DMATRIX& a, const dx7::D3DMATRIX& b) {
 
 TEST(RenderLoop, FirstPassesDrawWithThePreviousRotation) {
   SaverSession s(64, 48);
-  s.stopAfter = 2;
+  s.SetUpOnly();
+  saver::Velmora_S& f = *s.form;
   int checked = 0;
-  s.onPassEnd = [&](saver::Velmora_S& f) {
-    const auto& dev = *Velmora_B1::Device;
-    if (f.FrameNo == 1) {
+  // The pass's stages in RenderPass's order, with a look at the world the device holds as the
+  // frame is drawn.
+  for (int pass = 1; pass <= 2; ++pass) {
+    f.BuildFrame();
+    const dx7::D3DMATRIX drawnWith = f.scene.Device->GetTransform(dx7::D3DTRANSFORMSTATE_WORLD);
+    f.DrawFrame();
+    f.TurnWorld();
+    f.PresentFrame();
+    vbt::DoEvents();
+    f.StepSweep();
+    const auto& dev = *f.scene.Device;
+    if (f.scene.FrameNo == 1) {
       dx7::D3DMATRIX id;
       id._11 = id._22 = id._33 = id._44 = 1;
-      EXPECT_TRUE(Same(dev.LastDrawWorld(), id));
+      EXPECT_TRUE(Same(drawnWith, id));
       EXPECT_EQ(static_cast<float>(1.0 / 60.0), 0.016666668f);
-      EXPECT_TRUE(Same(f.matRotZ, Rotation(0.016666668f)));
-      EXPECT_TRUE(Same(dev.GetTransform(dx7::D3DTRANSFORMSTATE_WORLD), f.matRotZ));
-      EXPECT_EQ(f.WaveHeight.value(), 0.10050000002374873);
-      EXPECT_EQ(f.WaveHeight.kind(), vb::Number::Kind::kDouble);
-      EXPECT_EQ(f.WaveFreq.kind(), vb::Number::Kind::kSingle);
-      EXPECT_EQ(static_cast<float>(f.WaveFreq.value()), 1.00049996f);
-      EXPECT_EQ(f.Mesh.VertexCount, 2646);
+      EXPECT_TRUE(Same(f.scene.matRotZ, Rotation(0.016666668f)));
+      EXPECT_TRUE(Same(dev.GetTransform(dx7::D3DTRANSFORMSTATE_WORLD), f.scene.matRotZ));
+      EXPECT_EQ(f.scene.WaveHeight.value(), 0.10050000002374873);
+      EXPECT_EQ(f.scene.WaveHeight.kind(), vb::Number::Kind::kDouble);
+      EXPECT_EQ(f.scene.WaveFreq.kind(), vb::Number::Kind::kSingle);
+      EXPECT_EQ(static_cast<float>(f.scene.WaveFreq.value()), 1.00049996f);
+      EXPECT_EQ(f.scene.Mesh.VertexCount, 2646);
       ++checked;
     } else {
-      EXPECT_TRUE(Same(dev.LastDrawWorld(), Rotation(0.016666668f)));
-      EXPECT_TRUE(Same(f.matRotZ, Rotation(static_cast<float>(2.0 / 60.0))));
+      EXPECT_TRUE(Same(drawnWith, Rotation(0.016666668f)));
+      EXPECT_TRUE(Same(f.scene.matRotZ, Rotation(static_cast<float>(2.0 / 60.0))));
       ++checked;
     }
-  };
-  s.Run();
+  }
   EXPECT_EQ(checked, 2);
 }
 
@@ -59,26 +68,26 @@ TEST(RenderLoop, SweepTurnsAtItsLimits) {
   s.stopAfter = 3001;
   double maxH = -1, minH = 1;
   s.onPassEnd = [&](saver::Velmora_S& f) {
-    maxH = std::max(maxH, f.WaveHeight.value());
-    minH = std::min(minH, f.WaveHeight.value());
-    if (f.FrameNo == 1400) {
-      EXPECT_GT(f.WaveStep, 0);
-      EXPECT_NEAR(f.WaveHeight.value(), 0.80000003, 1e-8);
+    maxH = std::max(maxH, f.scene.WaveHeight.value());
+    minH = std::min(minH, f.scene.WaveHeight.value());
+    if (f.scene.FrameNo == 1400) {
+      EXPECT_GT(f.scene.WaveStep, 0);
+      EXPECT_NEAR(f.scene.WaveHeight.value(), 0.80000003, 1e-8);
     }
-    if (f.FrameNo == 1401) {
-      EXPECT_LT(f.WaveStep, 0);
-      EXPECT_NEAR(f.WaveHeight.value(), 0.7995000332, 1e-10);
-      EXPECT_FLOAT_EQ(static_cast<float>(f.WaveFreq.value()), 1.6994493f);
+    if (f.scene.FrameNo == 1401) {
+      EXPECT_LT(f.scene.WaveStep, 0);
+      EXPECT_NEAR(f.scene.WaveHeight.value(), 0.7995000332, 1e-10);
+      EXPECT_FLOAT_EQ(static_cast<float>(f.scene.WaveFreq.value()), 1.6994493f);
     }
-    if (f.FrameNo == 3000) {
-      EXPECT_LT(f.WaveStep, 0);
+    if (f.scene.FrameNo == 3000) {
+      EXPECT_LT(f.scene.WaveStep, 0);
     }
-    if (f.FrameNo == 3001) {
-      EXPECT_GT(f.WaveStep, 0);
+    if (f.scene.FrameNo == 3001) {
+      EXPECT_GT(f.scene.WaveStep, 0);
     }
   };
   s.Run();
-  EXPECT_EQ(s.form->FrameNo, 3001);
+  EXPECT_EQ(s.form->scene.FrameNo, 3001);
   EXPECT_NEAR(maxH, 0.80000003, 1e-8);
   EXPECT_LT(minH, 0);
   EXPECT_GT(minH, -1e-8);
@@ -87,8 +96,8 @@ TEST(RenderLoop, SweepTurnsAtItsLimits) {
 TEST(RenderLoop, StopFlagOnEntryDrawsNothing) {
   SaverSession s(64, 48);
   s.SetUpOnly();
-  EXPECT_EQ(s.form->FrameNo, 0);
-  EXPECT_FALSE(s.form->Mesh.VertexList.Dimensioned());
+  EXPECT_EQ(s.form->scene.FrameNo, 0);
+  EXPECT_FALSE(s.form->scene.Mesh.VertexList.Dimensioned());
 }
 
 TEST(RenderLoop, UnloadDuringThePumpLetsThePassFinish) {
@@ -96,17 +105,17 @@ TEST(RenderLoop, UnloadDuringThePumpLetsThePassFinish) {
   s.stopAfter = 0;
   int ends = 0;
   s.onCopied = [&](saver::Velmora_S& f) {
-    if (f.FrameNo == 5) s.h.Queue({headless::InputEvent::Kind::kClose, f.hWnd()});
+    if (f.scene.FrameNo == 5) s.h.Queue({headless::InputEvent::Kind::kClose, f.hWnd()});
   };
   s.onPassEnd = [&](saver::Velmora_S&) { ++ends; };
   s.Run();
-  EXPECT_EQ(s.form->FrameNo, 5);
+  EXPECT_EQ(s.form->scene.FrameNo, 5);
   EXPECT_EQ(ends, 5);
-  EXPECT_TRUE(vb::IsTrue(s.form->StopFlag));
+  EXPECT_TRUE(vb::IsTrue(s.form->scene.StopFlag));
   EXPECT_FALSE(s.form->Loaded());
   double h = 0.1;
   for (int i = 0; i < 5; ++i) h += static_cast<double>(0.0005f);
-  EXPECT_EQ(s.form->WaveHeight.value(), h);
+  EXPECT_EQ(s.form->scene.WaveHeight.value(), h);
 }
 
 TEST(RenderLoop, AFailingOperationStopsWithTheLastFrameOnScreen) {
@@ -116,14 +125,14 @@ TEST(RenderLoop, AFailingOperationStopsWithTheLastFrameOnScreen) {
     s.stopAfter = 0;
     plat::Image atFour;
     s.onCopied = [&](saver::Velmora_S& f) {
-      if (f.FrameNo == 40) atFour = s.h.Capture();
+      if (f.scene.FrameNo == 40) atFour = s.h.Capture();
     };
     // The set-up makes its own calls first; count only the loop's.
     s.onPassEnd = [&](saver::Velmora_S& f) {
-      if (f.FrameNo == 40) Velmora_B1::DX().Options().failures.Fail(op);
+      if (f.scene.FrameNo == 40) f.scene.DX().Options().failures.Fail(op);
     };
     s.Run();
-    EXPECT_EQ(s.form->FrameNo, 41) << op;
+    EXPECT_EQ(s.form->scene.FrameNo, 41) << op;
     EXPECT_TRUE(s.form->Loaded()) << op;
     EXPECT_EQ(s.h.Capture().pixels, atFour.pixels) << op;
   }
@@ -132,16 +141,16 @@ TEST(RenderLoop, AFailingOperationStopsWithTheLastFrameOnScreen) {
 TEST(RenderLoop, FrameCounterOverflowEndsTheLoop) {
   SaverSession s(64, 48);
   s.SetUpOnly();
-  s.form->StopFlag = vb::kFalse;
-  s.form->FrameNo = INT32_MAX;
+  s.form->scene.StopFlag = vb::kFalse;
+  s.form->scene.FrameNo = INT32_MAX;
   try {
     s.form->RenderIt();
     FAIL() << "the pass after the largest frame number must fail";
   } catch (const vb::Error& e) {
     EXPECT_EQ(e.Number(), vb::kOverflow);
   }
-  EXPECT_EQ(s.form->FrameNo, INT32_MAX);
-  EXPECT_FALSE(s.form->Mesh.VertexList.Dimensioned());
+  EXPECT_EQ(s.form->scene.FrameNo, INT32_MAX);
+  EXPECT_FALSE(s.form->scene.Mesh.VertexList.Dimensioned());
 }
 
 }  // namespace
@@ -157,11 +166,11 @@ TEST(RenderLoop, ResizeDrawsTheWholeNewAreaAndKeepsTheScene) {
   plat::Image shot;
   s.onCopied = [&](saver::Velmora_S&) { shot = s.h.Capture(); };
   s.onPassEnd = [&](saver::Velmora_S& f) {
-    if (f.FrameNo == 3) {
+    if (f.scene.FrameNo == 3) {
       f.Move(0, 0, 120 * 15, 90 * 15);
       f.ResizeScene();
     }
-    if (f.FrameNo == 6) vbt::Unload(f);
+    if (f.scene.FrameNo == 6) vbt::Unload(f);
   };
   const float sweepAt6 = [] {
     double h = 0.1;
@@ -169,21 +178,22 @@ TEST(RenderLoop, ResizeDrawsTheWholeNewAreaAndKeepsTheScene) {
     return static_cast<float>(h);
   }();
   s.Run();
-  using namespace Velmora_B1;
-  EXPECT_EQ(s.form->FrameNo, 6);
-  EXPECT_EQ(SurfDesc.dwWidth, 120u);
-  EXPECT_EQ(SurfDesc.dwHeight, 90u);
-  EXPECT_EQ(SrcRect, (plat::Rect{0, 0, 120, 90}));
-  EXPECT_EQ(Viewport.dwWidth, 120);
-  EXPECT_EQ(Viewport.dwHeight, 90);
-  EXPECT_EQ(ClearRect[0].x2, 120);
-  EXPECT_EQ(ClearRect[0].y2, 90);
-  ASSERT_TRUE(LightList.Dimensioned());
-  EXPECT_EQ(LightList.UBound(), 0) << "the light is set again, not added";
-  EXPECT_TRUE(Device->GetLightEnable(0));
-  EXPECT_EQ(Device->GetRenderState(dx7::D3DRENDERSTATE_FILLMODE), dx7::D3DFILL_WIREFRAME);
-  EXPECT_TRUE(Same(Device->GetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION), s.form->matProj));
-  EXPECT_EQ(static_cast<float>(s.form->WaveHeight.value()), sweepAt6);
+  const saver::SceneState& scene = s.form->scene;
+  EXPECT_EQ(s.form->scene.FrameNo, 6);
+  EXPECT_EQ(scene.SurfDesc.dwWidth, 120u);
+  EXPECT_EQ(scene.SurfDesc.dwHeight, 90u);
+  EXPECT_EQ(scene.SrcRect, (plat::Rect{0, 0, 120, 90}));
+  EXPECT_EQ(scene.Viewport.dwWidth, 120);
+  EXPECT_EQ(scene.Viewport.dwHeight, 90);
+  EXPECT_EQ(scene.ClearRect[0].x2, 120);
+  EXPECT_EQ(scene.ClearRect[0].y2, 90);
+  ASSERT_TRUE(scene.LightList.Dimensioned());
+  EXPECT_EQ(scene.LightList.UBound(), 0) << "the light is set again, not added";
+  EXPECT_TRUE(scene.Device->GetLightEnable(0));
+  EXPECT_EQ(scene.Device->GetRenderState(dx7::D3DRENDERSTATE_FILLMODE), dx7::D3DFILL_WIREFRAME);
+  EXPECT_TRUE(
+      Same(scene.Device->GetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION), s.form->scene.matProj));
+  EXPECT_EQ(static_cast<float>(s.form->scene.WaveHeight.value()), sweepAt6);
   // The last frame drew into the smaller window: lit pixels spread over both halves of it.
   int left = 0, right = 0;
   for (int y = 0; y < 90; ++y) {
@@ -193,6 +203,57 @@ TEST(RenderLoop, ResizeDrawsTheWholeNewAreaAndKeepsTheScene) {
   }
   EXPECT_GT(left, 50);
   EXPECT_GT(right, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// Two sessions in one process, their passes taken in turn, draw what each draws alone: no part
+// of a scene (counters, sweep, device, light) is shared between two saver windows.
+TEST(RenderLoop, TwoSessionsSideBySideDrawWhatEachDrawsAlone) {
+  struct Setup {
+    int32_t w, h;
+    std::vector<float> light;
+  };
+  const Setup setups[2] = {{160, 120, {0.5f, 0.5f, 0.5f}}, {96, 72, {0.1f, 0.9f, 0.3f}}};
+  constexpr int kPasses = 25;
+  struct Frame {
+    std::vector<uint32_t> pixels;
+    int32_t frameNo;
+    double height;
+  };
+  auto take = [](SaverSession& s) {
+    return Frame{s.h.Capture().pixels, s.form->scene.FrameNo, s.form->scene.WaveHeight.value()};
+  };
+  std::vector<Frame> alone[2];
+  for (int k = 0; k < 2; ++k) {
+    vb::ScriptRnd(setups[k].light);
+    SaverSession s(setups[k].w, setups[k].h);
+    s.SetUpOnly();
+    for (int i = 0; i < kPasses; ++i) {
+      ASSERT_TRUE(s.Pass());
+      alone[k].push_back(take(s));
+    }
+  }
+  SaverSession a(setups[0].w, setups[0].h), b(setups[1].w, setups[1].h);
+  vb::ScriptRnd(setups[0].light);
+  a.SetUpOnly();
+  vb::ScriptRnd(setups[1].light);
+  b.SetUpOnly();
+  for (int i = 0; i < kPasses; ++i) {
+    SCOPED_TRACE(i);
+    for (int k = 0; k < 2; ++k) {
+      SaverSession& s = k == 0 ? a : b;
+      ASSERT_TRUE(s.Pass());
+      const Frame f = take(s);
+      EXPECT_EQ(f.frameNo, alone[k][static_cast<size_t>(i)].frameNo) << k;
+      EXPECT_EQ(f.height, alone[k][static_cast<size_t>(i)].height) << k;
+      EXPECT_TRUE(f.pixels == alone[k][static_cast<size_t>(i)].pixels) << "session " << k;
+    }
+  }
+  EXPECT_EQ(a.form->scene.LightList.UBound(), 0);
+  EXPECT_EQ(b.form->scene.LightList.UBound(), 0);
 }
 
 }  // namespace

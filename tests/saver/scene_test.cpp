@@ -12,11 +12,11 @@
 #include "headless_fixture.h"
 #include "runtime/random.h"
 #include "saver/saver_window.h"
-#include "saver/scene_state.h"
 
 namespace {
 
 using namespace Velmora_B1;
+using saver::LightEntry;
 
 // The saver window without its load handler, so each set-up step can be run on its own.
 class BareSaver : public saver::Velmora_S {
@@ -26,10 +26,7 @@ class BareSaver : public saver::Velmora_S {
 
 class SceneTest : public HeadlessTest {
  protected:
-  SceneTest() {
-    saver::ResetScene();
-    vb::ScriptRnd({0.5f, 0.5f, 0.5f});
-  }
+  SceneTest() { vb::ScriptRnd({0.5f, 0.5f, 0.5f}); }
   ~SceneTest() override { vb::ScriptRnd({}); }
   // A window at the given screen rectangle, in pixels.
   void Place(BareSaver& s, plat::Rect r) {
@@ -45,28 +42,27 @@ TEST_F(SceneTest, SizesAndRectanglesFollowTheWindow) {
     int32_t w, h;
   } cases[] = {{{0, 0, 1024, 768}, 1024, 768}, {{-8, -8, 1032, 776}, 1040, 784}};
   for (const Case& c : cases) {
-    saver::ResetScene();
     vb::ScriptRnd({0.5f, 0.5f, 0.5f});
     BareSaver s;
     Place(s, c.window);
     s.DirectDrawInit();
     s.Direct3DInit();
-    EXPECT_EQ(SurfDesc.dwFlags, 7u);
-    EXPECT_EQ(SurfDesc.ddsCaps.dwCaps, 8256u);
-    EXPECT_EQ(SurfDesc.dwWidth, static_cast<uint32_t>(c.w));
-    EXPECT_EQ(SurfDesc.dwHeight, static_cast<uint32_t>(c.h));
-    EXPECT_EQ(WindowRect, c.window);
-    EXPECT_EQ(SrcRect, (plat::Rect{0, 0, c.w, c.h}));
-    EXPECT_EQ(Viewport.dwX, 0);
-    EXPECT_EQ(Viewport.dwY, 0);
-    EXPECT_EQ(Viewport.dwWidth, c.w);
-    EXPECT_EQ(Viewport.dwHeight, c.h);
-    EXPECT_EQ(Viewport.dvMinZ, 0.0f);
-    EXPECT_EQ(Viewport.dvMaxZ, 1.0f);
-    EXPECT_EQ(ClearRect[0].x1, 0);
-    EXPECT_EQ(ClearRect[0].y1, 0);
-    EXPECT_EQ(ClearRect[0].x2, c.w);
-    EXPECT_EQ(ClearRect[0].y2, c.h);
+    EXPECT_EQ(s.scene.SurfDesc.dwFlags, 7u);
+    EXPECT_EQ(s.scene.SurfDesc.ddsCaps.dwCaps, 8256u);
+    EXPECT_EQ(s.scene.SurfDesc.dwWidth, static_cast<uint32_t>(c.w));
+    EXPECT_EQ(s.scene.SurfDesc.dwHeight, static_cast<uint32_t>(c.h));
+    EXPECT_EQ(s.scene.WindowRect, c.window);
+    EXPECT_EQ(s.scene.SrcRect, (plat::Rect{0, 0, c.w, c.h}));
+    EXPECT_EQ(s.scene.Viewport.dwX, 0);
+    EXPECT_EQ(s.scene.Viewport.dwY, 0);
+    EXPECT_EQ(s.scene.Viewport.dwWidth, c.w);
+    EXPECT_EQ(s.scene.Viewport.dwHeight, c.h);
+    EXPECT_EQ(s.scene.Viewport.dvMinZ, 0.0f);
+    EXPECT_EQ(s.scene.Viewport.dvMaxZ, 1.0f);
+    EXPECT_EQ(s.scene.ClearRect[0].x1, 0);
+    EXPECT_EQ(s.scene.ClearRect[0].y1, 0);
+    EXPECT_EQ(s.scene.ClearRect[0].x2, c.w);
+    EXPECT_EQ(s.scene.ClearRect[0].y2, c.h);
   }
 }
 
@@ -75,36 +71,38 @@ TEST_F(SceneTest, DeviceHoldsStatesMaterialTransformsAndTheSun) {
   Place(s, {0, 0, 320, 240});
   s.DirectDrawInit();
   s.Direct3DInit();
-  ASSERT_TRUE(Device);
-  EXPECT_EQ(Device->GetRenderState(dx7::D3DRENDERSTATE_CULLMODE), dx7::D3DCULL_NONE);
-  EXPECT_EQ(Device->GetRenderState(dx7::D3DRENDERSTATE_FILLMODE), dx7::D3DFILL_WIREFRAME);
-  EXPECT_EQ(Device->GetRenderState(dx7::D3DRENDERSTATE_SHADEMODE), dx7::D3DSHADE_FLAT);
-  EXPECT_EQ(Device->GetRenderState(dx7::D3DRENDERSTATE_LIGHTING), 1);
-  const dx7::D3DMATERIAL7& m = Device->GetMaterial();
+  ASSERT_TRUE(s.scene.Device);
+  EXPECT_EQ(s.scene.Device->GetRenderState(dx7::D3DRENDERSTATE_CULLMODE), dx7::D3DCULL_NONE);
+  EXPECT_EQ(s.scene.Device->GetRenderState(dx7::D3DRENDERSTATE_FILLMODE), dx7::D3DFILL_WIREFRAME);
+  EXPECT_EQ(s.scene.Device->GetRenderState(dx7::D3DRENDERSTATE_SHADEMODE), dx7::D3DSHADE_FLAT);
+  EXPECT_EQ(s.scene.Device->GetRenderState(dx7::D3DRENDERSTATE_LIGHTING), 1);
+  const dx7::D3DMATERIAL7& m = s.scene.Device->GetMaterial();
   EXPECT_EQ(m.ambient.r, 1.0f);
   EXPECT_EQ(m.ambient.g, 1.0f);
   EXPECT_EQ(m.ambient.b, 1.0f);
   EXPECT_EQ(m.ambient.a, 0.0f);
   EXPECT_EQ(m.diffuse.r + m.specular.g + m.emissive.b + m.power, 0.0f);
   // Identity world; view from (0, 0, -5); no aspect ratio in the projection.
-  EXPECT_EQ(std::memcmp(&Device->GetTransform(1), &s.matWorld, 64), 0);
-  EXPECT_EQ(s.matWorld._11 * s.matWorld._22 * s.matWorld._33 * s.matWorld._44, 1.0f);
-  EXPECT_EQ(s.matView._43, 5.0f);
-  EXPECT_EQ(s.matView._11, 1.0f);
-  EXPECT_EQ(s.matView._33, 1.0f);
+  EXPECT_EQ(std::memcmp(&s.scene.Device->GetTransform(1), &s.scene.matWorld, 64), 0);
+  EXPECT_EQ(
+      s.scene.matWorld._11 * s.scene.matWorld._22 * s.scene.matWorld._33 * s.scene.matWorld._44,
+      1.0f);
+  EXPECT_EQ(s.scene.matView._43, 5.0f);
+  EXPECT_EQ(s.scene.matView._11, 1.0f);
+  EXPECT_EQ(s.scene.matView._33, 1.0f);
   // The field of view arrives as the single 1.57000005, not as pi/2.
   const float fov = 1.57000005f;
-  EXPECT_EQ(s.matProj._11, static_cast<float>(std::cos(fov / 2.0) / std::sin(fov / 2.0)));
-  EXPECT_NE(s.matProj._11, 1.0f);
-  EXPECT_EQ(s.matProj._22, s.matProj._11);
-  EXPECT_EQ(s.matProj._33, static_cast<float>(1000.0 / 999.0));
-  EXPECT_EQ(s.matProj._34, 1.0f);
-  EXPECT_EQ(s.matProj._43, static_cast<float>(-1000.0 / 999.0));
-  EXPECT_EQ(s.matProj._44, 0.0f);
+  EXPECT_EQ(s.scene.matProj._11, static_cast<float>(std::cos(fov / 2.0) / std::sin(fov / 2.0)));
+  EXPECT_NE(s.scene.matProj._11, 1.0f);
+  EXPECT_EQ(s.scene.matProj._22, s.scene.matProj._11);
+  EXPECT_EQ(s.scene.matProj._33, static_cast<float>(1000.0 / 999.0));
+  EXPECT_EQ(s.scene.matProj._34, 1.0f);
+  EXPECT_EQ(s.scene.matProj._43, static_cast<float>(-1000.0 / 999.0));
+  EXPECT_EQ(s.scene.matProj._44, 0.0f);
 
-  ASSERT_EQ(LightList.UBound(), 0);
-  EXPECT_EQ(LightList(0).name, "Sun");
-  const dx7::D3DLIGHT7& l = LightList(0).light;
+  ASSERT_EQ(s.scene.LightList.UBound(), 0);
+  EXPECT_EQ(s.scene.LightList(0).name, "Sun");
+  const dx7::D3DLIGHT7& l = s.scene.LightList(0).light;
   EXPECT_EQ(l.dltType, dx7::D3DLIGHT_POINT);
   for (const dx7::D3DCOLORVALUE& c : {l.dcvAmbient, l.dcvDiffuse, l.dcvSpecular}) {
     EXPECT_EQ(c.r, 10);
@@ -116,9 +114,9 @@ TEST_F(SceneTest, DeviceHoldsStatesMaterialTransformsAndTheSun) {
   EXPECT_EQ(l.dvPosition.z, 5);
   EXPECT_EQ(l.dvAttenuation1, 1);
   EXPECT_EQ(l.dvRange, 1000);
-  ASSERT_NE(Device->GetLight(0), nullptr);
-  EXPECT_EQ(std::memcmp(Device->GetLight(0), &l, sizeof l), 0);
-  EXPECT_TRUE(Device->GetLightEnable(0));
+  ASSERT_NE(s.scene.Device->GetLight(0), nullptr);
+  EXPECT_EQ(std::memcmp(s.scene.Device->GetLight(0), &l, sizeof l), 0);
+  EXPECT_TRUE(s.scene.Device->GetLightEnable(0));
 }
 
 TEST_F(SceneTest, LightColourComesFromThreeDrawsInOrder) {
@@ -131,13 +129,12 @@ TEST_F(SceneTest, LightColourComesFromThreeDrawsInOrder) {
                {0.1f, 0.9f, 0.3f, 2, 179, 6},
                {0.75f, 0.75f, 0.75f, 15, 150, 15}};
   for (const Case& c : cases) {
-    saver::ResetScene();
     vb::ScriptRnd({c.u1, c.u2, c.u3});
     BareSaver s;
     Place(s, {0, 0, 64, 48});
     s.DirectDrawInit();
     s.Direct3DInit();
-    const dx7::D3DCOLORVALUE& col = LightList(0).light.dcvDiffuse;
+    const dx7::D3DCOLORVALUE& col = s.scene.LightList(0).light.dcvDiffuse;
     EXPECT_EQ(col.r, c.r);
     EXPECT_EQ(col.g, c.g);
     EXPECT_EQ(col.b, c.b);
@@ -204,41 +201,43 @@ TEST_F(SceneTest, AddLightAppendsAndSetsTheDeviceLight) {
   Place(s, {0, 0, 64, 48});
   s.DirectDrawInit();
   s.Direct3DInit();
-  dx7::D3DLIGHT7 second = LightList(0).light;
+  dx7::D3DLIGHT7 second = s.scene.LightList(0).light;
   second.dvRange = 55;
-  AddLight(second, "Moon", vb::kTrue);
-  ASSERT_EQ(LightList.UBound(), 1);
-  EXPECT_EQ(LightList(0).name, "Sun");
-  EXPECT_EQ(LightList(0).light.dvRange, 1000);
-  EXPECT_EQ(LightList(1).name, "Moon");
-  ASSERT_NE(Device->GetLight(1), nullptr);
-  EXPECT_EQ(Device->GetLight(1)->dvRange, 55);
-  EXPECT_TRUE(Device->GetLightEnable(1));
+  AddLight(s.scene, second, "Moon", vb::kTrue);
+  ASSERT_EQ(s.scene.LightList.UBound(), 1);
+  EXPECT_EQ(s.scene.LightList(0).name, "Sun");
+  EXPECT_EQ(s.scene.LightList(0).light.dvRange, 1000);
+  EXPECT_EQ(s.scene.LightList(1).name, "Moon");
+  ASSERT_NE(s.scene.Device->GetLight(1), nullptr);
+  EXPECT_EQ(s.scene.Device->GetLight(1)->dvRange, 55);
+  EXPECT_TRUE(s.scene.Device->GetLightEnable(1));
 }
 
 TEST_F(SceneTest, AddLightWithoutADeviceStillStoresTheEntry) {
-  AddLight(MakeLight(1, {}, {}, {}, {}, {}, 0, 1, 0, 0, 0, 0, 1000), "Sun", vb::kTrue);
-  ASSERT_EQ(LightList.UBound(), 0);
-  EXPECT_EQ(LightList(0).name, "Sun");
+  saver::SceneState scene;
+  AddLight(scene, MakeLight(1, {}, {}, {}, {}, {}, 0, 1, 0, 0, 0, 0, 1000), "Sun", vb::kTrue);
+  ASSERT_EQ(scene.LightList.UBound(), 0);
+  EXPECT_EQ(scene.LightList(0).name, "Sun");
 }
 
 TEST_F(SceneTest, NoDirectDrawMeansNoFurtherObjects) {
-  DX().Options().failures.Fail("DirectDrawCreate");
   BareSaver s;
+  s.scene.DX().Options().failures.Fail("DirectDrawCreate");
   Place(s, {0, 0, 64, 48});
   EXPECT_THROW(s.DirectDrawInit(), vb::Error);
   EXPECT_THROW(s.Direct3DInit(), vb::Error);
-  EXPECT_FALSE(DDraw || Primary || BackBuffer || Clipper || D3D || Device);
+  EXPECT_FALSE(s.scene.DDraw || s.scene.Primary || s.scene.BackBuffer || s.scene.Clipper ||
+               s.scene.D3D || s.scene.Device);
 }
 
 TEST_F(SceneTest, AFailingStepLeavesWhatEarlierStepsSet) {
-  DX().Options().failures.Fail("CreateClipper");
   BareSaver s;
+  s.scene.DX().Options().failures.Fail("CreateClipper");
   Place(s, {0, 0, 64, 48});
   EXPECT_THROW(s.DirectDrawInit(), vb::Error);
-  EXPECT_TRUE(DDraw && Primary && BackBuffer);
-  EXPECT_FALSE(Clipper);
-  EXPECT_EQ(SrcRect, (plat::Rect{0, 0, 64, 48}));
+  EXPECT_TRUE(s.scene.DDraw && s.scene.Primary && s.scene.BackBuffer);
+  EXPECT_FALSE(s.scene.Clipper);
+  EXPECT_EQ(s.scene.SrcRect, (plat::Rect{0, 0, 64, 48}));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The settings dialog on the headless platform: layout, background, controls, and the numbers
 // of its animation.
-#include "settings/settings_dialog.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,11 +9,14 @@
 
 #include "headless_fixture.h"
 #include "resources/resources.h"
+#include "support/dialog_recorder.h"
 
 namespace {
 
-using settings::FrameRecord;
 using settings::Velmora_P;
+using support::FrameRecord;
+// The real dialog, its frames recorded as they are shown.
+using Dialog = support::RecordedDialog;
 using Kind = headless::InputEvent::Kind;
 
 class SettingsTest : public HeadlessTest {
@@ -23,7 +24,7 @@ class SettingsTest : public HeadlessTest {
   SettingsTest() { h.screen = {1024, 768, 15, 15}; }
   // Shows the dialog; `each` sees every frame and may stop the animation by returning false.
   // Returns whether the program was ended (by OK or the close box).
-  bool Show(Velmora_P& d, const std::function<bool(Velmora_P&, const FrameRecord&)>& each) {
+  bool Show(Dialog& d, const std::function<bool(Velmora_P&, const FrameRecord&)>& each) {
     d.onFrame = [&](const FrameRecord& r) {
       frames.push_back(r);
       if (!each(d, r)) d.CloseFlag = vb::kTrue;
@@ -39,7 +40,7 @@ class SettingsTest : public HeadlessTest {
     return h.OurWindows().empty() ? nullptr : h.OurWindows().back();
   }
   // The dialog's outer rectangle on the screen and its client area, as the first frame shows.
-  std::pair<plat::Rect, plat::Rect> Layout(Velmora_P& d) {
+  std::pair<plat::Rect, plat::Rect> Layout(Dialog& d) {
     plat::Rect outer, client;
     Show(d, [&](Velmora_P& p, const FrameRecord&) {
       outer = p.Native()->ScreenRect();
@@ -52,7 +53,7 @@ class SettingsTest : public HeadlessTest {
 };
 
 TEST_F(SettingsTest, FixedDialogOfItsSizeCentredOnTheScreen) {
-  Velmora_P d;
+  Dialog d;
   const auto [outer, client] = Layout(d);
   EXPECT_EQ(client, (plat::Rect{0, 0, 385, 301}));
   EXPECT_EQ(outer.right - outer.left, 391);
@@ -69,7 +70,7 @@ TEST_F(SettingsTest, FixedDialogOfItsSizeCentredOnTheScreen) {
 
 TEST_F(SettingsTest, OtherScreenSettingsKeepTheFrameAroundThePanel) {
   h.screen = {1600, 1200, 12, 12};
-  Velmora_P d;
+  Dialog d;
   const auto [outer, client] = Layout(d);
   const plat::Rect pic = d.Pic_C.Bounds();
   EXPECT_EQ(pic.right - pic.left, 481);  // 5775 twips at 12 twips per pixel
@@ -80,7 +81,7 @@ TEST_F(SettingsTest, OtherScreenSettingsKeepTheFrameAroundThePanel) {
 }
 
 TEST_F(SettingsTest, BackgroundIsTiledAndShowsThroughTheLabels) {
-  Velmora_P d;
+  Dialog d;
   plat::Image shot;
   Show(d, [&](Velmora_P& p, const FrameRecord&) {
     shot = p.Native()->Client();
@@ -111,7 +112,7 @@ TEST_F(SettingsTest, BackgroundIsTiledAndShowsThroughTheLabels) {
 }
 
 TEST_F(SettingsTest, FirstFramesFollowTheArithmetic) {
-  Velmora_P d;
+  Dialog d;
   std::vector<settings::GridPoint> initial;
   Show(d, [&](Velmora_P& p, const FrameRecord& r) {
     if (r.frame == 0) {
@@ -149,7 +150,7 @@ TEST_F(SettingsTest, FirstFramesFollowTheArithmetic) {
 TEST_F(SettingsTest, FirstRotatedCornerWorkedByHand) {
   // Point (1, 1): x = floor(80 sin(-9)) = -33, y = z = -135, turned by 1 degree about z then y,
   // each step rounded: x2 = -31, y2 = -136, x3 = -29, z3 = -136.
-  Velmora_P d;
+  Dialog d;
   settings::GridPoint corner;
   Show(d, [&](Velmora_P& p, const FrameRecord&) {
     corner = p.RotGrid(1, 1);
@@ -161,7 +162,7 @@ TEST_F(SettingsTest, FirstRotatedCornerWorkedByHand) {
 }
 
 TEST_F(SettingsTest, AnOddPanelSizeIsHalvedDownwards) {
-  Velmora_P d;
+  Dialog d;
   d.Display.Width = 357;
   int16_t center = 0;
   Show(d, [&](Velmora_P& p, const FrameRecord&) {
@@ -173,7 +174,7 @@ TEST_F(SettingsTest, AnOddPanelSizeIsHalvedDownwards) {
 
 TEST_F(SettingsTest, GainSwingsInCyclesOf8960Frames) {
   h.logging = false;
-  Velmora_P d;
+  Dialog d;
   d.Display.Move(16, 16, 8, 8);  // the gain does not depend on the picture: keep it small
   std::vector<float> gains;
   Show(d, [&](Velmora_P&, const FrameRecord& r) {
@@ -200,7 +201,7 @@ void QueueClick(headless::Headless& h, plat::Rect r) {
 }
 
 TEST_F(SettingsTest, OkEndsTheProgramWithoutAnotherFrame) {
-  Velmora_P d;
+  Dialog d;
   EXPECT_TRUE(Show(d, [&](Velmora_P& p, const FrameRecord& r) {
     if (r.frame == 2) QueueClick(h, p.Cmd_OK.Bounds());
     return r.frame < 100;
@@ -212,7 +213,7 @@ TEST_F(SettingsTest, OkEndsTheProgramWithoutAnotherFrame) {
 }
 
 TEST_F(SettingsTest, CloseBoxEndsItAsOkDoes) {
-  Velmora_P d;
+  Dialog d;
   h.onPump = [&](int64_t p) {
     if (p == 3) h.Queue({Kind::kClose});
   };
@@ -222,7 +223,7 @@ TEST_F(SettingsTest, CloseBoxEndsItAsOkDoes) {
 }
 
 TEST_F(SettingsTest, TheLinkOpensItsAddressAndTheAnimationGoesOn) {
-  Velmora_P d;
+  Dialog d;
   EXPECT_FALSE(Show(d, [&](Velmora_P& p, const FrameRecord& r) {
     if (r.frame == 2) QueueClick(h, p.lbl_URL.Bounds());
     return r.frame < 10;
@@ -237,7 +238,7 @@ TEST_F(SettingsTest, TheLinkOpensItsAddressAndTheAnimationGoesOn) {
 }
 
 TEST_F(SettingsTest, ButtonShowsItsPressedStateAndClicksOnlyOnReleaseInside) {
-  Velmora_P d;
+  Dialog d;
   const plat::Rect b = d.Cmd_OK.Bounds();
   bool pressedSeen = false;
   h.onPump = [&](int64_t p) {
@@ -254,7 +255,7 @@ TEST_F(SettingsTest, ButtonShowsItsPressedStateAndClicksOnlyOnReleaseInside) {
 }
 
 TEST_F(SettingsTest, OkHasTheFocusAndShowsTheDefaultFrameAndFocusRectangle) {
-  Velmora_P d;
+  Dialog d;
   plat::Image first;
   Show(d, [&](Velmora_P& p, const FrameRecord&) {
     first = p.Native()->Client();
@@ -300,7 +301,7 @@ TEST_F(SettingsTest, EnterAndSpacePressTheFocusedOk) {
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
     frames.clear();
-    Velmora_P d;
+    Dialog d;
     bool pressed = false;
     const int64_t base = h.pumps, firstPump = std::get<0>(c.keys.front());
     h.onPump = [&](int64_t pump) {
@@ -324,7 +325,7 @@ TEST_F(SettingsTest, EnterAndSpacePressTheFocusedOk) {
 }
 
 TEST_F(SettingsTest, PanelShowsTheWaveOnceItAnimates) {
-  Velmora_P d;
+  Dialog d;
   std::vector<uint64_t> coloured;
   Show(d, [&](Velmora_P& p, const FrameRecord& r) {
     const plat::Rect c = p.Display.ClientBounds();

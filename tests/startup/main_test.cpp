@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,12 @@ const std::string kFindSetting = "FindWindowA(null, \"Velmora Setting\") = 0";
 class MainTest : public HeadlessTest {
  protected:
   MainTest() {
-    Velmora_B2::CursorCount.reset();
     Velmora_B2::SetModeWindows({
         [this](int32_t parent) { h.log.push_back("stand-in preview " + std::to_string(parent)); },
-        [this] { h.log.push_back("stand-in saver"); },
+        [this](saver::StartUp start) {
+          h.log.push_back("stand-in saver");
+          CursorCount = start.cursorCount;
+        },
         [this] { h.log.push_back("stand-in settings"); },
     });
   }
@@ -29,6 +32,8 @@ class MainTest : public HeadlessTest {
     h.argumentText = args;
     return Velmora_B2::RunProgram();
   }
+  // The cursor count the start-up handed to the saver window it made; empty when none.
+  std::optional<int32_t> CursorCount;
 };
 
 struct Row {
@@ -77,12 +82,12 @@ TEST_F(MainTest, DispatchTable) {
     h.log.clear();
     h.cursorCount = 0;
     h.platformId = r.platform;
-    Velmora_B2::CursorCount.reset();
+    CursorCount.reset();
     EXPECT_EQ(Run(r.args), r.status) << "args '" << r.args << "'";
     Log expected = {kFindMain, kFindSetting};
     expected.insert(expected.end(), r.after.begin(), r.after.end());
     EXPECT_EQ(h.log, expected) << "args '" << r.args << "'";
-    EXPECT_EQ(Velmora_B2::CursorCount.has_value(), Velmora_B2::ModeLetter() == "S")
+    EXPECT_EQ(CursorCount.has_value(), Velmora_B2::ModeLetter() == "S")
         << "args '" << r.args << "'";
   }
 }
@@ -111,8 +116,8 @@ TEST_F(MainTest, AnotherInstanceEndsEveryModeAfterBothLookUps) {
 TEST_F(MainTest, CursorCountHoldsWhatShowCursorReturned) {
   h.cursorCount = 3;
   Run("/s");
-  ASSERT_TRUE(Velmora_B2::CursorCount.has_value());
-  EXPECT_EQ(*Velmora_B2::CursorCount, 2);
+  ASSERT_TRUE(CursorCount.has_value());
+  EXPECT_EQ(*CursorCount, 2);
 }
 
 TEST_F(MainTest, IsWindowsNtAsksAnewAndTreatsAFailedCallAs9x) {

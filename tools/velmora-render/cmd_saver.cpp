@@ -48,16 +48,16 @@ int CmdFrames(const FramesOptions& o) {
   std::string failed;
   Progress progress("frames", o.last - o.first + 1);
   s.onCopied = [&](saver::Velmora_S& f) {
-    if (f.FrameNo < o.first || f.FrameNo > o.last || !failed.empty()) return;
+    if (f.scene.FrameNo < o.first || f.scene.FrameNo > o.last || !failed.empty()) return;
     char name[64];
-    std::snprintf(name, sizeof name, "/frame-%06d.png", f.FrameNo);
+    std::snprintf(name, sizeof name, "/frame-%06d.png", f.scene.FrameNo);
     if (!host::WritePng(o.out + name, s.h.Capture())) {
       // No point drawing the rest: this pass is the last.
       failed = o.out + name;
-      s.stopAfter = f.FrameNo;
+      s.stopAfter = f.scene.FrameNo;
       return;
     }
-    progress.Step(f.FrameNo - o.first + 1);
+    progress.Step(f.scene.FrameNo - o.first + 1);
   };
   s.Run();
   if (!failed.empty()) {
@@ -72,9 +72,9 @@ int CmdSweep(const SweepOptions& o) {
   s.stopAfter = o.passes;
   Progress progress("sweep", o.passes, true);
   s.onPassEnd = [&](saver::Velmora_S& f) {
-    std::printf("pass %d %.9g %.17g %.9g\n", f.FrameNo, f.WaveStep, f.WaveHeight.value(),
-                static_cast<float>(f.WaveFreq.value()));
-    progress.Step(f.FrameNo);
+    std::printf("pass %d %.9g %.17g %.9g\n", f.scene.FrameNo, f.scene.WaveStep,
+                f.scene.WaveHeight.value(), static_cast<float>(f.scene.WaveFreq.value()));
+    progress.Step(f.scene.FrameNo);
   };
   s.Run();
   return 0;
@@ -83,34 +83,36 @@ int CmdSweep(const SweepOptions& o) {
 int CmdScene(const SceneOptions& o) {
   support::SaverSession s(o.width, o.height);
   s.SetUpOnly();
-  using namespace Velmora_B1;
-  const saver::Velmora_S& f = *s.form;
+  const saver::SceneState& scene = s.form->scene;
   std::printf("SurfDesc.flags %u\nSurfDesc.caps %u\nSurfDesc.width %u\nSurfDesc.height %u\n",
-              SurfDesc.dwFlags, SurfDesc.ddsCaps.dwCaps, SurfDesc.dwWidth, SurfDesc.dwHeight);
-  std::printf("WindowRect %d %d %d %d\n", WindowRect.left, WindowRect.top, WindowRect.right,
-              WindowRect.bottom);
-  std::printf("SrcRect %d %d %d %d\n", SrcRect.left, SrcRect.top, SrcRect.right, SrcRect.bottom);
-  std::printf("Viewport %d %d %d %d %.9g %.9g\n", Viewport.dwX, Viewport.dwY, Viewport.dwWidth,
-              Viewport.dwHeight, Viewport.dvMinZ, Viewport.dvMaxZ);
-  std::printf("ClearRect(0) %d %d %d %d\n", ClearRect[0].x1, ClearRect[0].y1, ClearRect[0].x2,
-              ClearRect[0].y2);
-  if (Device) {
+              scene.SurfDesc.dwFlags, scene.SurfDesc.ddsCaps.dwCaps, scene.SurfDesc.dwWidth,
+              scene.SurfDesc.dwHeight);
+  std::printf("WindowRect %d %d %d %d\n", scene.WindowRect.left, scene.WindowRect.top,
+              scene.WindowRect.right, scene.WindowRect.bottom);
+  std::printf("SrcRect %d %d %d %d\n", scene.SrcRect.left, scene.SrcRect.top, scene.SrcRect.right,
+              scene.SrcRect.bottom);
+  std::printf("Viewport %d %d %d %d %.9g %.9g\n", scene.Viewport.dwX, scene.Viewport.dwY,
+              scene.Viewport.dwWidth, scene.Viewport.dwHeight, scene.Viewport.dvMinZ,
+              scene.Viewport.dvMaxZ);
+  std::printf("ClearRect(0) %d %d %d %d\n", scene.ClearRect[0].x1, scene.ClearRect[0].y1,
+              scene.ClearRect[0].x2, scene.ClearRect[0].y2);
+  if (scene.Device) {
     std::printf("CULLMODE %d\nFILLMODE %d\nSHADEMODE %d\n",
-                Device->GetRenderState(dx7::D3DRENDERSTATE_CULLMODE),
-                Device->GetRenderState(dx7::D3DRENDERSTATE_FILLMODE),
-                Device->GetRenderState(dx7::D3DRENDERSTATE_SHADEMODE));
+                scene.Device->GetRenderState(dx7::D3DRENDERSTATE_CULLMODE),
+                scene.Device->GetRenderState(dx7::D3DRENDERSTATE_FILLMODE),
+                scene.Device->GetRenderState(dx7::D3DRENDERSTATE_SHADEMODE));
   }
-  PrintColor("Material.diffuse", Material.diffuse);
-  PrintColor("Material.ambient", Material.ambient);
-  PrintColor("Material.specular", Material.specular);
-  PrintColor("Material.emissive", Material.emissive);
-  std::printf("Material.power %.9g\n", Material.power);
-  PrintFloats("matWorld", f.matWorld.m(), 16);
-  PrintFloats("matView", f.matView.m(), 16);
-  PrintFloats("matProj", f.matProj.m(), 16);
-  const int32_t upper = LightList.Dimensioned() ? LightList.UBound() : -1;
+  PrintColor("Material.diffuse", scene.Material.diffuse);
+  PrintColor("Material.ambient", scene.Material.ambient);
+  PrintColor("Material.specular", scene.Material.specular);
+  PrintColor("Material.emissive", scene.Material.emissive);
+  std::printf("Material.power %.9g\n", scene.Material.power);
+  PrintFloats("matWorld", scene.matWorld.m(), 16);
+  PrintFloats("matView", scene.matView.m(), 16);
+  PrintFloats("matProj", scene.matProj.m(), 16);
+  const int32_t upper = scene.LightList.Dimensioned() ? scene.LightList.UBound() : -1;
   for (int32_t i = 0; i <= upper; ++i) {
-    const LightEntry& e = LightList(i);
+    const saver::LightEntry& e = scene.LightList(i);
     const std::string p = "LightList(" + std::to_string(i) + ").";
     std::printf("%sname %s\n%stype %d\n", p.c_str(), e.name.c_str(), p.c_str(), e.light.dltType);
     PrintColor(p + "diffuse", e.light.dcvDiffuse);
@@ -124,7 +126,8 @@ int CmdScene(const SceneOptions& o) {
         p.c_str(), e.light.dvRange, p.c_str(), e.light.dvFalloff, p.c_str(), e.light.dvAttenuation0,
         p.c_str(), e.light.dvAttenuation1, p.c_str(), e.light.dvAttenuation2, p.c_str(),
         e.light.dvTheta, p.c_str(), e.light.dvPhi);
-    std::printf("%senabled %d\n", p.c_str(), Device && Device->GetLightEnable(i) ? 1 : 0);
+    std::printf("%senabled %d\n", p.c_str(),
+                scene.Device && scene.Device->GetLightEnable(i) ? 1 : 0);
   }
   return 0;
 }

@@ -7,23 +7,22 @@
 #include "platform/headless/headless.h"
 #include "platform/linux/png.h"
 #include "progress.h"
-#include "settings/settings_dialog.h"
+#include "support/dialog_recorder.h"
 
 namespace render {
 namespace {
 
 // Shows the dialog headless and calls each for frames 0 to K-1 of its animation, or until each
 // returns false.
-void RunDialog(
-    int64_t frames,
-    const std::function<bool(settings::Velmora_P&, const settings::FrameRecord&)>& each) {
+void RunDialog(int64_t frames,
+               const std::function<bool(settings::Velmora_P&, const support::FrameRecord&)>& each) {
   headless::Headless h;
   h.screen = {1024, 768, 15, 15};
   h.logging = false;
   plat::Install(&h);
   {
-    settings::Velmora_P dialog;
-    dialog.onFrame = [&](const settings::FrameRecord& r) {
+    support::RecordedDialog dialog;
+    dialog.onFrame = [&](const support::FrameRecord& r) {
       if (!each(dialog, r) || r.frame + 1 >= frames) dialog.CloseFlag = vb::kTrue;
     };
     vbt::ShowModal(dialog);
@@ -36,7 +35,7 @@ void RunDialog(
 int CmdSettings(const SettingsOptions& o) {
   std::string failed;
   Progress progress("settings", o.frames);
-  RunDialog(o.frames, [&](settings::Velmora_P& d, const settings::FrameRecord& r) {
+  RunDialog(o.frames, [&](settings::Velmora_P& d, const support::FrameRecord& r) {
     char name[64];
     std::snprintf(name, sizeof name, "/settings-%06lld.png", static_cast<long long>(r.frame));
     if (!host::WritePng(o.out + name, d.Native()->Client())) {
@@ -55,7 +54,7 @@ int CmdSettings(const SettingsOptions& o) {
 
 int CmdSettingsState(const SettingsStateOptions& o) {
   Progress progress("settings-state", o.frames, true);
-  RunDialog(o.frames, [&](settings::Velmora_P&, const settings::FrameRecord& r) {
+  RunDialog(o.frames, [&](settings::Velmora_P&, const support::FrameRecord& r) {
     std::printf(
         "{\"frame\":%lld,\"wave_phase\":%.17g,\"angle_x\":%.17g,\"angle_z\":%.17g,\"angle_y\":%."
         "17g,\"gain\":%.9g,\"colors\":[",

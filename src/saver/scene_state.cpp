@@ -1,7 +1,0 @@
-#include "saver/scene_state.h"
-
-namespace saver {
-
-SceneState g_scene;
-
-}  // namespace saver
