@@ -341,4 +341,29 @@ TEST_F(SettingsTest, PanelShowsTheWaveOnceItAnimates) {
   for (size_t k = 1; k < coloured.size(); ++k) EXPECT_GT(coloured[k], 5000u) << k;
 }
 
+// The recorder only looks: the plain dialog and the recorded one, closed at the same pump, show
+// the same client area at every pump and make as many calls.
+TEST_F(SettingsTest, RecordingChangesNothingTheDialogShows) {
+  auto run = [&](Velmora_P& d) {
+    h.log.clear();
+    std::vector<std::vector<uint32_t>> shots;
+    const int64_t base = h.pumps;
+    h.onPump = [&](int64_t p) {
+      if (d.Native()) shots.push_back(d.Native()->Client().pixels);
+      if (p - base == 9) h.Queue({Kind::kClose});
+    };
+    EXPECT_THROW(vbt::ShowModal(d), plat::ProgramEnded);
+    h.onPump = nullptr;
+    return std::pair{shots, h.log.size()};
+  };
+  Velmora_P plain;
+  const auto [plainShots, plainCalls] = run(plain);
+  Dialog recorded;
+  const auto [recordedShots, recordedCalls] = run(recorded);
+  ASSERT_EQ(plainShots.size(), 10u);
+  EXPECT_TRUE(plainShots == recordedShots);
+  EXPECT_EQ(plainCalls, recordedCalls);
+  EXPECT_EQ(frames.size(), 0u) << "nobody asked for the records";
+}
+
 }  // namespace

@@ -10,7 +10,9 @@
 namespace vbt {
 namespace {
 
-int g_loadedForms = 0;
+// The forms that have a window, in the order they were loaded: the program's, as its message
+// loop and DoEvents serve every window of the process. The only state the forms share; each
+// form keeps its own window, controls and focus.
 std::vector<Form*>& LoadedForms() {
   static std::vector<Form*> forms;
   return forms;
@@ -49,13 +51,12 @@ bool Shown(const Control* c);
 Form::Form() = default;
 Form::~Form() {
   if (native_) {
-    --g_loadedForms;
     std::erase(LoadedForms(), this);
   }
 }
 
 int LoadedFormCount() {
-  return g_loadedForms;
+  return static_cast<int>(LoadedForms().size());
 }
 
 Hwnd Form::hWnd() const {
@@ -286,7 +287,6 @@ void Form::OnDestroyed() {
   int16_t cancel = 0;
   Form_Unload(cancel);
   if (native_) {
-    --g_loadedForms;
     std::erase(LoadedForms(), this);
   }
   native_.reset();
@@ -303,7 +303,6 @@ void Load(Form& f) {
   design.backColor = ResolveColor(f.BackColor);
   design.icons = f.Icons;
   f.native_ = plat::Current().CreateNativeWindow(design, &f);
-  ++g_loadedForms;
   LoadedForms().push_back(&f);
   f.ApplyBounds();
   f.Form_Load();
@@ -314,7 +313,6 @@ void Unload(Form& f) {
   int16_t cancel = 0;
   f.Form_Unload(cancel);
   if (cancel != 0 || !f.native_) return;
-  --g_loadedForms;
   std::erase(LoadedForms(), &f);
   f.native_.reset();
 }

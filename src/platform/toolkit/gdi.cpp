@@ -9,11 +9,16 @@
 namespace toolkit {
 namespace {
 
-std::map<gdi32::HDC, DeviceContext*>& Registry() {
-  static std::map<gdi32::HDC, DeviceContext*> dcs;
-  return dcs;
+// The handles of device contexts, as the system's are: one numbering for the whole process, so
+// that a handle never names two contexts, whichever window or backend made them.
+struct DcTable {
+  std::map<gdi32::HDC, DeviceContext*> dcs;
+  gdi32::HDC next = 0x100;
+};
+DcTable& Dcs() {
+  static DcTable table;
+  return table;
 }
-gdi32::HDC g_next = 0x100;
 
 struct Bounds {
   int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
@@ -125,16 +130,18 @@ void FillRect(plat::Image& img, plat::Rect r, uint32_t pixel) {
 }
 
 gdi32::HDC RegisterDC(DeviceContext* dc) {
-  const gdi32::HDC h = g_next++;
-  Registry()[h] = dc;
+  DcTable& t = Dcs();
+  const gdi32::HDC h = t.next++;
+  t.dcs[h] = dc;
   return h;
 }
 void UnregisterDC(gdi32::HDC h) {
-  Registry().erase(h);
+  Dcs().dcs.erase(h);
 }
 DeviceContext* LookupDC(gdi32::HDC h) {
-  auto it = Registry().find(h);
-  return it == Registry().end() ? nullptr : it->second;
+  const auto& dcs = Dcs().dcs;
+  auto it = dcs.find(h);
+  return it == dcs.end() ? nullptr : it->second;
 }
 
 void DrawLine(DeviceContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel) {
@@ -376,8 +383,10 @@ void FillPolygonPlain(DeviceContext& dc, const plat::Point* pts, int32_t n) {
 
 namespace plat {
 namespace {
+// The system's own drawing, where the backend has one: installed by the backend, which is one
+// for the process.
 NativeGdi* g_native = nullptr;
-}
+}  // namespace
 void InstallNativeGdi(NativeGdi* gdi) {
   g_native = gdi;
 }

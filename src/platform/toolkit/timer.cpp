@@ -5,6 +5,9 @@
 
 namespace vbt {
 namespace {
+// Every timer that exists, in the order they were made: the message loop runs the due ones
+// whichever form owns them, as the system's timer queue serves the whole program. Each timer
+// keeps its own interval, state and due time.
 std::vector<Timer*>& Timers() {
   static std::vector<Timer*> all;
   return all;
