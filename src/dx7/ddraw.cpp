@@ -66,6 +66,7 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
   // The window's client area in screen pixels: the clipper's visible region.
   const plat::Rect clip{origin.x, origin.y, origin.x + out.width, origin.y + out.height};
   const Copy c{out, origin, Intersect(dest, clip), src.target_, dest, srcRect};
+  watch_.Follow(win);
 
   const bool sameSize = dest.right - dest.left == srcRect.right - srcRect.left &&
                         dest.bottom - dest.top == srcRect.bottom - srcRect.top;
@@ -74,8 +75,7 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
   const bool inPlace = options_->changeTracking && sameSize && srcRect == whole && dest == clip;
   if (src.target_.Bound()) {
     const Binding& b = src.binding_;
-    if (inPlace && b.window == clipper_->GetHWnd() && b.primary == this && b.win == win &&
-        b.pixels == out.Row(0)) {
+    if (inPlace && b.window == clipper_->GetHWnd() && b.primary == this && b.win == win) {
       return PresentInPlace(src, *win);
     }
     src.target_.Unbind();  // another copy, window or image: the plain way from here
@@ -84,7 +84,7 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
   // what changed in the source.
   const bool tracked = options_->changeTracking && sameSize && last_.src == &src &&
                        last_.window == clipper_->GetHWnd() && last_.dest == dest &&
-                       last_.srcRect == srcRect && last_.serial == win->ContentSerial();
+                       last_.srcRect == srcRect && last_.serial == watch_.Losses();
   std::vector<plat::Rect>& changed = changed_;
   changed.clear();
   if (!IsEmpty(c.visible)) {
@@ -96,17 +96,25 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
       CopyFull(c, changed);
   }
   src.target_.ForgetDirty();
-  last_ = sameSize ? LastCopy{&src, clipper_->GetHWnd(), dest, srcRect, win->ContentSerial()}
-                   : LastCopy{};
+  last_ =
+      sameSize ? LastCopy{&src, clipper_->GetHWnd(), dest, srcRect, watch_.Losses()} : LastCopy{};
   if (inPlace && src.target_.Known()) {
     // The window now shows exactly the source's picture: from here on the source draws there.
     src.target_.Bind();
-    src.binding_ = {clipper_->GetHWnd(), win, this, out.Row(0), win->ContentSerial()};
+    src.binding_ = {clipper_->GetHWnd(), win, this, watch_.Losses()};
     last_ = LastCopy{};
   }
   // Paced: returns at the display's next refresh, so the saver's loop runs at that rate.
   win->Present(changed, true);
   return DD_OK;
+}
+
+void WindowWatch::Follow(plat::NativeWindow* w) {
+  if (w == window_) return;
+  if (window_) window_->Unwatch(this);
+  window_ = w;
+  if (window_) window_->Watch(this);
+  ++losses_;
 }
 
 int32_t DirectDrawSurface7::PresentInPlace(DirectDrawSurface7& src, plat::NativeWindow& win) {
@@ -115,8 +123,8 @@ int32_t DirectDrawSurface7::PresentInPlace(DirectDrawSurface7& src, plat::Native
   // client area's, since the copy covers that exactly.
   std::vector<plat::Rect>& changed = changed_;
   changed.clear();
-  src.target_.Show(win.Client(), win.ContentSerial() == src.binding_.serial, changed);
-  src.binding_.serial = win.ContentSerial();
+  src.target_.Show(win.Client(), watch_.Losses() == src.binding_.serial, changed);
+  src.binding_.serial = watch_.Losses();
   win.Present(changed, true);  // paced, as every copy onto the screen
   return DD_OK;
 }

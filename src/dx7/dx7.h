@@ -16,12 +16,9 @@
 #include "dx7/segments.h"
 #include "dx7/target.h"
 #include "dx7/types.h"
+#include "platform/api/backend.h"
 #include "platform/api/types.h"
 #include "runtime/error.h"
-
-namespace plat {
-class NativeWindow;
-}
 
 namespace dx7 {
 
@@ -73,6 +70,27 @@ class DirectDrawClipper {
   plat::Hwnd hwnd_ = 0;
 };
 
+// The window a primary surface's copies went to, and how many times what they left on it was
+// lost since (the backend replaced its client image, or someone painted it all again): a copy
+// may build on the last one only while that count stands.
+class WindowWatch : public plat::ClientListener {
+ public:
+  WindowWatch() = default;
+  WindowWatch(const WindowWatch&) = delete;
+  WindowWatch& operator=(const WindowWatch&) = delete;
+  ~WindowWatch() { Follow(nullptr); }
+  // Watches w from now on; a window other than the last counts as a loss.
+  void Follow(plat::NativeWindow* w);
+  uint64_t Losses() const { return losses_; }
+
+ private:
+  void ClientReplaced() override { ++losses_; }
+  void WindowGone() override { window_ = nullptr, ++losses_; }
+
+  plat::NativeWindow* window_ = nullptr;
+  uint64_t losses_ = 0;
+};
+
 class DirectDrawSurface7 {
  public:
   DirectDrawSurface7(bool primary, int32_t w, int32_t h, uint32_t caps,
@@ -114,7 +132,6 @@ class DirectDrawSurface7 {
     plat::Hwnd window = 0;
     const plat::NativeWindow* win = nullptr;  // compared only; looked up again by handle
     const DirectDrawSurface7* primary = nullptr;
-    const uint32_t* pixels = nullptr;
     uint64_t serial = 0;
   } binding_;
 
@@ -124,6 +141,7 @@ class DirectDrawSurface7 {
   Target target_;
   std::vector<plat::Rect> changed_;  // a copy's changed rectangles, kept from copy to copy
   std::shared_ptr<DirectDrawClipper> clipper_;
+  WindowWatch watch_;  // the window of the last copy
   // What the last copy onto the screen was, so an identical next one copies only the change.
   struct LastCopy {
     const DirectDrawSurface7* src = nullptr;

@@ -93,7 +93,7 @@ class Pipeline {
     EXPECT_EQ(primary_->Blt({o.x, o.y, o.x + kW, o.y + kH}, back_.get(), {0, 0, kW, kH}, 0), DD_OK);
     if (e == Event::kOthersDrawOnWindow) {
       win_.Client().Fill(0x0000FF);
-      win_.MarkRedrawn();
+      win_.ClientReplaced();
     }
     shots.push_back(h.Capture().pixels);
     return inPlace;

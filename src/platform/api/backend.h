@@ -67,25 +67,41 @@ class NativeButton {
   virtual void Focus() {}                 // takes the keyboard focus within its window
 };
 
+// Told by a window when what was on its client image is no longer there: the backend replaced
+// the image (a new size, a surface swapped or lost) or someone painted all of it again. Whoever
+// keeps what it last left on a window (to send only what changes) listens; see Watch.
+class ClientListener {
+ public:
+  virtual void ClientReplaced() = 0;
+  // The window is going: the listener forgets it.
+  virtual void WindowGone() = 0;
+
+ protected:
+  ~ClientListener() = default;
+};
+
 // A top-level window of ours. Its client area is a persistent image that the toolkit and the
 // DirectDraw layer draw into; Present hands the named rectangles of it to the display.
+//
+// The defaults suit a window whose place, size and visibility are someone else's (a host's).
 class NativeWindow {
  public:
-  virtual ~NativeWindow() = default;
+  NativeWindow() = default;
+  NativeWindow(const NativeWindow&) = delete;
+  NativeWindow& operator=(const NativeWindow&) = delete;
+  virtual ~NativeWindow();
   virtual Hwnd Handle() const = 0;
   // Outer position and client size, in screen pixels (or in the parent's client pixels).
-  virtual void SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) = 0;
+  virtual void SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) {
+    (void)x, (void)y, (void)w, (void)h;
+  }
   virtual Rect ScreenRect() const = 0;     // what GetWindowRect reports
   virtual Point ClientOrigin() const = 0;  // the client area's top-left in screen pixels
-  virtual void SetVisible(bool visible) = 0;
-  virtual bool Visible() const = 0;
-  virtual void SetTopmost() = 0;
-  virtual void Focus() = 0;
+  virtual void SetVisible(bool visible) { visible_ = visible; }
+  virtual bool Visible() const { return visible_; }
+  virtual void SetTopmost() {}
+  virtual void Focus() {}
   virtual Image& Client() = 0;
-  // Bumped by whoever draws into Client() other than the DirectDraw layer, so that layer knows
-  // when what it copied last is no longer on the window.
-  uint64_t ContentSerial() const { return serial_; }
-  void MarkRedrawn() { ++serial_; }
   // Shows the rectangles (client pixels) of Client() that changed. With pace set, it returns
   // at the display's next refresh, so a loop that presents once per pass runs at that rate.
   virtual void Present(const std::vector<Rect>& changed, bool pace) = 0;
@@ -101,42 +117,68 @@ class NativeWindow {
     return nullptr;
   }
 
+  // GWL_STYLE as the program set it (GetWindowLongA and SetWindowLongA on our windows).
+  int32_t Style() const { return style_; }
+  void SetStyle(int32_t style) { style_ = style; }
+
+  // The listeners are told when the client image's pixels are no longer what was drawn there.
+  // A backend calls ClientReplaced whenever it replaces the image or its surface without
+  // copying what it showed; the toolkit calls it when it paints the whole window again.
+  void Watch(ClientListener* l);
+  void Unwatch(ClientListener* l);
+  void ClientReplaced();
+
  private:
-  uint64_t serial_ = 0;
+  bool visible_ = false;
+  int32_t style_ = kToolkitWindowStyle;
+  std::vector<ClientListener*> listeners_;
 };
 
+// What the windows ask of the system. The pure calls are what every backend must answer; the
+// others have bodies that are right where the system has nothing to do for them (see
+// src/platform/README). A backend overrides a call only to do something.
 class Backend {
  public:
   virtual ~Backend() = default;
 
   // user32
-  virtual Hwnd FindWindowA(const char* className, const char* title) = 0;
-  virtual int32_t ShowCursor(int32_t show) = 0;
-  virtual int32_t SystemParametersInfoA(uint32_t action, int32_t param, void* pv,
-                                        uint32_t winIni) = 0;
+  // No window of another program is known: 0.
+  virtual Hwnd FindWindowA(const char* className, const char* title);
+  // The display count of the pointer, kept here; a backend that shows a pointer overrides.
+  virtual int32_t ShowCursor(int32_t show);
+  // Nothing to set: succeeds.
+  virtual int32_t SystemParametersInfoA(uint32_t action, int32_t param, void* pv, uint32_t winIni);
+  // On our windows, HWND_TOPMOST raises the window (SetTopmost); positions are the toolkit's.
   virtual int32_t SetWindowPos(Hwnd w, Hwnd after, int32_t x, int32_t y, int32_t cx, int32_t cy,
-                               uint32_t flags) = 0;
-  virtual int32_t GetWindowRect(Hwnd w, Rect* r) = 0;
-  virtual int32_t GetWindowLongA(Hwnd w, int32_t index) = 0;
-  virtual int32_t SetWindowLongA(Hwnd w, int32_t index, int32_t value) = 0;
-  virtual Hwnd SetParent(Hwnd child, Hwnd parent) = 0;
-  virtual int32_t PostMessageA(Hwnd w, uint32_t msg, int32_t wParam, int32_t lParam) = 0;
+                               uint32_t flags);
+  // Our windows' ScreenRect.
+  virtual int32_t GetWindowRect(Hwnd w, Rect* r);
+  // GWL_STYLE of our windows, as set (NativeWindow::Style); 0 for anything else.
+  virtual int32_t GetWindowLongA(Hwnd w, int32_t index);
+  virtual int32_t SetWindowLongA(Hwnd w, int32_t index, int32_t value);
+  // No reparenting: 0, nothing moves.
+  virtual Hwnd SetParent(Hwnd child, Hwnd parent);
+  // Nothing is delivered: 0.
+  virtual int32_t PostMessageA(Hwnd w, uint32_t msg, int32_t wParam, int32_t lParam);
 
   // kernel32
-  virtual int32_t GetVersionExA(OsVersionInfoA* info) = 0;
+  // The NT family (5.1, build 2600): the desktop's own locker asks for passwords, not the
+  // saver. Fails for a record of another size.
+  virtual int32_t GetVersionExA(OsVersionInfoA* info);
   virtual void Sleep(uint32_t ms) = 0;
 
-  // The Windows 9x password services. A service that cannot be loaded raises an error.
+  // The Windows 9x password services. A service that cannot be loaded raises an error, which
+  // is what the defaults do: no such service here.
   virtual int32_t PwdChangePasswordA(const char* provider, Hwnd parent, int32_t reserved1,
-                                     int32_t reserved2) = 0;
-  virtual int32_t VerifyScreenSavePwd(Hwnd parent) = 0;
+                                     int32_t reserved2);
+  virtual int32_t VerifyScreenSavePwd(Hwnd parent);
 
-  // shell32
+  // shell32. Nothing can be opened: 2 (file not found), a failure.
   virtual intptr_t ShellExecuteA(Hwnd w, const char* op, const char* file, const char* params,
-                                 const char* dir, int32_t show) = 0;
+                                 const char* dir, int32_t show);
 
   // The window toolkit.
-  virtual std::string ArgumentText() = 0;
+  virtual std::string ArgumentText() { return ""; }
   virtual ScreenMetrics Screen() = 0;
   virtual std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& design,
                                                            WindowEvents* events) = 0;
@@ -149,7 +191,11 @@ class Backend {
   virtual bool WaitForMessage(int32_t timeoutMs) = 0;
   virtual uint64_t NowMs() = 0;  // a monotonic clock for the toolkit's timers
   [[noreturn]] virtual void EndProgram() = 0;
-  virtual void ReportUnhandledError(const vb::Error& e) = 0;
+  // Written to stderr; a backend with a way of showing it overrides.
+  virtual void ReportUnhandledError(const vb::Error& e);
+
+ private:
+  int32_t cursorCount_ = 0;
 };
 
 void Install(Backend* backend);

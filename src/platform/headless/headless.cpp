@@ -44,7 +44,7 @@ HeadlessWindow* Headless::Find(Hwnd w) const {
 plat::Image Headless::Capture() const {
   plat::Image screenImg(screen.widthPx, screen.heightPx, 0);
   for (const HeadlessWindow* win : windows_) {
-    if (!win->visible_) continue;
+    if (!win->Visible()) continue;
     const plat::Point o = win->ClientOrigin();
     for (int32_t y = 0; y < win->client_.height; ++y) {
       const int32_t sy = o.y + y;
@@ -117,19 +117,14 @@ int32_t Headless::GetWindowRect(Hwnd w, plat::Rect* r) {
 }
 
 int32_t Headless::GetWindowLongA(Hwnd w, int32_t index) {
-  int32_t v = 0;
-  if (HeadlessWindow* win = Find(w); win && index == plat::GWL_STYLE) v = win->style_;
+  const int32_t v = Backend::GetWindowLongA(w, index);
   Log("GetWindowLongA(" + Num(w) + ", " + Num(index) + ") = " + Num(v));
   return v;
 }
 
 int32_t Headless::SetWindowLongA(Hwnd w, int32_t index, int32_t value) {
   Log("SetWindowLongA(" + Num(w) + ", " + Num(index) + ", " + Num(value) + ")");
-  HeadlessWindow* win = Find(w);
-  if (!win || index != plat::GWL_STYLE) return 0;
-  const int32_t old = win->style_;
-  win->style_ = value;
-  return old;
+  return Backend::SetWindowLongA(w, index, value);
 }
 
 Hwnd Headless::SetParent(Hwnd child, Hwnd parent) {
@@ -152,9 +147,13 @@ int32_t Headless::PostMessageA(Hwnd w, uint32_t msg, int32_t wp, int32_t lp) {
 int32_t Headless::GetVersionExA(plat::OsVersionInfoA* info) {
   const uint32_t size = info->dwOSVersionInfoSize;
   int32_t ok = 0;
-  if (!versionCallFails && size == sizeof(plat::OsVersionInfoA)) {
-    info->dwMajorVersion = platformId == plat::VER_PLATFORM_WIN32_NT ? 5 : 4;
-    info->dwMinorVersion = platformId == plat::VER_PLATFORM_WIN32_NT ? 1 : 10;
+  if (versionCallFails) {
+    ok = 0;
+  } else if (platformId == plat::VER_PLATFORM_WIN32_NT) {
+    ok = Backend::GetVersionExA(info);
+  } else if (size == sizeof(plat::OsVersionInfoA)) {  // scripted: Windows 98
+    info->dwMajorVersion = 4;
+    info->dwMinorVersion = 10;
     info->dwBuildNumber = 2600;
     info->dwPlatformId = platformId;
     ok = 1;
@@ -216,7 +215,7 @@ void Headless::Deliver(const InputEvent& e) {
     win = Find(e.target);
   } else {
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
-      if ((*it)->visible_) {
+      if ((*it)->Visible()) {
         win = *it;
         break;
       }
@@ -294,7 +293,7 @@ void HeadlessWindow::SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (w != client_.width || h != client_.height) {
     plat::Image next(std::max(w, 0), std::max(h, 0), design_.backColor);
     client_ = std::move(next);
-    MarkRedrawn();
+    ClientReplaced();
   }
 }
 
@@ -314,7 +313,7 @@ plat::Point HeadlessWindow::ClientOrigin() const {
 }
 
 void HeadlessWindow::SetVisible(bool v) {
-  visible_ = v;
+  NativeWindow::SetVisible(v);
   if (v) {  // shown windows come to the top of their band
     auto& ws = owner_.windows_;
     std::erase(ws, this);

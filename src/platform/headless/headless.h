@@ -126,16 +126,13 @@ class HeadlessWindow : public plat::NativeWindow {
   plat::Rect ScreenRect() const override;
   plat::Point ClientOrigin() const override;
   void SetVisible(bool v) override;
-  bool Visible() const override { return visible_; }
   void SetTopmost() override { topmost_ = true; }
-  void Focus() override {}
   plat::Image& Client() override { return client_; }
   void Present(const std::vector<plat::Rect>& changed, bool pace) override;
 
   const plat::WindowSpec& Design() const { return design_; }
   bool Topmost() const { return topmost_; }
   Hwnd Parent() const { return parent_; }
-  int32_t Style() const { return style_; }
   plat::WindowEvents* Events() const { return events_; }
 
  private:
@@ -146,9 +143,8 @@ class HeadlessWindow : public plat::NativeWindow {
   plat::WindowEvents* events_;
   plat::Image client_;
   int32_t x_ = 0, y_ = 0;
-  bool visible_ = false, topmost_ = false;
+  bool topmost_ = false;
   Hwnd parent_ = 0;
-  int32_t style_ = plat::kToolkitWindowStyle;
 };
 
 }  // namespace headless

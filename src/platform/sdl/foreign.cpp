@@ -59,14 +59,6 @@ plat::Hwnd SdlBackend::FindWindowA(const char*, const char* title) {
   return found;
 }
 
-int32_t SdlBackend::SetWindowPos(plat::Hwnd w, plat::Hwnd after, int32_t, int32_t, int32_t, int32_t,
-                                 uint32_t) {
-  SdlWindow* win = ByHandle(w);
-  if (!win) return 0;
-  if (after == plat::HWND_TOPMOST) win->SetTopmost();
-  return 1;
-}
-
 int32_t SdlBackend::GetWindowRect(plat::Hwnd w, plat::Rect* r) {
   if (SdlWindow* win = ByHandle(w)) {
     *r = win->ScreenRect();
@@ -78,33 +70,28 @@ int32_t SdlBackend::GetWindowRect(plat::Hwnd w, plat::Rect* r) {
   int x = 0, y = 0;
   Window child;
   bool ok = false;
-  Trapped(x_, [&] {
-    ok = XGetWindowAttributes(x_, static_cast<Window>(static_cast<uint32_t>(w)), &a) &&
-         XTranslateCoordinates(x_, static_cast<Window>(static_cast<uint32_t>(w)),
-                               DefaultRootWindow(x_), 0, 0, &x, &y, &child);
-  });
-  if (!ok || g_xError) return 0;
+  ok = Trapped(x_,
+               [&] {
+                 ok = XGetWindowAttributes(x_, static_cast<Window>(static_cast<uint32_t>(w)), &a) &&
+                      XTranslateCoordinates(x_, static_cast<Window>(static_cast<uint32_t>(w)),
+                                            DefaultRootWindow(x_), 0, 0, &x, &y, &child);
+               }) &&
+       ok;
+  if (!ok) return 0;
   *r = {x, y, x + a.width, y + a.height};
   return 1;
 }
 
 int32_t SdlBackend::GetWindowLongA(plat::Hwnd w, int32_t index) {
   if (index != plat::GWL_STYLE) return 0;
-  if (SdlWindow* win = ByHandle(w)) return win->style_;
+  if (ByHandle(w)) return Backend::GetWindowLongA(w, index);
+  // Another client's window: WS_VISIBLE while it is mapped.
   XWindowAttributes a;
   bool ok = false;
   Trapped(x_, [&] {
     ok = XGetWindowAttributes(x_, static_cast<Window>(static_cast<uint32_t>(w)), &a);
   });
   return ok && a.map_state != IsUnmapped ? 0x10000000 : 0;
-}
-
-int32_t SdlBackend::SetWindowLongA(plat::Hwnd w, int32_t index, int32_t value) {
-  SdlWindow* win = ByHandle(w);
-  if (!win || index != plat::GWL_STYLE) return 0;
-  const int32_t old = win->style_;
-  win->style_ = value;
-  return old;
 }
 
 plat::Hwnd SdlBackend::SetParent(plat::Hwnd child, plat::Hwnd parent) {
@@ -146,11 +133,12 @@ bool SdlBackend::Watch(Window w) {
   XWindowAttributes a;
   bool there = false;
   // Selected first and looked at after: a window that goes between the two is reported.
-  Trapped(x_, [&] {
-    XSelectInput(x_, w, StructureNotifyMask);
-    there = XGetWindowAttributes(x_, w, &a);
-  });
-  there = there && g_xError == 0;
+  there = Trapped(x_,
+                  [&] {
+                    XSelectInput(x_, w, StructureNotifyMask);
+                    there = XGetWindowAttributes(x_, w, &a);
+                  }) &&
+          there;
   if (there && std::find(watched_.begin(), watched_.end(), w) == watched_.end())
     watched_.push_back(w);
   if (!there && std::find(watched_.begin(), watched_.end(), w) != watched_.end())
@@ -198,10 +186,7 @@ void SdlBackend::HandleXEvents() {
       if (std::find(windows_.begin(), windows_.end(), win) == windows_.end()) continue;
       if (win->gone_) continue;
       if (win->parent_ == gone || win->xid_ == gone) {
-        win->bound_ = nullptr;  // the surface went with the window
-        win->client_ = plat::Image(win->client_.width, win->client_.height);
-        win->gone_ = true;
-        win->mapped_ = false;
+        win->Lose();
         if (win->events_ && !Held(win)) win->events_->OnDestroyed();
       } else if (win->wantedParent_ == gone) {
         Orphan(win);  // not placed in it yet: our window is still there

@@ -145,7 +145,7 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
         }
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          w->Push({plat::Rect{0, 0, w->client_.width, w->client_.height}});
+          w->Push({plat::Rect{0, 0, w->Width(), w->Height()}});
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE && w->events_ && !Held(w)) {
           w->events_->OnCloseRequest();
         }
@@ -171,11 +171,6 @@ void SdlBackend::DoEvents() {
   for (SdlWindow* w : snapshot) {
     if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) continue;
     w->TryGrab();
-    w->Bind();
-    if (w->repaintPending_ && w->events_) {
-      w->repaintPending_ = false;
-      w->events_->OnRepaint();
-    }
   }
 }
 

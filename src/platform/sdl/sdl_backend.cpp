@@ -88,7 +88,7 @@ SdlBackend::SdlBackend(int argc, char** argv) {
                              "' (no server there, or it refuses us: see XAUTHORITY)";
     Fatal(what.c_str());
   }
-  XSetErrorHandler(TrapXError);
+  x11::TrapErrors();
   XSetIOErrorHandler(DisplayGone);
   instance_ = std::make_unique<InstanceLock>(x_);
 
@@ -111,35 +111,19 @@ void SdlBackend::EnsureVideo() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // Window surfaces go straight to the X server (shared memory), not through a GL renderer.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   InitVideo();
-  SDL_AddEventWatch(&SdlBackend::WatchEvent, this);
   // SDL sets handlers of its own; ours stay the ones for both connections.
-  XSetErrorHandler(TrapXError);
+  x11::TrapErrors();
   XSetIOErrorHandler(DisplayGone);
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
-    pacer_.SetRefreshRate(mode.refresh_rate);
+    presenter_.SetRefreshRate(mode.refresh_rate);
   }
 }
 
 SdlBackend::~SdlBackend() {
-  if (videoReady_) {
-    SDL_DelEventWatch(&SdlBackend::WatchEvent, this);
-    SDL_Quit();
-  }
+  if (videoReady_) SDL_Quit();
   if (x_) XCloseDisplay(x_);
-}
-
-int SdlBackend::WatchEvent(void* self, SDL_Event* e) {
-  // Runs as SDL posts the event, before anything can ask for the window's surface again:
-  // SDL has only marked the surface stale, and the next SDL_GetWindowSurface frees it (and may
-  // hand out a new one at the same address). Keep the pixels while they are still there.
-  if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-    if (SdlWindow* w = static_cast<SdlBackend*>(self)->BySdlId(e->window.windowID)) w->Unbind();
-  }
-  return 0;
 }
 
 SdlWindow* SdlBackend::ByHandle(plat::Hwnd w) const {
@@ -179,30 +163,10 @@ int32_t SdlBackend::SystemParametersInfoA(uint32_t action, int32_t, void*, uint3
   return 1;
 }
 
-int32_t SdlBackend::GetVersionExA(plat::OsVersionInfoA* info) {
-  if (info->dwOSVersionInfoSize != sizeof(plat::OsVersionInfoA)) return 0;
-  // The desktop's own locker asks for passwords, not the saver: report the NT family.
-  info->dwMajorVersion = 5;
-  info->dwMinorVersion = 1;
-  info->dwBuildNumber = 2600;
-  info->dwPlatformId = plat::VER_PLATFORM_WIN32_NT;
-  return 1;
-}
-
-void SdlBackend::Sleep(uint32_t ms) {
-  // A frame's wait still pending is slept here with the pause, as one sleep. The next pass then
-  // draws just before its frame is shown, while the X server can still copy it from the cache.
-  const uint32_t frame =
-      pacer_.TakeWait(SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
-  SDL_Delay(std::max(ms, frame));
-}
-
-int32_t SdlBackend::PwdChangePasswordA(const char*, plat::Hwnd, int32_t, int32_t) {
-  vb::Raise(53, "File not found: mpr.dll (no screen-saver password service on this desktop)");
-}
-
-int32_t SdlBackend::VerifyScreenSavePwd(plat::Hwnd) {
-  vb::Raise(53, "File not found: password.cpl (no screen-saver password service on this desktop)");
+void SdlBackend::SleepUntil(uint64_t until) {
+  const uint64_t now = SDL_GetPerformanceCounter();
+  const uint64_t ms = now < until ? (until - now) * 1000 / SDL_GetPerformanceFrequency() : 0;
+  SDL_Delay(static_cast<uint32_t>(ms));
 }
 
 intptr_t SdlBackend::ShellExecuteA(plat::Hwnd, const char* op, const char* file, const char*,
@@ -232,16 +196,6 @@ std::unique_ptr<plat::NativeWindow> SdlBackend::CreateNativeWindow(const plat::W
   if (single && !instance_->Take()) EndProgram();
   EnsureVideo();
   return std::make_unique<SdlWindow>(*this, design, events);
-}
-
-void SdlBackend::AwaitFrame() {
-  const uint32_t ms = pacer_.TakeWait(SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
-  if (ms > 0) SDL_Delay(ms);
-}
-
-void SdlBackend::PaceFrame() {
-  // The wait is left to the loop's next Sleep, or to the next frame if none comes first.
-  pacer_.Defer(SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency());
 }
 
 void SdlBackend::EndProgram() {

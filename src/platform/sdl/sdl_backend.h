@@ -5,14 +5,17 @@
 // What this backend implements, beside the others (its parts: sdl_backend.cpp the services and
 // the program's end, window.cpp our windows, input.cpp the pump and the grabs, foreign.cpp
 // other clients' windows, instance.cpp one saver or dialog per display):
-// - windows: SDL windows on X11 only; the client image is the window surface itself
+// - windows: SDL windows on X11 only; the client image is the X11 presenter's (a private
+//   shared-memory image where the server offers one, x11/window_image.h), sent on our own
+//   connection
 // - foreign windows: Xlib on a connection of our own; a host that goes ends its preview
 // - input: SDL's events; a window that takes over input grabs keyboard and pointer with Xlib,
 //   retried every frame while another client holds them
 // - password services: none on this desktop; both calls fail as a service that cannot load
 // - buttons: drawn by the toolkit (no native button); the hand cursor is an SDL colour cursor
 // - the error box: the toolkit's own message box (no X core fonts, nothing run through PATH)
-// - pacing: SDL_Delay to the next refresh at the display's reported rate (toolkit/pacer.h)
+// - pacing: the toolkit's presenter, SDL_Delay to the next refresh at the display's reported
+//   rate
 #include <SDL.h>
 #include <X11/Xlib.h>
 
@@ -25,13 +28,14 @@
 
 #include "platform/api/backend.h"
 #include "platform/sdl/instance.h"
-#include "platform/toolkit/pacer.h"
+#include "platform/toolkit/presenter.h"
+#include "platform/x11/window_image.h"
 
 namespace sdl {
 
 class SdlWindow;
 
-class SdlBackend : public plat::Backend {
+class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
  public:
   SdlBackend(int argc, char** argv);
   ~SdlBackend() override;
@@ -39,18 +43,13 @@ class SdlBackend : public plat::Backend {
   plat::Hwnd FindWindowA(const char* cls, const char* title) override;
   int32_t ShowCursor(int32_t show) override;
   int32_t SystemParametersInfoA(uint32_t action, int32_t param, void* pv, uint32_t ini) override;
-  int32_t SetWindowPos(plat::Hwnd w, plat::Hwnd after, int32_t x, int32_t y, int32_t cx, int32_t cy,
-                       uint32_t flags) override;
   int32_t GetWindowRect(plat::Hwnd w, plat::Rect* r) override;
   int32_t GetWindowLongA(plat::Hwnd w, int32_t index) override;
-  int32_t SetWindowLongA(plat::Hwnd w, int32_t index, int32_t value) override;
   plat::Hwnd SetParent(plat::Hwnd child, plat::Hwnd parent) override;
   int32_t PostMessageA(plat::Hwnd w, uint32_t msg, int32_t wp, int32_t lp) override;
-  int32_t GetVersionExA(plat::OsVersionInfoA* info) override;
-  void Sleep(uint32_t ms) override;
-  int32_t PwdChangePasswordA(const char* provider, plat::Hwnd parent, int32_t a,
-                             int32_t b) override;
-  int32_t VerifyScreenSavePwd(plat::Hwnd parent) override;
+  // A frame's wait still pending is slept with the pause, as one sleep. The next pass then
+  // draws just before its frame is shown, while the X server can still copy it from the cache.
+  void Sleep(uint32_t ms) override { presenter_.Sleep(ms); }
   intptr_t ShellExecuteA(plat::Hwnd w, const char* op, const char* file, const char* params,
                          const char* dir, int32_t show) override;
   std::string ArgumentText() override { return arguments_; }
@@ -66,13 +65,14 @@ class SdlBackend : public plat::Backend {
 
   // The program's end after its main loop: the process leaves at once, as EndProgram does.
   [[noreturn]] int Finish(int status);
-  // Called by each window's presentation: returns at the display's next refresh.
-  void AwaitFrame();  // sleeps until the next frame is due, if it is not yet
-  void PaceFrame();   // notes when the next frame is due
   Display* X() const { return x_; }
 
  private:
   friend class SdlWindow;
+  // The presenter's clock: SDL's performance counter, slept in milliseconds.
+  uint64_t Now() override { return SDL_GetPerformanceCounter(); }
+  uint64_t PerSecond() override { return SDL_GetPerformanceFrequency(); }
+  void SleepUntil(uint64_t until) override;
   static void InitVideo();
   // SDL starts with the first thing that needs it: until then only our own connection is open,
   // so a host window named on the command line is watched within moments of the start.
@@ -88,7 +88,6 @@ class SdlBackend : public plat::Backend {
   void HandleXEvents();
   void ApplyCursor();
   void Dispatch(const SDL_Event& e);
-  static int WatchEvent(void* self, SDL_Event* e);
   bool Held(const SdlWindow* w) const;
 
   Display* x_ = nullptr;  // our own connection, for other clients' windows
@@ -97,7 +96,7 @@ class SdlBackend : public plat::Backend {
   int32_t cursorCount_ = 0;
   std::vector<SdlWindow*> windows_;
   std::vector<std::pair<plat::Hwnd, uint32_t>> posted_;  // (window, message)
-  toolkit::FramePacer pacer_;
+  toolkit::Presenter presenter_{*this};
   bool lostWindows_ = false;
   std::vector<SdlWindow*> held_;  // windows whose input waits while a message box shows
   bool videoReady_ = false;
@@ -119,6 +118,8 @@ class SdlWindow : public plat::NativeWindow {
   plat::Point ClientOrigin() const override;
   void SetVisible(bool v) override;
   bool Visible() const override { return visible_; }
+  int32_t Width() const { return image_.Image().width; }
+  int32_t Height() const { return image_.Image().height; }
   void SetTopmost() override;
   void Focus() override;
   plat::Image& Client() override;
@@ -128,15 +129,12 @@ class SdlWindow : public plat::NativeWindow {
  private:
   friend class SdlBackend;
   void Push(const std::vector<plat::Rect>& rects);
+  void Lose();  // destroyed from outside: nothing more is drawn on it
   void UpdateMapping();
   // The saver holds keyboard and pointer; while another client holds either, it tries again
   // at every frame.
   void TryGrab();
   bool ReleaseGrab();  // true when it held them
-  // Draws straight into the window's surface when it has the size and format of the client
-  // image, so presenting needs no copy; otherwise the client image is memory of our own.
-  void Bind();
-  void Unbind();
 
   SdlBackend& owner_;
   plat::WindowSpec design_;
@@ -144,16 +142,13 @@ class SdlWindow : public plat::NativeWindow {
   SDL_Window* window_ = nullptr;
   Window xid_ = 0;
   plat::Hwnd handle_ = 0;
-  plat::Image client_;
+  x11::WindowImage image_;  // the client image, on the backend's own connection
   int32_t x_ = 0, y_ = 0;
   bool visible_ = false;
   bool mapped_ = false;
   bool gone_ = false;  // destroyed from outside
   std::optional<plat::Point> lastMouse_;
   std::map<const plat::Image*, SDL_Cursor*> cursors_;
-  SDL_Surface* bound_ = nullptr;  // the surface client_ is a view of
-  bool repaintPending_ = false;
-  int32_t style_ = plat::kToolkitWindowStyle;
   Window parent_ = 0;
   Window wantedParent_ = 0;  // what SetParent named, placed or not
   bool orphaned_ = false;    // its host went before it was placed: it never shows

@@ -1,4 +1,5 @@
-// Our own windows: SDL windows whose client areas are the window surfaces themselves.
+// Our own windows: SDL windows whose client areas are the X11 presenter's images, sent to the
+// window on the backend's own connection.
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -21,31 +22,6 @@
 #include "runtime/error.h"
 
 namespace sdl {
-namespace {
-
-// Thin rectangles (a row's span each) are gathered into bands of rows, one request per band.
-void AddToBands(std::vector<SDL_Rect>& bands, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  constexpr int32_t kBand = 32;
-  if (!bands.empty() && y1 - y0 < kBand && bands.back().y / kBand == y0 / kBand &&
-      (bands.back().y + bands.back().h - 1) / kBand == (y1 - 1) / kBand) {
-    SDL_Rect& b = bands.back();
-    const int32_t bx0 = std::min(b.x, x0), by0 = std::min(b.y, y0);
-    const int32_t bx1 = std::max(b.x + b.w, x1), by1 = std::max(b.y + b.h, y1);
-    b = {bx0, by0, bx1 - bx0, by1 - by0};
-  } else {
-    bands.push_back({x0, y0, x1 - x0, y1 - y0});
-  }
-}
-
-// The rectangles of one push, kept from push to push so that presenting allocates nothing
-// (all windows are pushed from the one thread that runs the program).
-std::vector<SDL_Rect>& PushRects() {
-  static std::vector<SDL_Rect> rects;
-  rects.clear();
-  return rects;
-}
-
-}  // namespace
 
 SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& design, plat::WindowEvents* events)
     : owner_(owner), design_(design), events_(events) {
@@ -74,11 +50,19 @@ SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& design, plat::Wi
     XChangeProperty(x, xid_, hints, hints, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(design.borderStyle == 0 ? bare : dialog),
                     5);
-    XFlush(x);
+    // Made before our own connection looks at the window.
+    XSync(x, False);
   }
   handle_ = static_cast<plat::Hwnd>(xid_);
-  // A window of ours that another client destroys is reported on our own connection.
-  if (xid_) Trapped(owner_.x_, [&] { XSelectInput(owner_.x_, xid_, StructureNotifyMask); });
+  // A window of ours that another client destroys is reported on our own connection, and its
+  // frames go out there.
+  std::string why;
+  XWindowAttributes a;
+  if (!xid_ || !image_.Open(owner_.x_, xid_, a, why)) {
+    SDL_DestroyWindow(window_);
+    vb::Raise(vb::kInvalidCall, "cannot draw into a window: " + why);
+  }
+  Trapped(owner_.x_, [&] { XSelectInput(owner_.x_, xid_, StructureNotifyMask); });
   if (!design.icons.empty() && design.icons[0]) {
     const plat::Image& icon = *design.icons[0];
     SDL_Surface* s =
@@ -112,10 +96,10 @@ SdlWindow::~SdlWindow() {
 void SdlWindow::SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) {
   w = std::max(w, 0);
   h = std::max(h, 0);
-  if (w != client_.width || h != client_.height) {
-    Unbind();
-    client_ = plat::Image(w, h, design_.backColor);
-    MarkRedrawn();
+  if (w != Width() || h != Height()) {
+    image_.Resize(w, h);
+    image_.Image().Fill(design_.backColor);
+    ClientReplaced();
     SDL_SetWindowSize(window_, std::max(w, 1), std::max(h, 1));
   }
   x_ = x;
@@ -134,7 +118,7 @@ plat::Rect SdlWindow::ScreenRect() const {
     plat::Rect pr;
     if (owner_.GetWindowRect(static_cast<plat::Hwnd>(parent_), &pr)) ox = pr.left, oy = pr.top;
   }
-  return plat::OuterRect(ox + x_, oy + y_, client_.width, client_.height, design_.borderStyle != 0);
+  return plat::OuterRect(ox + x_, oy + y_, Width(), Height(), design_.borderStyle != 0);
 }
 
 plat::Point SdlWindow::ClientOrigin() const {
@@ -142,7 +126,7 @@ plat::Point SdlWindow::ClientOrigin() const {
 }
 
 void SdlWindow::UpdateMapping() {
-  const bool want = visible_ && !gone_ && !orphaned_ && client_.width > 0 && client_.height > 0;
+  const bool want = visible_ && !gone_ && !orphaned_ && Width() > 0 && Height() > 0;
   if (want && !mapped_) {
     if (parent_) {
       // SDL waits for its window to be mapped, for ever if the host takes it away first:
@@ -155,7 +139,7 @@ void SdlWindow::UpdateMapping() {
     // A window with a title bar opens active, as it does on Windows, so its focused control
     // takes the keys at once, window manager or not.
     if (design_.borderStyle != 0 && !parent_) SDL_SetWindowInputFocus(window_);
-    Push({plat::Rect{0, 0, client_.width, client_.height}});
+    Push({plat::Rect{0, 0, Width(), Height()}});
   } else if (!want && mapped_) {
     if (parent_) {
       if (!gone_) Trapped(owner_.x_, [&] { XUnmapWindow(owner_.x_, xid_); });
@@ -202,87 +186,18 @@ void SdlWindow::Focus() {
 }
 
 plat::Image& SdlWindow::Client() {
-  Bind();
-  return client_;
-}
-
-void SdlWindow::Unbind() {
-  if (!bound_) return;
-  // Keep what the surface shows as memory of our own. Asking SDL for the surface here would
-  // free a stale one under us, so the copy relies on being called before that happens.
-  plat::Image own(client_.width, client_.height);
-  for (int32_t y = 0; y < own.height; ++y) std::copy_n(client_.Row(y), own.width, own.Row(y));
-  client_ = std::move(own);
-  bound_ = nullptr;
-}
-
-void SdlWindow::Bind() {
-  if (!mapped_ || gone_) return;
-  SDL_Surface* s = SDL_GetWindowSurface(window_);
-  const bool fits = s && s->w == client_.width && s->h == client_.height && s->pitch % 4 == 0 &&
-                    (s->format->format == SDL_PIXELFORMAT_RGB888 ||
-                     s->format->format == SDL_PIXELFORMAT_ARGB8888) &&
-                    !SDL_MUSTLOCK(s);
-  // A surface that SDL replaced was unbound (its pixels kept) when SDL marked it stale.
-  if (bound_ && s == bound_ && fits && client_.view == s->pixels) return;
-  if (bound_) {
-    // Replaced without notice: its pixels are gone, so the window is drawn again.
-    bound_ = nullptr;
-    client_ = plat::Image(client_.width, client_.height, design_.backColor);
-    MarkRedrawn();
-    repaintPending_ = true;
-  }
-  if (!fits) return;
-  auto* pixels = static_cast<uint32_t*>(s->pixels);
-  const int32_t pitch = s->pitch / 4;
-  for (int32_t y = 0; y < client_.height; ++y)
-    std::copy_n(client_.Row(y), client_.width, pixels + static_cast<size_t>(y) * pitch);
-  client_ = plat::Image::View(pixels, s->w, s->h, pitch);
-  bound_ = s;
+  return image_.Image();
 }
 
 void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
-  if (!mapped_ || gone_ || rects.empty()) return;
-  Bind();
-  SDL_Surface* s = SDL_GetWindowSurface(window_);
-  if (!s) return;
-  if (bound_ == s) {
-    // The client image is the surface: only tell the display what changed.
-    std::vector<SDL_Rect>& bands = PushRects();
-    for (const plat::Rect& r : rects) {
-      const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
-      const int32_t x1 = std::min(r.right, s->w), y1 = std::min(r.bottom, s->h);
-      if (x0 >= x1 || y0 >= y1) continue;
-      AddToBands(bands, x0, y0, x1, y1);
-    }
-    if (!bands.empty())
-      SDL_UpdateWindowSurfaceRects(window_, bands.data(), static_cast<int>(bands.size()));
-    return;
-  }
-  const int32_t w = std::min(s->w, client_.width), h = std::min(s->h, client_.height);
-  std::vector<SDL_Rect>& out = PushRects();
-  if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-  for (const plat::Rect& r : rects) {
-    const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
-    const int32_t x1 = std::min(r.right, w), y1 = std::min(r.bottom, h);
-    if (x0 >= x1 || y0 >= y1) continue;
-    auto* dst = static_cast<uint8_t*>(s->pixels) +
-                static_cast<size_t>(y0) * static_cast<size_t>(s->pitch) +
-                static_cast<size_t>(x0) * 4;
-    const uint32_t* src = client_.Row(y0) + x0;
-    if (s->format->format == SDL_PIXELFORMAT_RGB888 ||
-        s->format->format == SDL_PIXELFORMAT_ARGB8888) {
-      for (int32_t y = y0; y < y1; ++y, dst += s->pitch, src += client_.width) {
-        std::memcpy(dst, src, static_cast<size_t>(x1 - x0) * 4);
-      }
-    } else {
-      SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_RGB888, src, client_.width * 4,
-                        s->format->format, dst, s->pitch);
-    }
-    AddToBands(out, x0, y0, x1, y1);
-  }
-  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-  if (!out.empty()) SDL_UpdateWindowSurfaceRects(window_, out.data(), static_cast<int>(out.size()));
+  if (!mapped_ || gone_) return;
+  image_.Put(rects);
+}
+
+void SdlWindow::Lose() {
+  image_.Lose();
+  gone_ = true;
+  mapped_ = false;
 }
 
 void SdlWindow::SetPointer(const plat::IconPicture* pointer) {
@@ -308,9 +223,7 @@ void SdlWindow::SetPointer(const plat::IconPicture* pointer) {
 }
 
 void SdlWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
-  if (pace) owner_.AwaitFrame();
-  Push(changed);
-  if (pace) owner_.PaceFrame();
+  owner_.presenter_.Present(pace, [&] { Push(changed); });
 }
 
 }  // namespace sdl

@@ -6,11 +6,6 @@
 
 namespace sdl {
 
-int TrapXError(Display*, XErrorEvent* e) {
-  g_xError = e->error_code;
-  return 0;
-}
-
 int DisplayGone(Display*) {
   std::fputs("velmora: the display connection was lost\n", stderr);
   std::fflush(nullptr);

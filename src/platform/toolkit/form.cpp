@@ -166,7 +166,7 @@ void Form::Refresh() {
   if (!native_) return;
   plat::Image& img = native_->Client();
   img.Fill(ResolveColor(BackColor));
-  native_->MarkRedrawn();
+  native_->ClientReplaced();
   for (Control* c : controls_) {
     if (Shown(c)) c->Paint(img, c->Bounds());
   }

@@ -137,7 +137,7 @@ class Win32Window : public plat::NativeWindow {
     w = std::max(w, 0), h = std::max(h, 0);
     if (w != client_.width || h != client_.height) {
       client_ = plat::Image(w, h, design_.backColor);
-      MarkRedrawn();
+      ClientReplaced();
     }
     RECT r{0, 0, w, h};
     const LONG style = GetWindowLongA(hwnd_, GWL_STYLE);
@@ -172,19 +172,15 @@ class Win32Window : public plat::NativeWindow {
   void Focus() override { SetFocus(hwnd_); }
   plat::Image& Client() override { return client_; }
   void Present(const std::vector<plat::Rect>& changed, bool pace) override {
-    if (pace) owner_.AwaitFrame();
-    // One GDI copy a frame: the bounding rectangle of what changed.
-    plat::Rect u{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (const plat::Rect& r : changed) {
-      u.left = std::min(u.left, r.left), u.top = std::min(u.top, r.top);
-      u.right = std::max(u.right, r.right), u.bottom = std::max(u.bottom, r.bottom);
-    }
-    if (u.left < u.right && u.top < u.bottom && !gone_) {
-      HDC dc = GetDC(hwnd_);
-      Blit(dc, u);
-      ReleaseDC(hwnd_, dc);
-    }
-    if (pace) owner_.PaceFrame();
+    owner_.Frames().Present(pace, [&] {
+      // One GDI copy a frame: the bounding rectangle of what changed.
+      const plat::Rect u = toolkit::Presenter::Union(changed);
+      if (u.left < u.right && u.top < u.bottom && !gone_) {
+        HDC dc = GetDC(hwnd_);
+        Blit(dc, u);
+        ReleaseDC(hwnd_, dc);
+      }
+    });
   }
   // A picture that is also one of the program's resources is loaded from there (the .cur of
   // the hand cursor); others are made from their pixels.
@@ -375,7 +371,7 @@ Win32Backend::Win32Backend() {
   HDC dc = GetDC(nullptr);
   const int rate = GetDeviceCaps(dc, VREFRESH);
   ReleaseDC(nullptr, dc);
-  pacer_.SetRefreshRate(rate);
+  presenter_.SetRefreshRate(rate);
 }
 
 Win32Backend::~Win32Backend() {
@@ -429,7 +425,7 @@ int32_t Win32Backend::GetVersionExA(plat::OsVersionInfoA* info) {
 }
 void Win32Backend::Sleep(uint32_t ms) {
   // A frame's wait still pending is slept here with the pause, as one sleep.
-  ::Sleep(std::max(ms, TakeFrameWait()));
+  presenter_.Sleep(ms);
 }
 
 int32_t Win32Backend::PwdChangePasswordA(const char* provider, plat::Hwnd parent, int32_t a,
@@ -512,32 +508,21 @@ uint64_t Win32Backend::NowMs() {
   return GetTickCount64();
 }
 
-namespace {
-struct Counter {
-  uint64_t now, perSecond;
-};
-Counter ReadCounter() {
-  LARGE_INTEGER f, now;
-  QueryPerformanceFrequency(&f);
+uint64_t Win32Backend::Now() {
+  LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
-  return {static_cast<uint64_t>(now.QuadPart), static_cast<uint64_t>(f.QuadPart)};
-}
-}  // namespace
-
-uint32_t Win32Backend::TakeFrameWait() {
-  const Counter c = ReadCounter();
-  return pacer_.TakeWait(c.now, c.perSecond);
+  return static_cast<uint64_t>(now.QuadPart);
 }
 
-void Win32Backend::AwaitFrame() {
-  const uint32_t ms = TakeFrameWait();
-  if (ms > 0) ::Sleep(ms);
+uint64_t Win32Backend::PerSecond() {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return static_cast<uint64_t>(f.QuadPart);
 }
 
-void Win32Backend::PaceFrame() {
-  // The wait is left to the loop's next Sleep, or to the next frame if none comes first.
-  const Counter c = ReadCounter();
-  pacer_.Defer(c.now, c.perSecond);
+void Win32Backend::SleepUntil(uint64_t until) {
+  const uint64_t now = Now();
+  ::Sleep(now < until ? static_cast<DWORD>((until - now) * 1000 / PerSecond()) : 0);
 }
 
 void Win32Backend::EndProgram() {

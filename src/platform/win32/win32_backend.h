@@ -8,7 +8,7 @@
 //   program's .cur resource where the picture is one
 // - password services: the real Windows 9x ones (mpr.dll, password.cpl), loaded when asked for
 // - text: GDI (win32/text_gdi.cpp); JPEG: OLE (win32/jpeg_ole.cpp)
-// - pacing: Sleep to the next refresh at the display's reported rate (toolkit/pacer.h)
+// - pacing: the toolkit's presenter, Sleep to the next refresh at the display's reported rate
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "platform/api/backend.h"
-#include "platform/toolkit/pacer.h"
+#include "platform/toolkit/presenter.h"
 #include "platform/win32/gdi_native.h"
 
 namespace win32 {
 
 class Win32Window;
 
-class Win32Backend : public plat::Backend {
+class Win32Backend : public plat::Backend, private toolkit::Presenter::Clock {
  public:
   Win32Backend();
   ~Win32Backend() override;
@@ -57,14 +57,17 @@ class Win32Backend : public plat::Backend {
   void ReportUnhandledError(const vb::Error& e) override;
   [[noreturn]] int Finish(int status);
 
-  uint32_t TakeFrameWait();
-  void AwaitFrame();  // sleeps until the next frame is due, if it is not yet
-  void PaceFrame();   // notes when the next frame is due
+  toolkit::Presenter& Frames() { return presenter_; }
   std::map<intptr_t, Win32Window*> windows;
 
  private:
+  // The presenter's clock: the performance counter, slept in milliseconds.
+  uint64_t Now() override;
+  uint64_t PerSecond() override;
+  void SleepUntil(uint64_t until) override;
+
   Gdi gdi_;
-  toolkit::FramePacer pacer_;
+  toolkit::Presenter presenter_{*this};
 };
 
 }  // namespace win32

@@ -1,0 +1,73 @@
+#pragma once
+// A window's client image on X11, and how it reaches the window: the one X11 presenter of the
+// desktop program and of velmora-xss.
+//
+// Where the server offers shared memory (MIT-SHM, a local display) and the window's pixels are
+// ours as they are (24-bit, 0x00RRGGBB), the image is a segment that the server reads straight
+// from: private to this user (mode 0600, IPC_PRIVATE) and marked for removal as soon as the
+// server has attached it, so that no other user can read or write it and it goes with us
+// however we end. Otherwise the image is our own memory, sent with XPutImage (converted pixel
+// by pixel for any other true-colour layout).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/api/image.h"
+#include "platform/api/types.h"
+
+namespace x11 {
+
+class WindowImage {
+ public:
+  WindowImage() = default;
+  ~WindowImage();
+  WindowImage(const WindowImage&) = delete;
+  WindowImage& operator=(const WindowImage&) = delete;
+
+  // For window w on connection d, whose attributes it reads into `a`: false, with the reason in
+  // `error`, when there is no such window or it cannot be drawn into (input only, no true
+  // colour). The image is then made by Resize.
+  bool Open(Display* d, Window w, XWindowAttributes& a, std::string& error);
+  bool IsOpen() const { return x_ != nullptr; }
+
+  // The image at w x h (none below 1 x 1), all black. References to Image() stay valid; its
+  // pixels do not.
+  void Resize(int32_t w, int32_t h);
+  plat::Image& Image() { return image_; }
+  const plat::Image& Image() const { return image_; }
+  bool Shared() const { return shmImage_ != nullptr; }
+
+  // Sends these rectangles of the image (clipped to it), one request a band of rows, then waits
+  // for the server to have read them: the next frame may write them, a slow display queues no
+  // frames, and an error about a window destroyed comes back before the next pass.
+  void Put(const std::vector<plat::Rect>& rects);
+  void Put(const plat::Rect& r) { Put(std::vector<plat::Rect>{r}); }
+  // The window went: nothing more is sent, and the segment is let go of on our side only.
+  void Lose() { lost_ = true; }
+  // Lets go of the image and what the server holds of it, before the connection closes.
+  void Close();
+
+ private:
+  void Send(const plat::Rect& r);  // one rectangle, already clipped
+  bool MakeShared();
+  void FreeShared();
+
+  Display* x_ = nullptr;
+  Window window_ = 0;
+  Visual* visual_ = nullptr;
+  int depth_ = 0;
+  GC gc_ = nullptr;
+  bool plain_ = false;      // the visual's pixels are ours as they are
+  bool shmUsable_ = false;  // the server offers shared memory and it has not failed yet
+  bool lost_ = false;
+  plat::Image image_;
+  XImage* shmImage_ = nullptr;
+  XShmSegmentInfo shm_{};
+  std::vector<plat::Rect> bands_;  // kept from put to put, so that presenting allocates nothing
+};
+
+}  // namespace x11

@@ -1,0 +1,47 @@
+#include "platform/x11/xerror.h"
+
+namespace x11 {
+namespace {
+
+// Xlib's handlers take no context.
+int g_error = 0;
+Window g_guarded = 0;
+bool g_lost = false;
+
+int OnError(Display*, XErrorEvent* e) {
+  g_error = e->error_code;
+  if (g_guarded && e->resourceid == g_guarded &&
+      (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch)) {
+    g_lost = true;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void TrapErrors() {
+  XSetErrorHandler(OnError);
+}
+
+void BeginTrap() {
+  g_error = 0;
+}
+
+int TrapError() {
+  return g_error;
+}
+
+void GuardWindow(Window w) {
+  g_guarded = w;
+  g_lost = false;
+}
+
+bool WindowLost() {
+  return g_lost;
+}
+
+void MarkWindowLost() {
+  g_lost = true;
+}
+
+}  // namespace x11

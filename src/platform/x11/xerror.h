@@ -1,0 +1,31 @@
+#pragma once
+// X errors, trapped: none ends the program. Xlib has one error handler for the whole process,
+// so every connection of ours shares this one; install it again after a library (SDL) set its
+// own.
+#include <X11/Xlib.h>
+
+namespace x11 {
+
+void TrapErrors();
+
+// The code of the last X error since BeginTrap (0: none).
+void BeginTrap();
+int TrapError();
+
+// Runs f with X errors trapped; true when it caused none.
+template <typename F>
+bool Trapped(Display* d, F&& f) {
+  XSync(d, False);
+  BeginTrap();
+  f();
+  XSync(d, False);
+  return TrapError() == 0;
+}
+
+// An error about this window that says it is gone (BadWindow, BadDrawable, BadMatch) marks it
+// lost, whenever it comes: a host may destroy its window between any two of our requests.
+void GuardWindow(Window w);
+bool WindowLost();
+void MarkWindowLost();
+
+}  // namespace x11
