@@ -17,8 +17,7 @@ size_t PitchOf(const plat::Image& img) {
 void Target::Create(int32_t w, int32_t h) {
   own_ = plat::Image(w, h, 0);
   bound_ = false;
-  ink_.assign(static_cast<size_t>(h), Span{});
-  cleared_.assign(static_cast<size_t>(h), Span{});
+  damage_.Reset(h);
   known_ = true;  // all black, nothing drawn
   background_ = 0;
   drawn_.clear();
@@ -43,30 +42,8 @@ void Target::Fill(const plat::Rect& r, uint32_t pixel, bool tracking) {
     Forget();
   }
   for (int32_t y = r.top; y < r.bottom; ++y) {
-    Span& ink = ink_[static_cast<size_t>(y)];
-    Span& cleared = cleared_[static_cast<size_t>(y)];
-    uint32_t* row = own_.Row(y);
-    if (pixel == 0 && tracking) {
-      // Only what may hold ink needs clearing; the rest is black already.
-      const int32_t a = std::max(ink.x0, r.left), b = std::min(ink.x1, r.right);
-      if (a < b) {
-        std::fill(row + a, row + b, 0u);
-        cleared.Add(a, b);
-      }
-      if (r.left <= ink.x0 && r.right >= ink.x1)
-        ink = Span{};
-      else if (r.left <= ink.x0 && r.right > ink.x0)
-        ink.x0 = r.right;
-      else if (r.right >= ink.x1 && r.left < ink.x1)
-        ink.x1 = r.left;
-    } else {
-      std::fill(row + r.left, row + r.right, pixel);
-      cleared.Add(r.left, r.right);
-      if (pixel != 0)
-        ink.Add(r.left, r.right);
-      else if (r.left <= ink.x0 && r.right >= ink.x1)
-        ink = Span{};
-    }
+    const Span w = damage_.Fill(y, r.left, r.right, pixel, tracking);
+    if (!w.Empty()) std::fill(own_.Row(y) + w.x0, own_.Row(y) + w.x1, pixel);
   }
 }
 
@@ -137,34 +114,7 @@ void Target::Line(const Segment& seg) {
   }
   Stroke(own_, seg);
   Remember(seg);
-  // The rows' ink, bounded from the line's equation a pixel or two wider than drawn, which
-  // only costs a little more copying.
-  const int32_t x0 = seg.x0, y0 = seg.y0, x1 = seg.x1, y1 = seg.y1;
-  const int32_t dx = x1 - x0, dy = y1 - y0;
-  if (std::abs(dx) >= std::abs(dy)) {
-    const int32_t lo = std::min(x0, x1), hi = std::max(x0, x1);
-    if (dy == 0) {
-      ink_[static_cast<size_t>(y0)].Add(lo, hi + 1);
-    } else {
-      const double perRow = static_cast<double>(dx) / dy;
-      for (int32_t r = std::min(y0, y1); r <= std::max(y0, y1); ++r) {
-        const double xa = x0 + (r - y0 - 0.5) * perRow, xb = x0 + (r - y0 + 0.5) * perRow;
-        const int32_t a = std::max(lo, static_cast<int32_t>(std::floor(std::min(xa, xb))) - 1);
-        const int32_t b = std::min(hi, static_cast<int32_t>(std::ceil(std::max(xa, xb))) + 1);
-        ink_[static_cast<size_t>(r)].Add(a, b + 1);
-      }
-    }
-  } else {
-    const int32_t n = std::abs(dy);
-    const int64_t step = (int64_t{dx} << 16) / n;
-    int64_t fx = (int64_t{x0} << 16) + 0x8000;
-    const int32_t sy = dy > 0 ? 1 : -1;
-    int32_t y = y0;
-    for (int32_t i = 0; i <= n; ++i, y += sy, fx += step) {
-      const auto x = static_cast<int32_t>(fx >> 16);
-      ink_[static_cast<size_t>(y)].Add(x, x + 1);
-    }
-  }
+  damage_.InkLine(seg);
 }
 
 namespace {
@@ -245,14 +195,6 @@ void Target::Bands::Reset(int32_t height) {
   top = INT32_MAX, bottom = INT32_MIN;
 }
 
-void Target::ForgetDirty() {
-  std::fill(cleared_.begin(), cleared_.end(), Span{});
-}
-
-void Target::MarkAllDirty() {
-  for (Span& s : cleared_) s = Span{0, own_.width};
-}
-
 void Target::Bind() {
   bound_ = true;
   shownBackground_ = background_;
@@ -303,7 +245,7 @@ void Target::Unbind() {
   bound_ = false;
   own_.Fill(background_);
   for (const Segment& s : drawn_) Stroke(own_, s);
-  for (Span& s : ink_) s = Span{0, Width()};
+  damage_.InkAll(Width());
   MarkAllDirty();
   shown_.clear();
   shownIsDrawn_ = false;

@@ -1,26 +1,18 @@
 #pragma once
-// A 32-bit drawing target. Off the screen it remembers, row by row, which columns may hold ink
-// (non-black) and which changed since they were last copied out, so clears and copies touch
-// only those. It can also draw straight on a window's image (see Bind), remembering what it
-// drew since its last whole clear, so the next clear erases just that.
+// A 32-bit drawing target: its pixels, with the damage they record (damage.h) so that clears
+// and copies touch only what changed. It can also draw straight on a window's image (see
+// Bind), remembering what it drew since its last whole clear, so the next clear erases just
+// that.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <vector>
 
+#include "dx7/damage.h"
 #include "platform/api/image.h"
 #include "platform/api/types.h"
 
 namespace dx7 {
-
-struct Span {
-  int32_t x0 = INT32_MAX, x1 = INT32_MIN;  // half-open; empty when x0 >= x1
-  bool Empty() const { return x0 >= x1; }
-  void Add(int32_t a, int32_t b) {
-    x0 = std::min(x0, a);
-    x1 = std::max(x1, b);
-  }
-};
 
 class Target {
  public:
@@ -42,15 +34,12 @@ class Target {
   void Plot(int32_t x, int32_t y, uint32_t pixel) {
     if (bound_) return Line(Segment{x, y, x, y, pixel});
     own_.Row(y)[x] = pixel;
-    ink_[static_cast<size_t>(y)].Add(x, x + 1);
+    damage_.Ink(y, x, x + 1);
     Remember(Segment{x, y, x, y, pixel});
   }
   // A line between two pixel positions that both lie inside the target, both ends drawn. Its
   // pixels depend only on the rounded ends, so equal segments draw the same pixels.
-  struct Segment {
-    int32_t x0, y0, x1, y1;
-    uint32_t pixel;
-  };
+  using Segment = dx7::Segment;
   // Inline: a caller reading the result from memory right after the out-of-line call stalls
   // on store forwarding.
   Segment Round(float ax, float ay, float bx, float by, uint32_t pixel) const {
@@ -76,10 +65,10 @@ class Target {
   }
   // What a copy-out must bring to the screen: the columns cleared since the last one (black in
   // the target unless inked again) and those that may hold ink.
-  Span Cleared(int32_t y) const { return cleared_[static_cast<size_t>(y)]; }
-  Span Ink(int32_t y) const { return ink_[static_cast<size_t>(y)]; }
-  void ForgetDirty();
-  void MarkAllDirty();
+  Span Cleared(int32_t y) const { return damage_.Cleared(y); }
+  Span Ink(int32_t y) const { return damage_.Ink(y); }
+  void ForgetDirty() { damage_.ForgetCleared(); }
+  void MarkAllDirty() { damage_.ClearAll(own_.width); }
 
   // Whether the picture is known as one whole fill plus the lines and points since: only then
   // can it be bound.
@@ -111,7 +100,7 @@ class Target {
   static constexpr size_t kMaxRemembered = size_t{1} << 20;
 
   plat::Image own_;
-  std::vector<Span> ink_, cleared_;
+  Damage damage_;
   // The picture as a whole fill in background_ and the lines drawn on it since, in order.
   bool known_ = false;
   uint32_t background_ = 0;

@@ -56,6 +56,7 @@ dialog_up && {
   [ "$DW $DH $DM" = "385 301 mapped" ] && pass "client area 385 x 301" || fail "client area $DW $DH $DM"
   cx=$(( (SCREEN_W - 391) / 2 )); cy=$(( (SCREEN_H - 326) / 2 ))
   [ "$DX $DY" = "$cx $cy" ] && pass "centred on the screen" || fail "at $DX $DY, not $cx $cy"
+  expect_private_shm "$VPID" "the dialog"
   d=$(outside_panel_diff)
   [ "$d" = 0 ] && pass "the first picture shows background, texts and button as drawn headless" \
     || fail "as it appears, $d pixels outside the panel differ from the headless picture"
@@ -155,6 +156,9 @@ else
     d=$(outside_panel_diff)
     [ "$d" = 0 ] && pass "without MIT-SHM the dialog shows what is drawn headless" \
       || fail "without MIT-SHM, $d pixels outside the panel differ from the headless picture"
+    segs=$(shm_segments_of "$VPID")
+    [ -z "$segs" ] && pass "without MIT-SHM the dialog makes no shared-memory segment" \
+      || fail "without MIT-SHM the dialog made segments: $segs"
     open_helper plaincover parent 300 200 "Cover"; cover=$HELPER_LINE
     xdotool windowmove "$cover" $((DX + 40)) $((DY + 40)); sleep 0.3
     close_helper plaincover

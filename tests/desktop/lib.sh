@@ -169,3 +169,22 @@ finish() {
   echo "$SUITE: all passed"
   exit 0
 }
+
+# The shared-memory segments that process $1 made, one "perms size" line each (perms in octal,
+# as the kernel lists them: 1600 is 0600 marked for removal). Fails when the kernel's list
+# cannot be read.
+shm_segments_of() {
+  [ -r /proc/sysvipc/shm ] || { echo "cannot read /proc/sysvipc/shm" >&2; return 1; }
+  awk -v p="$1" 'NR > 1 && $5 == p { print $3, $4 }' /proc/sysvipc/shm
+}
+# expect_private_shm PID WHAT: the frames of PID go through shared memory that only its user can
+# read or write: at least one segment, and every one with mode 0600.
+expect_private_shm() {
+  local segs bad
+  segs=$(shm_segments_of "$1") || { fail "$2: the segments cannot be listed"; return; }
+  if [ -z "$segs" ]; then fail "$2: no shared-memory segment (MIT-SHM is not used)"; return; fi
+  bad=$(awk '{ m = 0; n = length($1); for (i = 1; i <= n; i++) m = m * 8 + substr($1, i, 1);
+               if (m % 512 != 384) print $1 }' <<<"$segs")
+  [ -z "$bad" ] && pass "$2: its $(wc -l <<<"$segs") shared-memory segment(s) have mode 0600" \
+    || fail "$2: shared-memory segments with modes $(tr '\n' ' ' <<<"$bad")(not 0600)"
+}

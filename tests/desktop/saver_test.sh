@@ -11,6 +11,7 @@ saver_up /s && {
   state=$("$XHELPER" state "$SAVER_WIN")
   grep -q _NET_WM_STATE_ABOVE <<<"$state" && pass "is topmost" || fail "not topmost: $state"
   grep -q decorations=0 <<<"$state" && pass "has no border" || fail "has decorations: $state"
+  expect_private_shm "$VPID" "the saver"
   "$XHELPER" shot "$tmp/a.png"; sleep 0.4; "$XHELPER" shot "$tmp/b.png"
   d=$("$XHELPER" diff "$tmp/a.png" "$tmp/b.png")
   [ "$d" -gt 1000 ] && pass "animates ($d pixels changed)" || fail "picture did not change ($d)"
