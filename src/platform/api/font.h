@@ -1,6 +1,7 @@
 #pragma once
-// Text, a service every platform's host provides (SDL2_ttf with fontconfig on Linux, GDI on
-// Windows): a face found by the family the program names, measured and drawn into our images.
+// Text, a service every platform's host provides (FreeType and HarfBuzz with fontconfig on
+// Linux, GDI on Windows): a face found by the family the program names, measured and drawn into
+// our images.
 #include <memory>
 #include <string>
 
