@@ -9,6 +9,7 @@
 #include "host/host_window.h"
 #include "host/options.h"
 #include "platform/x11/foreign_backend.h"
+#include "velmora_version.h"
 
 namespace {
 
