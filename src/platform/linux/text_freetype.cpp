@@ -112,39 +112,62 @@ class FtFont : public Font {
   void Draw(Image& target, int32_t x, int32_t y, const std::string& text, uint32_t pixel,
             const Rect& clip) const override {
     if (text.empty()) return;
-    const Layout l = Lay(text);
-    if (l.width <= 0 || l.height <= 0) return;
-    // The glyphs' coverage in one mask first; where two glyphs overlap their bits are or-ed.
-    std::vector<uint8_t> mask(static_cast<size_t>(l.width) * static_cast<size_t>(l.height), 0);
-    for (const Layout::Placed& p : l.glyphs) {
-      const Glyph& g = *p.glyph;
-      for (int32_t row = 0; row < g.rows; ++row) {
-        const int32_t my = p.y + row;
-        if (my < 0 || my >= l.height) continue;
-        for (int32_t col = 0; col < g.width; ++col) {
-          const int32_t mx = p.x + col;
-          if (mx < 0 || mx >= l.width) continue;
-          uint8_t& m = mask[static_cast<size_t>(my) * static_cast<size_t>(l.width) +
-                            static_cast<size_t>(mx)];
-          m |= g.coverage[static_cast<size_t>(row) * static_cast<size_t>(g.width) +
-                          static_cast<size_t>(col)];
-        }
-      }
-    }
-    if (underline_) {
-      const int32_t top = l.originY + underlineTop_;
-      for (int32_t row = std::max(top, 0); row < std::min(top + lineThickness_, l.height); ++row)
-        std::fill_n(mask.begin() + static_cast<ptrdiff_t>(row) * l.width, l.width, uint8_t{255});
-    }
-    toolkit::BlendMask(target, x, y, l.width, l.height, pixel, clip, [&](int32_t col, int32_t row) {
-      return mask[static_cast<size_t>(row) * static_cast<size_t>(l.width) +
-                  static_cast<size_t>(col)];
+    const Mask& m = MaskOf(text);
+    if (m.width <= 0 || m.height <= 0) return;
+    toolkit::BlendMask(target, x, y, m.width, m.height, pixel, clip, [&](int32_t col, int32_t row) {
+      return m.coverage[static_cast<size_t>(row) * static_cast<size_t>(m.width) +
+                        static_cast<size_t>(col)];
     });
   }
 
  private:
   // Hinted outlines, rendered in grey.
   static constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
+  // A window repaints the same few captions frame after frame: their masks are kept.
+  static constexpr size_t kKeptMasks = 16;
+
+  struct Mask {
+    std::string text;
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> coverage;  // width x height
+  };
+
+  const Mask& MaskOf(const std::string& text) const {
+    for (const Mask& m : masks_) {
+      if (m.text == text) return m;
+    }
+    if (masks_.size() < kKeptMasks) masks_.emplace_back();
+    Mask& m = masks_[nextMask_];
+    nextMask_ = (nextMask_ + 1) % kKeptMasks;
+    const Layout l = Lay(text);
+    m.text = text;
+    m.width = std::max(l.width, 0);
+    m.height = std::max(l.height, 0);
+    m.coverage.assign(static_cast<size_t>(m.width) * static_cast<size_t>(m.height), 0);
+    // Where two glyphs overlap their coverage bits are or-ed.
+    for (const Layout::Placed& p : l.glyphs) {
+      const Glyph& g = *p.glyph;
+      for (int32_t row = 0; row < g.rows; ++row) {
+        const int32_t my = p.y + row;
+        if (my < 0 || my >= m.height) continue;
+        for (int32_t col = 0; col < g.width; ++col) {
+          const int32_t mx = p.x + col;
+          if (mx < 0 || mx >= m.width) continue;
+          m.coverage[static_cast<size_t>(my) * static_cast<size_t>(m.width) +
+                     static_cast<size_t>(mx)] |=
+              g.coverage[static_cast<size_t>(row) * static_cast<size_t>(g.width) +
+                         static_cast<size_t>(col)];
+        }
+      }
+    }
+    if (underline_) {
+      const int32_t top = l.originY + underlineTop_;
+      for (int32_t row = std::max(top, 0); row < std::min(top + lineThickness_, m.height); ++row)
+        std::fill_n(m.coverage.begin() + static_cast<ptrdiff_t>(row) * m.width, m.width,
+                    uint8_t{255});
+    }
+    return m;
+  }
 
   const Glyph& GlyphOf(uint32_t index) const {
     auto [it, fresh] = glyphs_.try_emplace(index);
@@ -225,6 +248,8 @@ class FtFont : public Font {
   int32_t ascent_ = 0, height_ = 0;
   int32_t underlineTop_ = 0, lineThickness_ = 1, overhang_ = 0;
   mutable std::map<uint32_t, Glyph> glyphs_;
+  mutable std::vector<Mask> masks_;
+  mutable size_t nextMask_ = 0;
 };
 
 }  // namespace
