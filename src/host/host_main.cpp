@@ -3,28 +3,36 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "host/frame_rate.h"
 #include "host/host_window.h"
 #include "host/options.h"
+#include "platform/linux/end_signals.h"
 #include "platform/x11/foreign_backend.h"
 #include "velmora_version.h"
 
 namespace {
 
-volatile std::sig_atomic_t g_signalled = 0;
+volatile std::sig_atomic_t g_restart = 0;
 
-void OnSignal(int) {
-  g_signalled = 1;
+void OnRestart(int) {
+  g_restart = 1;
 }
 
-// No SA_RESTART: a signal cuts the frame's wait short, so the program ends at once.
-void CatchEndSignals() {
+void CatchSignals() {
+  // SIGTERM, SIGINT and SIGHUP end the program from the handler, even while it waits for a
+  // server that another client holds: hosts expect a saver to go at once.
+  sys::EndAtOnceOnSignals(0);
+  // xsecurelock asks for a fresh start with SIGUSR1 (XSECURELOCK_SAVER_RESET_ON_AUTH_CLOSE).
+  // SA_RESTART: a wait it cuts short is resumed; the next pass starts afresh.
   struct sigaction sa {};
-  sa.sa_handler = OnSignal;
+  sa.sa_handler = OnRestart;
   sigemptyset(&sa.sa_mask);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &sa, nullptr);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &sa, nullptr);
   // A server that goes away is reported by Xlib's I/O error handler, not by a silent SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
 }
@@ -32,8 +40,13 @@ void CatchEndSignals() {
 class Events : public host::HostEvents {
  public:
   explicit Events(x11::ForeignBackend& b) : backend_(b) {}
-  bool ShouldStop() override { return g_signalled != 0 || backend_.Gone(); }
+  bool ShouldStop() override { return backend_.Gone(); }
   bool TakeResize() override { return backend_.TakeResize(); }
+  bool TakeRestart() override {
+    if (!g_restart) return false;
+    g_restart = 0;
+    return true;
+  }
 
  private:
   x11::ForeignBackend& backend_;
@@ -42,7 +55,7 @@ class Events : public host::HostEvents {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CatchEndSignals();
+  CatchSignals();
   host::Options options;
   const std::string problem = host::ParseOptions(std::vector<std::string>(argv + 1, argv + argc),
                                                  std::getenv("XSCREENSAVER_WINDOW"), options);
@@ -59,8 +72,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   x11::ForeignBackend backend;
-  if (!backend.Open(options.window)) {
-    std::fprintf(stderr, "velmora-xss: %s\n", backend.error().c_str());
+  try {
+    if (!backend.Open(options.window)) {
+      std::fprintf(stderr, "velmora-xss: %s\n", backend.error().c_str());
+      return 1;
+    }
+  } catch (const std::bad_alloc&) {
+    host::ReportOutOfMemory();  // a window too large from the start
     return 1;
   }
   plat::Install(&backend);
@@ -68,7 +86,8 @@ int main(int argc, char** argv) {
   {
     host::HostWindow window;
     Events events(backend);
-    ok = host::RunHost(window, events);
+    host::FrameRate rate;
+    ok = host::RunHost(window, events, options.showFps ? &rate : nullptr);
   }
   plat::Install(nullptr);
   return ok ? 0 : 1;

@@ -1,5 +1,6 @@
 #pragma once
-// The host program's command line and environment: which window to draw into.
+// The host program's command line and environment: which window to draw into, and whether to
+// show the frame rate.
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@ namespace host {
 
 struct Options {
   unsigned long window = 0;  // 0: the root window
+  bool showFps = false;      // --fps: the frame rate over the picture
   bool help = false;
   bool version = false;
 };
@@ -15,9 +17,11 @@ struct Options {
 // for 0 and for ids beyond 32 bits.
 bool ParseWindowId(const std::string& text, unsigned long& id);
 
-// The window is --window-id ID (or -window-id), else $XSCREENSAVER_WINDOW (`environmentWindow`,
-// null when unset), else with -root or --root the root window. Without any of them there is
-// nowhere to draw. Returns an empty string, or what is wrong.
+// The window is --window-id ID, else $XSCREENSAVER_WINDOW (`environmentWindow`, null when
+// unset), else with --root the root window. Without any of them there is nowhere to draw.
+// Every option is also taken with one dash, as xscreensaver writes them (-root, -window-id,
+// -fps), and each at most once in either spelling. Returns an empty string, or what is wrong;
+// a bad value is quoted by a short prefix only.
 std::string ParseOptions(const std::vector<std::string>& args, const char* environmentWindow,
                          Options& out);
 

@@ -8,6 +8,8 @@ std::string DefaultMessage(int32_t number) {
       return "Invalid procedure call or argument";
     case kOverflow:
       return "Overflow";
+    case kOutOfMemory:
+      return "Out of memory";
     case kSubscriptOutOfRange:
       return "Subscript out of range";
     case kDivisionByZero:

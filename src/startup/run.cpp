@@ -1,5 +1,7 @@
 #include "startup/run.h"
 
+#include <new>
+
 #include "platform/toolkit/form.h"
 #include "runtime/error.h"
 #include "startup/startup.h"
@@ -15,6 +17,11 @@ int RunProgram() {
     return e.status;
   } catch (const vb::Error& e) {
     plat::Current().ReportUnhandledError(e);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // Memory refused (a screen too large for what we may have) is reported like any error.
+    plat::Current().ReportUnhandledError(
+        vb::Error(vb::kOutOfMemory, vb::DefaultMessage(vb::kOutOfMemory)));
     return 1;
   }
 }

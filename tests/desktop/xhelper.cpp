@@ -9,6 +9,8 @@
 //   xhelper mapped-children ID   how many mapped children the window has
 //   xhelper shot FILE [X Y W H]  the screen (or a part) as a PNG
 //   xhelper diff A.png B.png [W H]  how many pixels of the top-left W x H differ
+//   xhelper shape-diff A.png B.png  how many pixels are black in one and not in the other (the
+//                                   shape of a picture whatever its colours)
 //   xhelper diff-outside A.png B.png X Y W H  how many pixels differ outside that rectangle
 //   xhelper close ID             asks the window to close, as a window manager's close box does
 //   xhelper lit FILE.png X Y W H how many pixels of that part are not black
@@ -21,6 +23,8 @@
 //   xhelper children ID          ids of the window's children
 //   xhelper grab                 hold keyboard and pointer grabs until stdin closes
 //   xhelper try-grab             "keyboard=S pointer=S": what grabbing them gives (0: free)
+//   xhelper grab-server          hold the whole server (XGrabServer), print "grabbed" once it
+//                                is held, and let go when stdin closes
 //   xhelper fds FILE             writes the descriptors this process inherited, one a line
 //   xhelper unlike FILE.png X Y W H RRGGBB  how many pixels of that part differ from the colour
 //   xhelper box-picture FILE TEXT   the client area of the error box with TEXT, drawn headless,
@@ -142,7 +146,7 @@ int main(int argc, char** argv) {
   plat::OpenMissingStandardDescriptors();
   if (argc < 2) return 2;
   const std::string cmd = argv[1];
-  if (cmd == "diff") {
+  if (cmd == "diff" || cmd == "shape-diff") {
     if (argc < 4) return 2;
     plat::Image a, b;
     if (!host::ReadPng(argv[2], a) || !host::ReadPng(argv[3], b)) return 1;
@@ -150,7 +154,9 @@ int main(int argc, char** argv) {
     const int h = argc > 5 ? std::atoi(argv[5]) : std::min(a.height, b.height);
     long differ = 0;
     for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) differ += a.At(x, y) != b.At(x, y);
+      for (int x = 0; x < w; ++x) {
+        differ += cmd == "diff" ? a.At(x, y) != b.At(x, y) : (a.At(x, y) == 0) != (b.At(x, y) == 0);
+      }
     }
     std::printf("%ld\n", differ);
     return 0;
@@ -298,6 +304,17 @@ int main(int argc, char** argv) {
     if (cmd == "grab") WaitForStdinToClose();
     XUngrabKeyboard(d, CurrentTime);
     XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    return 0;
+  }
+  if (cmd == "grab-server") {
+    // As a window manager does during a wireframe move: every other client waits.
+    XGrabServer(d);
+    XSync(d, False);
+    std::puts("grabbed");
+    std::fflush(stdout);
+    WaitForStdinToClose();
+    XUngrabServer(d);
     XSync(d, False);
     return 0;
   }

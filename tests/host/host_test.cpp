@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,16 @@ TEST(HostOptions, WindowComesFromTheOptionThenTheEnvironmentThenRoot) {
       {{"--root"}, "0xzz", 0, "XSCREENSAVER_WINDOW"},
       {{"/s"}, nullptr, 0, "unknown option '/s'"},
       {{"--root", "--fullscreen"}, nullptr, 0, "unknown option '--fullscreen'"},
+      // As xscreensaver's settings write them: one dash, and the frame rate.
+      {{"-root", "-fps"}, nullptr, 0, nullptr},
+      {{"--fps", "-window-id", "0x2a"}, nullptr, 0x2a, nullptr},
+      // Each option once, in either spelling.
+      {{"--window-id", "0x2a", "--window-id", "0x2b"}, nullptr, 0, "--window-id given more"},
+      {{"-window-id", "0x2a", "--window-id", "0x2a"}, nullptr, 0, "--window-id given more"},
+      {{"--root", "-root"}, nullptr, 0, "--root given more than once"},
+      {{"-fps", "--root", "-fps"}, nullptr, 0, "--fps given more than once"},
+      {{"--fps"}, nullptr, 0, "no window to draw into"},
+      {{"-window-id", "0x2a", "-fps", "12"}, nullptr, 0, "unknown option '12'"},
   };
   for (const Case& c : cases) {
     host::Options o;
@@ -59,11 +70,39 @@ TEST(HostOptions, WindowComesFromTheOptionThenTheEnvironmentThenRoot) {
   host::Options o;
   EXPECT_EQ(host::ParseOptions({"--help"}, nullptr, o), "");
   EXPECT_TRUE(o.help);
+  EXPECT_EQ(host::ParseOptions({"-root", "-fps"}, nullptr, o), "");
+  EXPECT_TRUE(o.showFps);
+  EXPECT_EQ(host::ParseOptions({"-root"}, nullptr, o), "");
+  EXPECT_FALSE(o.showFps);
+}
+
+TEST(HostOptions, ABadValueIsQuotedByAShortPrefixWithoutControls) {
+  const std::string digits(100000, '7');
+  const std::string escape = "\x1b]0;owned\a0x12";
+  struct Case {
+    std::vector<std::string> args;
+    const char* env;
+    std::string shown;  // the start of what the message quotes
+  } cases[] = {
+      {{"--root"}, digits.c_str(), "XSCREENSAVER_WINDOW '7777"},
+      {{"--window-id", digits}, nullptr, "'7777"},
+      {{digits}, nullptr, "unknown option '7777"},
+      {{"--root"}, escape.c_str(), "XSCREENSAVER_WINDOW '?]0;owned?0x12'"},
+      {{"--window-id", "\n12"}, nullptr, "'?12'"},
+  };
+  for (const Case& c : cases) {
+    host::Options o;
+    const std::string problem = host::ParseOptions(c.args, c.env, o);
+    EXPECT_LT(problem.size(), 120u) << problem.substr(0, 200);
+    EXPECT_EQ(problem.find_first_of("\x1b\a\n"), std::string::npos) << problem;
+    EXPECT_EQ(problem.rfind(c.shown, 0) == 0 || problem.find(c.shown) != std::string::npos, true)
+        << problem;
+  }
 }
 
 // Stops after a number of passes; asks for a resize before one of them.
 struct ScriptedHost : host::HostEvents {
-  int passes = 0, stopAfter = 0, resizeBefore = -1;
+  int passes = 0, stopAfter = 0, resizeBefore = -1, restartBefore = -1;
   std::function<void()> onResize;
   bool ShouldStop() override { return passes++ >= stopAfter; }
   bool TakeResize() override {
@@ -71,6 +110,7 @@ struct ScriptedHost : host::HostEvents {
     if (onResize) onResize();
     return true;
   }
+  bool TakeRestart() override { return passes == restartBefore; }
 };
 
 class HostWindowTest : public HeadlessTest {
@@ -119,6 +159,46 @@ TEST_F(HostWindowTest, FollowsAResizeWithTheSameLight) {
   EXPECT_EQ(w.scene.SurfDesc.dwWidth, 100u);
   EXPECT_EQ(w.scene.SurfDesc.dwHeight, 60u);
   EXPECT_EQ(w.scene.LightList.UBound(), 0);
+}
+
+TEST_F(HostWindowTest, ARestartShowsWhatAFreshStartShows) {
+  // The picture after the first pass of a fresh start, with the light the fixture scripts.
+  plat::Image fresh;
+  {
+    host::HostWindow w;
+    ScriptedHost host;
+    host.stopAfter = 1;
+    EXPECT_TRUE(host::RunHost(w, host));
+    fresh = h.Capture();
+  }
+  saver::ResetScene();
+  vb::ScriptRnd({0.1f, 0.9f, 0.3f, 0.5f, 0.5f, 0.5f});  // another light first, then the same
+  host::HostWindow w;
+  ScriptedHost host;
+  host.stopAfter = 41;
+  host.restartBefore = 41;  // before the last pass, with a resize
+  host.resizeBefore = 41;
+  EXPECT_TRUE(host::RunHost(w, host));
+  EXPECT_EQ(w.FrameNo, 1);
+  EXPECT_FLOAT_EQ(w.WaveStep, 0.0005f);
+  EXPECT_EQ(Velmora_B1::LightList.UBound(), 0) << "one light, the new one";
+  const plat::Image now = h.Capture();
+  ASSERT_EQ(now.width, fresh.width);
+  ASSERT_EQ(now.height, fresh.height);
+  long differ = 0;
+  for (int32_t y = 0; y < now.height; ++y) {
+    for (int32_t x = 0; x < now.width; ++x) differ += now.At(x, y) != fresh.At(x, y);
+  }
+  EXPECT_EQ(differ, 0);
+}
+
+TEST_F(HostWindowTest, OutOfMemoryIsAFailureNotAnAbort) {
+  host::HostWindow w;
+  ScriptedHost host;
+  host.stopAfter = 10;
+  host.resizeBefore = 3;
+  host.onResize = [] { throw std::bad_alloc(); };
+  EXPECT_FALSE(host::RunHost(w, host));
 }
 
 TEST_F(HostWindowTest, AFailingPassIsReportedNotHidden) {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/linux/end_signals.h"
 #include "platform/sdl/xlib.h"
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/pictures.h"
@@ -76,6 +77,10 @@ void SdlBackend::InitVideo() {
 }
 
 SdlBackend::SdlBackend(int argc, char** argv) {
+  // SIGTERM, SIGINT and SIGHUP end the program by that signal at once, as without a handler,
+  // even while it waits for a server another client holds; shared memory not yet marked for
+  // removal goes first.
+  sys::EndAtOnceOnSignals(sys::kDieOfSignal);
   for (int i = 1; i < argc; ++i) {
     if (i > 1) arguments_ += ' ';
     arguments_ += argv[i];

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/end_signals.h"
 #include "platform/toolkit/presenter.h"
 #include "platform/x11/xerror.h"
 
@@ -97,14 +98,15 @@ bool WindowImage::MakeShared() {
                                 static_cast<unsigned>(w), static_cast<unsigned>(h));
   if (!img) return false;
   const size_t bytes = static_cast<size_t>(img->bytes_per_line) * static_cast<size_t>(h);
-  shm_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  // Noted until marked for removal, so that an end signal in between leaves nothing behind.
+  shm_.shmid = sys::NewPrivateSegment(bytes);
   if (shm_.shmid < 0) {
     XDestroyImage(img);
     return false;
   }
   void* at = shmat(shm_.shmid, nullptr, 0);
   if (at == reinterpret_cast<void*>(-1)) {
-    shmctl(shm_.shmid, IPC_RMID, nullptr);
+    sys::MarkForRemoval(shm_.shmid);
     XDestroyImage(img);
     return false;
   }
@@ -113,7 +115,7 @@ bool WindowImage::MakeShared() {
   Status attached = 0;
   const bool clean = Trapped(x_, [&] { attached = XShmAttach(x_, &shm_); });
   // Marked for removal now, so that the segment goes with the last detach, however we end.
-  shmctl(shm_.shmid, IPC_RMID, nullptr);
+  sys::MarkForRemoval(shm_.shmid);
   if (!attached || !clean) {
     shmdt(shm_.shmaddr);
     img->data = nullptr;
