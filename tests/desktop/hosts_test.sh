@@ -126,10 +126,12 @@ if xmllint --noout "$xml" 2>"$tmp/xml.err"; then pass "the description is well f
   [ "$(xmllint --xpath 'string(/screensaver/command/@arg)' "$xml")" = --root ] &&
   [ -n "$(xmllint --xpath 'string(/screensaver/_description)' "$xml" | tr -d '[:space:]')" ] &&
   pass "the description names velmora-xss, Velmora and --root" || fail "the description's names"
-# Every option the program takes is declared (the settings tool drops the others).
-for opt in --root --window-id; do
+# What a user may choose is declared; what the host passes (the window) is not.
+for opt in --root --fps; do
   grep -q -- "\"$opt[\" ]" "$xml" && pass "declares $opt" || fail "the description lacks $opt"
 done
+grep -q -- "window-id" "$xml" && fail "the description offers the host's --window-id" ||
+  pass "offers no window id"
 "$PROGRAM" --help 2>&1 | grep -q -- --window-id || fail "--help does not list --window-id"
 
 for page in man6/velmora.6 man6/velmora-xss.6 man1/velmora-render.1; do

@@ -11,6 +11,8 @@
 //   xhelper diff A.png B.png [W H]  how many pixels of the top-left W x H differ
 //   xhelper shape-diff A.png B.png  how many pixels are black in one and not in the other (the
 //                                   shape of a picture whatever its colours)
+//   xhelper closest-shape SHOT.png FRAME.png...  "N D": the frame (1: the first given) whose
+//                                   shape differs least from the shot's, and by how many pixels
 //   xhelper diff-outside A.png B.png X Y W H  how many pixels differ outside that rectangle
 //   xhelper close ID             asks the window to close, as a window manager's close box does
 //   xhelper lit FILE.png X Y W H how many pixels of that part are not black
@@ -159,6 +161,23 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("%ld\n", differ);
+    return 0;
+  }
+  if (cmd == "closest-shape" && argc >= 4) {
+    plat::Image shot;
+    if (!host::ReadPng(argv[2], shot)) return 1;
+    long best = -1;
+    int bestIndex = 0;
+    for (int i = 3; i < argc; ++i) {
+      plat::Image f;
+      if (!host::ReadPng(argv[i], f) || f.width != shot.width || f.height != shot.height) return 1;
+      long differ = 0;
+      for (int y = 0; y < f.height; ++y) {
+        for (int x = 0; x < f.width; ++x) differ += (f.At(x, y) == 0) != (shot.At(x, y) == 0);
+      }
+      if (best < 0 || differ < best) best = differ, bestIndex = i - 2;
+    }
+    std::printf("%d %ld\n", bestIndex, best);
     return 0;
   }
   if (cmd == "diff-outside" && argc >= 8) {

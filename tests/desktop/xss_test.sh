@@ -1,0 +1,310 @@
+#!/usr/bin/env bash
+# velmora-xss (and, where the same holds for it, the desktop program) as hosts and systems treat
+# them: every choice its xscreensaver description offers, xsecurelock's reset signal, SIGTERM
+# while another client holds the server, memory refused, odd host arguments.
+# Needs DISPLAY (scripts/test starts Xvfb) and VELMORA, VELMORA_XSS, VELMORA_RENDER, XHELPER,
+# XSS_XML (the description in the source tree).
+SUITE="velmora-xss desktop tests"
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../../scripts/xvfb-lib.sh"
+: "${VELMORA_XSS:?}" "${XSS_XML:?}"
+unset XSCREENSAVER_WINDOW
+command -v xmllint >/dev/null || { echo "$SUITE: FAILED: xmllint is missing (scripts/setup)" >&2; exit 1; }
+
+# start_xss ARGS... ; sets XPID. Its stderr goes to $tmp/xss.err.
+start_xss() {
+  (
+    for fd in "${helper_fd[@]}"; do eval "exec $fd>&-"; done
+    exec "$VELMORA_XSS" "$@" 2>>"$tmp/xss.err"
+  ) &
+  XPID=$!
+  pids+=("$XPID")
+}
+# A host window of W x H; sets HOST (its id) and HX, HY (where it is on the screen).
+host_window() {  # host_window NAME W H
+  open_helper "$1" parent "$2" "$3" "velmora-xss host $1"
+  HOST=$HELPER_LINE
+  wait_mapped "$HOST" || fail "the host window $1 is not mapped"
+  read -r HX HY _ < <("$XHELPER" geometry "$HOST")
+}
+# Whether the host window shows the wave moving: lit and changing over a few frames.
+animates() {  # animates W H
+  local i
+  for i in $(seq 1 50); do
+    kill -0 "$XPID" 2>/dev/null || return 1
+    "$XHELPER" shot "$tmp/a.png" "$HX" "$HY" "$1" "$2"
+    sleep 0.1
+    "$XHELPER" shot "$tmp/b.png" "$HX" "$HY" "$1" "$2"
+    if [ "$("$XHELPER" lit "$tmp/b.png" 0 0 "$1" "$2")" -gt 500 ] &&
+      [ "$("$XHELPER" diff "$tmp/a.png" "$tmp/b.png")" -gt 100 ]; then
+      return 0
+    fi
+  done
+  return 1
+}
+# Ends velmora-xss with SIGTERM and expects status 0.
+term_xss() {  # term_xss WHAT
+  kill -TERM "$XPID"
+  if wait_exit "$XPID" 5; then
+    [ "$EXIT_STATUS" = 0 ] || fail "$1: SIGTERM gave status $EXIT_STATUS"
+  else
+    fail "$1: still running after SIGTERM"
+    kill -KILL "$XPID"
+  fi
+}
+# Shared-memory segments that process $1 made and that are still there.
+segments_of() { awk -v p="$1" 'NR > 1 && $5 == p {print $2}' /proc/sysvipc/shm | tr '\n' ' '; }
+sanitized() { grep -q __asan_init "$1"; }
+
+echo "== every choice of the settings dialog runs"
+xml=$XSS_XML
+xmllint --noout "$xml" || fail "the description is not well formed"
+command_arg=$(xmllint --xpath 'string(/screensaver/command/@arg)' "$xml")
+[ "$(xmllint --xpath 'count(//xscreensaver-updater)' "$xml")" = 1 ] &&
+  pass "has the updater element as the hacks' descriptions do" || fail "no <xscreensaver-updater/>"
+# Each field is the list of what the dialog can write for it ("" for nothing); the runs are all
+# combinations of them.
+fields=()
+for kind in string file; do
+  n=$(xmllint --xpath "count(//$kind)" "$xml")
+  [ "$n" = 0 ] || fail "$n free-text <$kind> field(s): not every value a user may type can run"
+done
+n=$(xmllint --xpath 'count(//boolean)' "$xml")
+for i in $(seq 1 "$n"); do
+  fields+=("$(xmllint --xpath "string((//boolean)[$i]/@arg-set)" "$xml")|$(xmllint --xpath "string((//boolean)[$i]/@arg-unset)" "$xml")")
+done
+n=$(xmllint --xpath 'count(//number)' "$xml")
+for i in $(seq 1 "$n"); do
+  values=""
+  for at in low high default; do
+    arg=$(xmllint --xpath "string((//number)[$i]/@arg)" "$xml")
+    values+="${arg//%/$(xmllint --xpath "string((//number)[$i]/@$at)" "$xml")}|"
+  done
+  fields+=("${values%|}")
+done
+n=$(xmllint --xpath 'count(//select)' "$xml")
+for i in $(seq 1 "$n"); do
+  values=""
+  m=$(xmllint --xpath "count((//select)[$i]/option)" "$xml")
+  for j in $(seq 1 "$m"); do values+="$(xmllint --xpath "string((//select)[$i]/option[$j]/@arg-set)" "$xml")|"; done
+  fields+=("${values%|}")
+done
+combos=("")
+for f in "${fields[@]}"; do
+  next=()
+  # The distinct choices, an empty one included.
+  mapfile -t choices < <(tr '|' '\n' <<<"$f" | sort -u)
+  for c in "${combos[@]}"; do for v in "${choices[@]}"; do next+=("$c $v"); done; done
+  combos=("${next[@]}")
+done
+[ "${#combos[@]}" -ge 2 ] && pass "${#combos[@]} ways the dialog can write the command" ||
+  fail "only ${#combos[@]} way to write the command: the description offers no choice"
+host_window choices 320 240
+for c in "${combos[@]}"; do
+  # As the daemon runs it (the window in the environment), and as the settings preview does.
+  for how in environment option; do
+    : >"$tmp/xss.err"
+    # shellcheck disable=SC2086
+    if [ "$how" = environment ]; then
+      XSCREENSAVER_WINDOW=$(printf '0x%x' "$HOST") start_xss $command_arg $c
+    else
+      start_xss $command_arg $c -window-id "$HOST"
+    fi
+    if animates 320 240; then
+      term_xss "'$command_arg$c' ($how)"
+      [ -s "$tmp/xss.err" ] && fail "'$command_arg$c' said: $(head -c 300 "$tmp/xss.err")" ||
+        pass "'velmora-xss $command_arg$c' draws, the window in the $how"
+    else
+      fail "'velmora-xss $command_arg$c' ($how) does not draw: $(head -c 300 "$tmp/xss.err")"
+      kill -KILL "$XPID" 2>/dev/null
+    fi
+  done
+done
+close_helper choices
+
+echo "== the frame rate"
+host_window rate 400 300
+# The text's box is at the bottom left; the wave never reaches that corner.
+corner() { "$XHELPER" shot "$tmp/corner.png" "$HX" $((HY + 300 - 40)) 160 40 && "$XHELPER" white "$tmp/corner.png" 0 0 160 40; }
+for args in "--root" "-root -fps"; do
+  XSCREENSAVER_WINDOW=$HOST start_xss $args
+  animates 400 300 || fail "'$args' does not draw"
+  sleep 1.5  # past the first second, the rate is measured
+  white=$(corner)
+  if [ "$args" = "--root" ]; then
+    [ "$white" = 0 ] && pass "no text without -fps" || fail "$white white pixels in the corner without -fps"
+  else
+    [ "$white" -gt 30 ] && pass "-fps writes the frame rate ($white white pixels)" ||
+      fail "-fps: $white white pixels in the corner"
+    "$XHELPER" shot "$tmp/c1.png" "$HX" $((HY + 300 - 40)) 160 40
+    sleep 0.3
+    "$XHELPER" shot "$tmp/c2.png" "$HX" $((HY + 300 - 40)) 160 40
+    [ "$("$XHELPER" white "$tmp/c2.png" 0 0 160 40)" -gt 30 ] && pass "the text stays over the moving wave" ||
+      fail "the frame rate text went away"
+  fi
+  term_xss "'$args'"
+done
+close_helper rate
+
+echo "== SIGUSR1 starts afresh"
+# A fresh start's first frames, as the headless backend draws them (their shape, whatever the
+# light, is the same).
+mkdir "$tmp/fresh"
+"$VELMORA_RENDER" frames --size 400x300 --frames 1-150 --light 0.5,0.5,0.5 --out "$tmp/fresh" >/dev/null ||
+  fail "velmora-render made no frames"
+closest() { "$XHELPER" shot "$tmp/now.png" "$HX" "$HY" 400 300 && "$XHELPER" closest-shape "$tmp/now.png" "$tmp"/fresh/frame-*.png; }
+host_window fresh 400 300
+: >"$tmp/xss.err"
+start_xss -window-id "$HOST"
+for i in $(seq 1 100); do
+  "$XHELPER" shot "$tmp/now.png" "$HX" "$HY" 400 300
+  [ "$("$XHELPER" lit "$tmp/now.png" 0 0 400 300)" -gt 500 ] && break
+  sleep 0.02
+done
+read -r frame d < <(closest)
+[ "$d" -le 40 ] && pass "its first frames are a fresh start's (frame $frame, $d pixels apart)" ||
+  fail "its first picture is no fresh start's: $d pixels from frame $frame"
+# Past the frames a fresh start shows first.
+for i in $(seq 1 100); do
+  read -r frame d < <(closest)
+  [ "$d" -gt 400 ] && break
+  sleep 0.2
+done
+[ "$d" -gt 400 ] || fail "the picture did not move on from a fresh start's ($d pixels from frame $frame)"
+kill -USR1 "$XPID"
+matched=
+for i in $(seq 1 50); do
+  read -r frame d < <(closest)
+  [ "$d" -le 40 ] && { matched=$frame; break; }
+done
+if [ -n "$matched" ]; then pass "after SIGUSR1 it shows a fresh start's frame $matched"; else fail "after SIGUSR1: $d pixels from any fresh start's frame"; fi
+if kill -0 "$XPID" 2>/dev/null && animates 400 300; then pass "and keeps running"; else fail "SIGUSR1 ended it"; fi
+kill -USR1 "$XPID"; kill -USR1 "$XPID"
+animates 400 300 && pass "two more at once: still running" || fail "two SIGUSR1 at once ended it"
+term_xss "after SIGUSR1"
+[ -s "$tmp/xss.err" ] && fail "said: $(head -c 300 "$tmp/xss.err")"
+close_helper fresh
+
+echo "== SIGTERM while another client holds the server"
+host_window held 320 240
+start_xss -window-id "$HOST"
+animates 320 240 || fail "does not draw"
+guest=$XPID
+segments=$(segments_of "$guest")
+[ -n "$segments" ] || fail "velmora-xss shows no shared memory segment (expected on a local Xvfb)"
+open_helper grabber grab-server
+[ "$HELPER_LINE" = grabbed ] || fail "the helper holds no grab: $HELPER_LINE"
+grabber=${pids[-1]}
+kill -TERM "$guest"
+if wait_exit "$guest" 10; then
+  kill -0 "$grabber" 2>/dev/null && pass "velmora-xss ends (status $EXIT_STATUS) while the server is held" ||
+    fail "the grab ended before velmora-xss did"
+  [ "$EXIT_STATUS" = 0 ] || fail "SIGTERM under a grab: status $EXIT_STATUS"
+else
+  fail "velmora-xss still runs 10 s after SIGTERM while the server is held"
+fi
+close_helper grabber
+left=""
+for i in $(seq 1 50); do left=$(segments_of "$guest"); [ -z "$left" ] && break; sleep 0.1; done
+[ -z "$left" ] && pass "no shared memory left of it ($segments)" || fail "segments left: $left"
+close_helper held
+
+saver_up /s && {
+  saver=$VPID
+  open_helper grabber2 grab-server
+  grabber=${pids[-1]}
+  kill -TERM "$saver"
+  if wait_exit "$saver" 10; then
+    kill -0 "$grabber" 2>/dev/null && pass "velmora /s ends (status $EXIT_STATUS) while the server is held" ||
+      fail "the grab ended before velmora /s did"
+  else
+    fail "velmora /s still runs 10 s after SIGTERM while the server is held"
+  fi
+  close_helper grabber2
+  left=""
+  for i in $(seq 1 50); do left=$(segments_of "$saver"); [ -z "$left" ] && break; sleep 0.1; done
+  [ -z "$left" ] && pass "no shared memory left of velmora /s" || fail "velmora /s left segments: $left"
+}
+
+echo "== memory refused"
+# ulimit -v limits the address space, which AddressSanitizer reserves by terabytes: there the
+# limit cannot refuse memory the way it does to a user's build.
+if sanitized "$VELMORA" || sanitized "$VELMORA_XSS"; then
+  echo "  SKIPPED (sanitizer build): memory refused under ulimit -v; the unit tests cover the path"
+else
+  OUTER_DISPLAY=$DISPLAY
+  if launch_xvfb -screen 0 7680x2160x24 -nolisten tcp; then
+    pids+=("$XVFB_PID")
+    export DISPLAY=$XVFB_DISPLAY
+    : >"$tmp/stderr"
+    ( ulimit -v 200000; exec "$VELMORA" /s 2>>"$tmp/stderr" ) &
+    VPID=$!
+    pids+=("$VPID")
+    if box=$(wait_window Velmora 20); then
+      pass "velmora /s on 7680x2160 under ulimit -v 200000 shows the error box"
+      xdotool windowfocus --sync "$box" 2>/dev/null
+      xdotool key Return
+    else
+      fail "velmora /s under ulimit -v: no error box"
+    fi
+    if wait_exit "$VPID" 20; then
+      [ "$EXIT_STATUS" = 1 ] && grep -q "Out of memory" "$tmp/stderr" &&
+        pass "and ends with status 1, saying: $(head -n 1 "$tmp/stderr")" ||
+        fail "velmora /s under ulimit -v: status $EXIT_STATUS, $(head -c 300 "$tmp/stderr")"
+    else
+      fail "velmora /s under ulimit -v did not end"
+      kill -KILL "$VPID"
+    fi
+    kill "$XVFB_PID"
+  else
+    fail "no Xvfb of 7680x2160"
+  fi
+  if launch_xvfb -screen 0 7680x4320x24 -nolisten tcp; then
+    pids+=("$XVFB_PID")
+    export DISPLAY=$XVFB_DISPLAY
+    host_window grows 400 300
+    : >"$tmp/xss.err"
+    (
+      for fd in "${helper_fd[@]}"; do eval "exec $fd>&-"; done
+      ulimit -v 200000
+      exec "$VELMORA_XSS" -window-id "$HOST" 2>>"$tmp/xss.err"
+    ) &
+    XPID=$!
+    pids+=("$XPID")
+    animates 400 300 || fail "velmora-xss under ulimit -v does not draw at 400x300"
+    xdotool windowsize "$HOST" 7680 4320
+    if wait_exit "$XPID" 20; then
+      [ "$EXIT_STATUS" = 1 ] && grep -q "Out of memory" "$tmp/xss.err" &&
+        pass "velmora-xss whose window grows to 7680x4320 ends with status 1: $(head -n 1 "$tmp/xss.err")" ||
+        fail "velmora-xss grown under ulimit -v: status $EXIT_STATUS, $(head -c 300 "$tmp/xss.err")"
+    else
+      fail "velmora-xss grown to 7680x4320 under ulimit -v keeps running"
+      kill -KILL "$XPID"
+    fi
+    close_helper grows
+    kill "$XVFB_PID"
+  else
+    fail "no Xvfb of 7680x4320"
+  fi
+  export DISPLAY=$OUTER_DISPLAY
+fi
+
+echo "== odd host arguments"
+long=$(head -c 100000 /dev/zero | tr '\0' 7)
+XSCREENSAVER_WINDOW=$long "$VELMORA_XSS" --root 2>"$tmp/bad.err" </dev/null
+status=$?
+first=$(head -n 1 "$tmp/bad.err")
+[ "$status" = 1 ] && [ "${#first}" -lt 120 ] && grep -q "XSCREENSAVER_WINDOW '7777" "$tmp/bad.err" &&
+  pass "100 kB of digits in XSCREENSAVER_WINDOW: status 1, a ${#first}-character line" ||
+  fail "100 kB XSCREENSAVER_WINDOW: status $status, a line of ${#first} characters"
+[ "$(wc -c <"$tmp/bad.err")" -lt 2000 ] || fail "the message is $(wc -c <"$tmp/bad.err") bytes"
+for args in "--window-id 0x2a --window-id 0x2b" "-window-id 0x2a --window-id 0x2a" "--root -root" \
+  "-fps --root --fps"; do
+  # shellcheck disable=SC2086
+  env -u XSCREENSAVER_WINDOW "$VELMORA_XSS" $args 2>"$tmp/bad.err" </dev/null
+  status=$?
+  [ "$status" = 1 ] && grep -q "given more than once" "$tmp/bad.err" &&
+    pass "'$args': status 1, $(head -n 1 "$tmp/bad.err")" || fail "'$args': status $status, $(head -n 1 "$tmp/bad.err")"
+done
+
+finish
