@@ -11,7 +11,7 @@
 namespace host {
 
 void HostWindow::Restart() {
-  saver::ResetScene();
+  scene = saver::SceneState{};
   StartScene();
 }
 

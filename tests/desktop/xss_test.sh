@@ -232,32 +232,59 @@ echo "== memory refused"
 if sanitized "$VELMORA" || sanitized "$VELMORA_XSS"; then
   echo "  SKIPPED (sanitizer build): memory refused under ulimit -v; the unit tests cover the path"
 else
+  # What the saver needs on this screen, beside its frames: the limit below leaves it less than
+  # one frame of a 7680x2160 screen (64800 kB) beyond that.
+  base=0
+  saver_up /s && {
+    base=$(awk '/^VmPeak:/ {print $2}' "/proc/$VPID/status")
+    xdotool key a
+    expect_ends "the saver measured ($base kB)"
+  }
   OUTER_DISPLAY=$DISPLAY
-  if launch_xvfb -screen 0 7680x2160x24 -nolisten tcp; then
+  if [ "$base" -gt 0 ] && launch_xvfb -screen 0 7680x2160x24 -nolisten tcp; then
     pids+=("$XVFB_PID")
     export DISPLAY=$XVFB_DISPLAY
-    : >"$tmp/stderr"
-    ( ulimit -v 200000; exec "$VELMORA" /s 2>>"$tmp/stderr" ) &
-    VPID=$!
-    pids+=("$VPID")
-    if box=$(wait_window Velmora 20); then
-      pass "velmora /s on 7680x2160 under ulimit -v 200000 shows the error box"
-      xdotool windowfocus --sync "$box" 2>/dev/null
-      xdotool key Return
-    else
-      fail "velmora /s under ulimit -v: no error box"
-    fi
-    if wait_exit "$VPID" 20; then
-      [ "$EXIT_STATUS" = 1 ] && grep -q "Out of memory" "$tmp/stderr" &&
-        pass "and ends with status 1, saying: $(head -n 1 "$tmp/stderr")" ||
-        fail "velmora /s under ulimit -v: status $EXIT_STATUS, $(head -c 300 "$tmp/stderr")"
-    else
-      fail "velmora /s under ulimit -v did not end"
-      kill -KILL "$VPID"
-    fi
+    for limit in 200000 $((base + 30000)); do
+      : >"$tmp/stderr"
+      ( ulimit -v "$limit"; exec "$VELMORA" /s 2>>"$tmp/stderr" ) &
+      VPID=$!
+      pids+=("$VPID")
+      shown=""
+      for i in $(seq 1 200); do
+        shown=$("$XHELPER" find-mapped Velmora | head -n 1)
+        [ -n "$shown" ] && break
+        # Memory enough: it runs as ever (the limit of a user's report may now suffice).
+        if [ "$limit" = 200000 ] && [ -n "$("$XHELPER" find-mapped Velmora_Main)" ] && sleep 1 &&
+          kill -0 "$VPID" 2>/dev/null; then
+          break
+        fi
+        kill -0 "$VPID" 2>/dev/null || break
+        sleep 0.1
+      done
+      if [ -n "$shown" ]; then
+        pass "velmora /s on 7680x2160 under ulimit -v $limit shows the error box"
+        xdotool windowfocus --sync "$shown" 2>/dev/null
+        xdotool key Return
+        if wait_exit "$VPID" 20; then
+          [ "$EXIT_STATUS" = 1 ] && grep -q "Out of memory" "$tmp/stderr" &&
+            pass "and ends with status 1, saying: $(head -n 1 "$tmp/stderr")" ||
+            fail "velmora /s under ulimit -v $limit: status $EXIT_STATUS, $(head -c 300 "$tmp/stderr")"
+        else
+          fail "velmora /s under ulimit -v $limit did not end"
+          kill -KILL "$VPID"
+        fi
+      elif [ "$limit" = 200000 ] && kill -0 "$VPID" 2>/dev/null; then
+        pass "velmora /s on 7680x2160 runs under ulimit -v 200000"
+        kill -TERM "$VPID"
+        wait_exit "$VPID" 10 || kill -KILL "$VPID"
+      else
+        wait_exit "$VPID" 1
+        fail "velmora /s under ulimit -v $limit: no error box, status ${EXIT_STATUS:-?}, $(head -c 300 "$tmp/stderr")"
+      fi
+    done
     kill "$XVFB_PID"
   else
-    fail "no Xvfb of 7680x2160"
+    fail "no Xvfb of 7680x2160, or the saver could not be measured"
   fi
   if launch_xvfb -screen 0 7680x4320x24 -nolisten tcp; then
     pids+=("$XVFB_PID")

@@ -171,7 +171,6 @@ TEST_F(HostWindowTest, ARestartShowsWhatAFreshStartShows) {
     EXPECT_TRUE(host::RunHost(w, host));
     fresh = h.Capture();
   }
-  saver::ResetScene();
   vb::ScriptRnd({0.1f, 0.9f, 0.3f, 0.5f, 0.5f, 0.5f});  // another light first, then the same
   host::HostWindow w;
   ScriptedHost host;
@@ -179,9 +178,9 @@ TEST_F(HostWindowTest, ARestartShowsWhatAFreshStartShows) {
   host.restartBefore = 41;  // before the last pass, with a resize
   host.resizeBefore = 41;
   EXPECT_TRUE(host::RunHost(w, host));
-  EXPECT_EQ(w.FrameNo, 1);
-  EXPECT_FLOAT_EQ(w.WaveStep, 0.0005f);
-  EXPECT_EQ(Velmora_B1::LightList.UBound(), 0) << "one light, the new one";
+  EXPECT_EQ(w.scene.FrameNo, 1);
+  EXPECT_FLOAT_EQ(w.scene.WaveStep, 0.0005f);
+  EXPECT_EQ(w.scene.LightList.UBound(), 0) << "one light, the new one";
   const plat::Image now = h.Capture();
   ASSERT_EQ(now.width, fresh.width);
   ASSERT_EQ(now.height, fresh.height);
