@@ -102,6 +102,10 @@ class NativeWindow {
   virtual void SetTopmost() {}
   virtual void Focus() {}
   virtual Image& Client() = 0;
+  // A window that shows its client image from one of several buffers in turn (a compositor
+  // reads the one shown while the next is drawn) says which one Client() is now, below 4; each
+  // buffer keeps what was drawn on it until it comes round again. 0 for one image.
+  virtual int32_t BufferSlot() const { return 0; }
   // Shows the rectangles (client pixels) of Client() that changed. With pace set, it returns
   // at the display's next refresh, so a loop that presents once per pass runs at that rate.
   virtual void Present(const std::vector<Rect>& changed, bool pace) = 0;
