@@ -214,7 +214,8 @@ void Target::Show(plat::Image& window, bool intact, std::vector<plat::Rect>& cha
   if (erase) {
     // Everything else on the buffer is background already: drawing the lines it shows again
     // in that colour erases exactly them.
-    for (const Segment& s : shownIsDrawn_&& lastSlot_ == slot ? drawn_ : mine.lines) {
+    const bool isDrawn = shownIsDrawn_ && lastSlot_ == slot;
+    for (const Segment& s : isDrawn ? drawn_ : mine.lines) {
       Stroke(window, {s.x0, s.y0, s.x1, s.y1, background_});
     }
   } else {
