@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include "platform/wayland/parts.h"
 
 namespace wl {
@@ -11,7 +13,10 @@ namespace wl {
 std::unique_ptr<WaylandWindow::Slot> WaylandWindow::Slot::Create(wl_shm* shm, int32_t w,
                                                                  int32_t h) {
   auto s = std::make_unique<Slot>();
-  s->size = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  // One row more than the picture: a compositor checks an output's part as offset plus its
+  // rows at the picture's stride, which for a part to the right runs past the last row's end.
+  s->size = static_cast<size_t>(w) * static_cast<size_t>(h + 1) * 4;
+  if (s->size > INT32_MAX) return nullptr;
   s->fd = memfd_create("velmora-frame", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (s->fd < 0 || ftruncate(s->fd, static_cast<off_t>(s->size)) != 0) return nullptr;
   // The compositor maps it too: it must never shrink under its reads.

@@ -26,8 +26,8 @@ void Key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t state)
 }
 void Modifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
-const wl_keyboard_listener kKeyboardListener = {Keymap, KeyEnter, KeyLeave, Key, Modifiers,
-                                                RepeatInfo};
+const wl_keyboard_listener kKeyboardListener = {Keymap, KeyEnter,  KeyLeave,
+                                                Key,    Modifiers, RepeatInfo};
 
 void PointerEnterCb(void* data, wl_pointer*, uint32_t serial, wl_surface* s, wl_fixed_t x,
                     wl_fixed_t y) {
@@ -37,8 +37,7 @@ void PointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {}
 void PointerMotionCb(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
   Owner(data)->PointerMotion(x, y);
 }
-void PointerButtonCb(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button,
-                     uint32_t state) {
+void PointerButtonCb(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
   Owner(data)->PointerButton(button, state);
 }
 void Axis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}

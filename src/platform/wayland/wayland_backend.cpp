@@ -141,7 +141,8 @@ plat::Hwnd WaylandBackend::FindWindowA(const char*, const char* title) {
   if (!title) return 0;
   // The saver and the dialog are one a session, wherever they show: the session's lock stands
   // for the window of another (the handle only says that one was found).
-  const bool ours = std::strcmp(title, "Velmora_Main") == 0 || std::strcmp(title, "Velmora Setting") == 0;
+  const bool ours =
+      std::strcmp(title, "Velmora_Main") == 0 || std::strcmp(title, "Velmora Setting") == 0;
   return ours && session_.HeldElsewhere() ? 2 : 0;
 }
 

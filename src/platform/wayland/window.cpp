@@ -102,7 +102,8 @@ void WaylandWindow::Resize(int32_t w, int32_t h) {
   if (w == width_ && h == height_) return;
   // What the window showed is kept where it still fits, as on any other window.
   plat::Image keep(w, h, design_.backColor);
-  const plat::Image& old = presented_ >= 0 ? slots_[static_cast<size_t>(presented_)]->image : spare_;
+  const plat::Image& old =
+      presented_ >= 0 ? slots_[static_cast<size_t>(presented_)]->image : spare_;
   for (int32_t row = 0; row < std::min(h, old.height); ++row)
     std::copy_n(old.Row(row), std::min(w, old.width), keep.Row(row));
   for (auto& s : surfaces_) {
@@ -186,8 +187,8 @@ void WaylandWindow::OutputsChanged() {
     created = true;
   }
   // A layout that grew (an output beyond the others) needs a larger picture.
-  if (layout.right - layout.left != 0 &&
-      ((layout.right - layout.left) * scale > width_ || (layout.bottom - layout.top) * scale > height_)) {
+  if (layout.right - layout.left != 0 && ((layout.right - layout.left) * scale > width_ ||
+                                          (layout.bottom - layout.top) * scale > height_)) {
     Resize(std::max(width_, (layout.right - layout.left) * scale),
            std::max(height_, (layout.bottom - layout.top) * scale));
     events_->OnRepaint();
@@ -253,8 +254,8 @@ void WaylandWindow::Attach(Surface& s, const std::vector<plat::Rect>& changed, b
     b = std::make_unique<Buffer>();
     b->slot = &slot;
     const int32_t offset = (part.top * width_ + part.left) * 4;
-    b->buffer = wl_shm_pool_create_buffer(slot.pool, offset, w, h, width_ * 4,
-                                          WL_SHM_FORMAT_XRGB8888);
+    b->buffer =
+        wl_shm_pool_create_buffer(slot.pool, offset, w, h, width_ * 4, WL_SHM_FORMAT_XRGB8888);
     wl_buffer_add_listener(b->buffer, &kBufferListener, b.get());
   }
   wl_surface_attach(s.surface, b->buffer, 0, 0);
