@@ -317,11 +317,13 @@ void WaylandBackend::WaitForFrames(uint64_t until) {
     const FrameState state =
         framePending_ && window_ ? window_->Frames(now, late) : FrameState::kShown;
     if (now >= until && (state == FrameState::kShown || !input_.empty())) break;
+    // One wake-up a frame: the callback ends the wait, normally after the pause is over.
     int32_t ms = 1000;
-    if (now < until)
-      ms = static_cast<int32_t>((until - now + 999999) / 1000000);
-    else if (state == FrameState::kWaiting)
-      ms = 2;  // woken at once by the callback; the steps only notice an output falling late
+    const auto pause = static_cast<int32_t>(now < until ? (until - now + 999999) / 1000000 : 0);
+    if (state == FrameState::kWaiting)
+      ms = std::max(pause, static_cast<int32_t>(late / 1000000) + 1);
+    else if (pause > 0)
+      ms = pause;
     if (!Pump(ms)) ConnectionLost();
   }
   framePending_ = false;

@@ -226,8 +226,8 @@ bool WaylandWindow::TakeFreeSlot() {
 plat::Image& WaylandWindow::Client() {
   if (width_ <= 0 || height_ <= 0) return spare_;
   if (current_ >= 0) return slots_[static_cast<size_t>(current_)]->image;
-  // The compositor gives a buffer back once a newer one replaced it on every output.
-  owner_.Pump(0);
+  // The compositor gives a buffer back once a newer one replaced it on every output; the wait
+  // for the last frame has normally read that already.
   while (!TakeFreeSlot()) {
     if (!owner_.Pump(100)) owner_.ConnectionLost();
   }
