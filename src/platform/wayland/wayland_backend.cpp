@@ -152,32 +152,6 @@ int32_t WaylandBackend::ShowCursor(int32_t show) {
   return cursorCount_;
 }
 
-int32_t WaylandBackend::GetWindowRect(plat::Hwnd w, plat::Rect* r) {
-  *r = {};
-  plat::NativeWindow* win = OurWindow(w);
-  if (!win) return 0;
-  *r = win->ScreenRect();
-  return 1;
-}
-
-int32_t WaylandBackend::GetVersionExA(plat::OsVersionInfoA* info) {
-  if (info->dwOSVersionInfoSize != sizeof(plat::OsVersionInfoA)) return 0;
-  // The session's own locker asks for passwords, not the saver: report the NT family.
-  info->dwMajorVersion = 5;
-  info->dwMinorVersion = 1;
-  info->dwBuildNumber = 2600;
-  info->dwPlatformId = plat::VER_PLATFORM_WIN32_NT;
-  return 1;
-}
-
-int32_t WaylandBackend::PwdChangePasswordA(const char*, plat::Hwnd, int32_t, int32_t) {
-  vb::Raise(53, "File not found: mpr.dll (no screen-saver password service on this desktop)");
-}
-
-int32_t WaylandBackend::VerifyScreenSavePwd(plat::Hwnd) {
-  vb::Raise(53, "File not found: password.cpl (no screen-saver password service on this desktop)");
-}
-
 plat::Rect WaylandBackend::Layout() const {
   plat::Rect r{0, 0, 0, 0};
   bool first = true;
@@ -343,11 +317,6 @@ int WaylandBackend::Finish(int status) {
   std::fflush(nullptr);
   if (display_) wl_display_flush(display_);
   _exit(status);
-}
-
-void WaylandBackend::ReportUnhandledError(const vb::Error& e) {
-  std::fprintf(stderr, "velmora: %s\n", e.Report().c_str());
-  std::fflush(stderr);
 }
 
 }  // namespace wl

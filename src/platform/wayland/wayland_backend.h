@@ -15,8 +15,8 @@
 //   the saver while the cursor count is below 0 (wl_pointer.set_cursor with no surface)
 // - one instance per session: the lock in $XDG_RUNTIME_DIR that the X11 programs take too
 // - no idle inhibitor: the idle daemon that started the saver sees the session idle again
-// - foreign windows, buttons, password services: none (only the saver runs here)
-// - the error box: stderr only (there is no window to show one in)
+// - foreign windows, buttons, password services, the error box: the defaults (only the saver
+//   runs here; an error is reported on stderr)
 #include <wayland-client.h>
 
 #include <cstdint>
@@ -77,24 +77,7 @@ class WaylandBackend : public plat::Backend {
 
   plat::Hwnd FindWindowA(const char* cls, const char* title) override;
   int32_t ShowCursor(int32_t show) override;
-  int32_t SystemParametersInfoA(uint32_t, int32_t, void*, uint32_t) override { return 1; }
-  int32_t SetWindowPos(plat::Hwnd w, plat::Hwnd, int32_t, int32_t, int32_t, int32_t,
-                       uint32_t) override {
-    return OurWindow(w) ? 1 : 0;  // a fullscreen surface is above everything already
-  }
-  int32_t GetWindowRect(plat::Hwnd w, plat::Rect* r) override;
-  int32_t GetWindowLongA(plat::Hwnd, int32_t) override { return 0; }
-  int32_t SetWindowLongA(plat::Hwnd, int32_t, int32_t) override { return 0; }
-  plat::Hwnd SetParent(plat::Hwnd, plat::Hwnd) override { return 0; }
-  int32_t PostMessageA(plat::Hwnd, uint32_t, int32_t, int32_t) override { return 0; }
-  int32_t GetVersionExA(plat::OsVersionInfoA* info) override;
   void Sleep(uint32_t ms) override;
-  int32_t PwdChangePasswordA(const char*, plat::Hwnd, int32_t, int32_t) override;
-  int32_t VerifyScreenSavePwd(plat::Hwnd) override;
-  intptr_t ShellExecuteA(plat::Hwnd, const char*, const char*, const char*, const char*,
-                         int32_t) override {
-    return 2;
-  }
   std::string ArgumentText() override { return arguments_; }
   plat::ScreenMetrics Screen() override;
   std::unique_ptr<plat::NativeWindow> CreateNativeWindow(const plat::WindowSpec& design,
@@ -104,7 +87,6 @@ class WaylandBackend : public plat::Backend {
   bool WaitForMessage(int32_t timeoutMs) override;
   uint64_t NowMs() override;
   [[noreturn]] void EndProgram() override;
-  void ReportUnhandledError(const vb::Error& e) override;
   // The program's end after its main loop: the process leaves at once, as EndProgram does.
   [[noreturn]] int Finish(int status);
 
@@ -158,7 +140,7 @@ class WaylandBackend : public plat::Backend {
   xdg_wm_base* shell_ = nullptr;
   std::vector<std::unique_ptr<Output>> outputs_;
   std::string arguments_;
-  int32_t cursorCount_ = 0;
+  int32_t cursorCount_ = 0;  // the display count: the pointer is hidden over us below 0
   std::deque<Input> input_;
   WaylandWindow* window_ = nullptr;
   host::SessionLock session_;
@@ -183,8 +165,6 @@ class WaylandWindow : public plat::NativeWindow {
   plat::Point ClientOrigin() const override { return {x_, y_}; }
   void SetVisible(bool visible) override;
   bool Visible() const override { return visible_; }
-  void SetTopmost() override {}
-  void Focus() override {}
   plat::Image& Client() override;
   int32_t BufferSlot() const override { return current_ < 0 ? 0 : current_; }
   void Present(const std::vector<plat::Rect>& changed, bool pace) override;

@@ -119,7 +119,7 @@ void WaylandWindow::Resize(int32_t w, int32_t h) {
   current_ = presented_ = -1;
   width_ = w, height_ = h;
   spare_ = std::move(keep);
-  MarkRedrawn();
+  ClientReplaced();  // the memory it lies in is new
 }
 
 void WaylandWindow::SetVisible(bool visible) {
