@@ -9,7 +9,7 @@ magenta() { "$LIT_MATCH" count "$1" FF00FF; }  # pixels of the compositor's back
 frames_upto=0
 match_frame() {  # match_frame SHOT X Y: sets MATCH ("FILE DIFFERING"); status 0 when exact
   local from
-  for from in 1 51 101 151 201 251; do
+  for from in $(seq 1 50 551); do
     if [ "$frames_upto" -lt $((from + 49)) ]; then
       "$VELMORA_RENDER" frames --size "$LAYOUT" --frames "$from-$((from + 49))" --out "$tmp/frames" \
         >/dev/null || { MATCH="velmora-render failed"; return 1; }
@@ -74,6 +74,10 @@ sleep 0.5
 sway_shot "$third" "$tmp/three.png"
 m=$(magenta "$tmp/three.png")
 [ "$m" = 0 ] && pass "nothing of the background on the new output" || fail "$m pixels of background on the new output"
+# The scene follows the layout, now 4224 x 1080: the new output shows its part of a frame of it.
+LAYOUT=4224x1080 frames_upto=0
+rm -rf "$tmp/frames" && mkdir -p "$tmp/frames"
+if match_frame "$tmp/three.png" 3200 0; then pass "$third shows its part of a frame of the new layout ($MATCH)"; else fail "$third is no frame's part: nearest $MATCH"; fi
 # Newer sway unplugs a headless output; sway 1.7 can neither unplug nor disable one (its commit
 # fails), so there the case cannot be tried.
 sway_msg output "$third" unplug 2>/dev/null | grep -q '"success": true' ||

@@ -45,6 +45,8 @@ class WindowEvents {
   virtual void OnCloseRequest() = 0;  // the close box, or WM_CLOSE
   virtual void OnDestroyed() = 0;     // destroyed from outside, for instance with its parent
   virtual void OnRepaint() = 0;       // what the window showed was lost: draw it all again
+  // The backend gave the window another size of its own accord (the screen it covers grew).
+  virtual void OnResized() {}
 };
 
 struct WindowSpec {

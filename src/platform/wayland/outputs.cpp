@@ -90,17 +90,17 @@ void WaylandBackend::RemoveOutput(uint32_t name) {
   if (it == outputs_.end()) return;
   std::unique_ptr<Output> gone = std::move(*it);
   outputs_.erase(it);
-  if (window_) window_->OutputsChanged();
+  if (window_) window_->DropOutput(gone.get());
+  outputsChanged_ = true;
   delete static_cast<Binding*>(wl_output_get_user_data(gone->output));
   if (gone->xdg) zxdg_output_v1_destroy(gone->xdg);
   wl_output_destroy(gone->output);
 }
 
 void WaylandBackend::OutputReady(Output& o) {
-  const bool first = !o.done;
   o.done = true;
-  (void)first;
-  if (window_) window_->OutputsChanged();
+  // Surfaces and pictures change in the message pump, never in the middle of a frame.
+  outputsChanged_ = true;
 }
 
 }  // namespace wl

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
@@ -243,6 +244,7 @@ bool WaylandBackend::Pump(int32_t timeoutMs) {
 
 void WaylandBackend::DoEvents() {
   if (!Pump(0)) ConnectionLost();
+  if (std::exchange(outputsChanged_, false) && window_) window_->OutputsChanged();
   // The handlers run here only, as they would in the system's pump; one may end the program.
   while (!input_.empty()) {
     const Input in = input_.front();
@@ -261,6 +263,9 @@ void WaylandBackend::DoEvents() {
         break;
       case Input::Kind::kClose:
         events->OnCloseRequest();
+        break;
+      case Input::Kind::kResized:
+        events->OnResized();
         break;
     }
   }

@@ -63,7 +63,7 @@ struct Output {
 
 // One input event, kept until the message pump runs the window's handlers.
 struct Input {
-  enum class Kind { kKey, kButton, kMotion, kClose } kind;
+  enum class Kind { kKey, kButton, kMotion, kClose, kResized } kind;
   int32_t x = 0, y = 0;  // window pixels (motion, button)
   int16_t code = 0;
 };
@@ -104,6 +104,7 @@ class WaylandBackend : public plat::Backend {
   // not at all) for something to arrive. False when the connection is lost.
   bool Pump(int32_t timeoutMs);
   void Queue(const Input& in) { input_.push_back(in); }
+  bool outputsChanged_ = false;  // the window's surfaces are to follow the outputs
   // The window the seat's pointer and keyboard events are for.
   WaylandWindow* Window() const { return window_; }
   void Forget(WaylandWindow* w);
@@ -175,6 +176,8 @@ class WaylandWindow : public plat::NativeWindow {
   bool Locate(wl_surface* s, plat::Point* origin) const;
   // The outputs changed: surfaces for new ones, none for those gone, buffers for a new layout.
   void OutputsChanged();
+  // The output is going: its surface with it.
+  void DropOutput(const Output* o);
   // Frame callbacks: whether every output has shown the last frame, some still shows it, or
   // every one still to show it is lateNs late (shows no frames).
   FrameState Frames(uint64_t now, uint64_t lateNs) const;

@@ -127,6 +127,10 @@ void WaylandWindow::SetVisible(bool visible) {
   OutputsChanged();
 }
 
+void WaylandWindow::DropOutput(const Output* o) {
+  std::erase_if(surfaces_, [&](const std::unique_ptr<Surface>& s) { return s->output == o; });
+}
+
 bool WaylandWindow::Locate(wl_surface* s, plat::Point* origin) const {
   for (const auto& surface : surfaces_) {
     if (surface->surface != s) continue;
@@ -186,12 +190,12 @@ void WaylandWindow::OutputsChanged() {
     surfaces_.push_back(std::move(s));
     created = true;
   }
-  // A layout that grew (an output beyond the others) needs a larger picture.
-  if (layout.right - layout.left != 0 && ((layout.right - layout.left) * scale > width_ ||
-                                          (layout.bottom - layout.top) * scale > height_)) {
-    Resize(std::max(width_, (layout.right - layout.left) * scale),
-           std::max(height_, (layout.bottom - layout.top) * scale));
-    events_->OnRepaint();
+  // A layout of another size (an output beyond the others, or one fewer) needs another picture;
+  // the saver's scene follows it when the pump delivers the news.
+  const int32_t w = (layout.right - layout.left) * scale, h = (layout.bottom - layout.top) * scale;
+  if (w > 0 && h > 0 && (w != width_ || h != height_)) {
+    Resize(w, h);
+    owner_.Queue({Input::Kind::kResized});
   }
   if (created) {
     // Until the compositor has configured them, the new surfaces can show nothing.
