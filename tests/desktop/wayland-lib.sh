@@ -76,6 +76,10 @@ expect_ends() {  # expect_ends WHAT
   fi
 }
 finish() {
+  # A sanitizer's report (the sanitize build) is a failure even when the run went on.
+  if grep -E "runtime error|AddressSanitizer|LeakSanitizer" "$tmp/stderr" 2>/dev/null | head -n 3; then
+    fail "the saver reported errors on stderr"
+  fi
   echo
   if [ "$failures" -ne 0 ]; then
     echo "$SUITE: $failures FAILED"
