@@ -77,7 +77,9 @@ expect_ends() {  # expect_ends WHAT
 }
 finish() {
   # A sanitizer's report (the sanitize build) is a failure even when the run went on.
-  if grep -E "runtime error|AddressSanitizer|LeakSanitizer" "$tmp/stderr" 2>/dev/null | head -n 3; then
+  local report="runtime error|AddressSanitizer|LeakSanitizer"
+  if grep -qE "$report" "$tmp/stderr" 2>/dev/null; then
+    grep -E "$report" "$tmp/stderr" | head -n 3
     fail "the saver reported errors on stderr"
   fi
   echo
