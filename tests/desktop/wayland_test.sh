@@ -94,6 +94,40 @@ kill -0 "$VPID" 2>/dev/null && pass "the saver runs on" || fail "the saver ended
 sway_key y
 expect_ends "a key after outputs changed"
 
+echo "== three starts at once"
+rm -f "$tmp/gate"; mkfifo "$tmp/gate"; chmod 0666 "$tmp/gate"
+started=()
+for i in 1 2 3; do
+  as_user bash -c 'read -r _ <"$1"; exec "$2" /s' _ "$tmp/gate" "$VELMORA" 2>>"$tmp/stderr" &
+  started+=("$!")
+  pids+=("$!")
+done
+sleep 0.3
+exec {gate}>"$tmp/gate"
+for i in 1 2 3; do echo go >&"$gate"; done
+exec {gate}>&-
+outputs=$(sway_msg -t get_outputs -r | grep -c '"active": true')
+wait_views "$outputs" || fail "no saver views after three starts"
+sleep 1
+running=0
+for p in "${started[@]}"; do kill -0 "$p" 2>/dev/null && running=$((running + 1)) && VPID=$p; done
+[ "$running" = 1 ] && pass "exactly one of three runs" || fail "$running of three run"
+[ "$(saver_views)" = "$outputs" ] && pass "and shows one view an output" || fail "$(saver_views) saver views"
+sway_key z
+expect_ends "a key after three starts"
+
+echo "== the compositor goes away"
+start_saver /s
+wait_views "$outputs" || fail "no saver views"
+kill "$SWAY_PID"
+if wait_exit "$VPID" 5; then
+  [ "$EXIT_STATUS" = 1 ] && pass "the saver ends with status 1 when the compositor goes" || fail "status $EXIT_STATUS when the compositor went"
+  grep -q "closed the connection" "$tmp/stderr" && pass "and says why" || fail "no message: $(tail -n 2 "$tmp/stderr")"
+else
+  fail "the saver outlives the compositor"
+fi
+wait "$SWAY_PID" 2>/dev/null
+
 echo "== the other modes need an X display"
 xss=$(dirname "$VELMORA")/../host/velmora-xss
 for mode in /c "/p 0" "/p 123" xss; do
