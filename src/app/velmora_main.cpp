@@ -1,13 +1,50 @@
-// velmora: the screen saver on the desktop.
+// velmora: the screen saver on the desktop. The full-screen saver runs natively on a Wayland
+// compositor where the session has one; everything else (and the saver without Wayland) is an
+// X11 program, through Xwayland in a Wayland session.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
 #include "app/mode_windows.h"
 #include "platform/api/descriptors.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/wayland/wayland_backend.h"
 #include "startup/run.h"
 
-int main(int argc, char** argv) {
-  plat::OpenMissingStandardDescriptors();
-  sdl::SdlBackend backend(argc, argv);
+namespace {
+
+// The arguments start the full-screen saver: none at all, or a second character of s or S
+// (how start-up reads its mode letter).
+bool FullScreenSaver(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) text += (i > 1 ? " " : "") + std::string(argv[i]);
+  return text.empty() || (text.size() >= 2 && (text[1] == 's' || text[1] == 'S'));
+}
+
+template <typename B>
+int Run(B& backend) {
   plat::Install(&backend);
   app::InstallModeWindows();
   return backend.Finish(Velmora_B2::RunProgram());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  plat::OpenMissingStandardDescriptors();
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland && FullScreenSaver(argc, argv)) {
+    std::string why;
+    if (auto backend = wl::WaylandBackend::Connect(argc, argv, &why)) return Run(*backend);
+    const char* x = std::getenv("DISPLAY");
+    if (!x || !*x) {
+      std::fprintf(stderr, "velmora: %s, and there is no X display (DISPLAY is not set)\n",
+                   why.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "velmora: %s; showing the saver on the X display '%s'\n", why.c_str(), x);
+  }
+  sdl::SdlBackend backend(argc, argv);
+  return Run(backend);
 }

@@ -73,10 +73,11 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
   // The whole source onto the whole client area, 1:1: the source can draw there itself.
   const plat::Rect whole{0, 0, src.target_.Width(), src.target_.Height()};
   const bool inPlace = options_->changeTracking && sameSize && srcRect == whole && dest == clip;
+  const int32_t slot = std::clamp(win->BufferSlot(), 0, Target::kSlots - 1);
   if (src.target_.Bound()) {
     const Binding& b = src.binding_;
     if (inPlace && b.window == clipper_->GetHWnd() && b.primary == this && b.win == win) {
-      return PresentInPlace(src, *win);
+      return PresentInPlace(src, *win, slot);
     }
     src.target_.Unbind();  // another copy, window or image: the plain way from here
   }
@@ -84,7 +85,8 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
   // what changed in the source.
   const bool tracked = options_->changeTracking && sameSize && last_.src == &src &&
                        last_.window == clipper_->GetHWnd() && last_.dest == dest &&
-                       last_.srcRect == srcRect && last_.serial == watch_.Losses();
+                       last_.srcRect == srcRect && last_.serial == watch_.Losses() &&
+                       last_.slot == slot;
   std::vector<plat::Rect>& changed = changed_;
   changed.clear();
   if (!IsEmpty(c.visible)) {
@@ -96,12 +98,13 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
       CopyFull(c, changed);
   }
   src.target_.ForgetDirty();
-  last_ =
-      sameSize ? LastCopy{&src, clipper_->GetHWnd(), dest, srcRect, watch_.Losses()} : LastCopy{};
+  last_ = sameSize ? LastCopy{&src, clipper_->GetHWnd(), dest, srcRect, watch_.Losses(), slot}
+                   : LastCopy{};
   if (inPlace && src.target_.Known()) {
     // The window now shows exactly the source's picture: from here on the source draws there.
-    src.target_.Bind();
-    src.binding_ = {clipper_->GetHWnd(), win, this, watch_.Losses()};
+    src.target_.Bind(slot);
+    src.binding_ = {clipper_->GetHWnd(), win, this, {}};
+    src.binding_.serial[slot] = watch_.Losses();
     last_ = LastCopy{};
   }
   // Paced: returns at the display's next refresh, so the saver's loop runs at that rate.
@@ -117,14 +120,16 @@ void WindowWatch::Follow(plat::NativeWindow* w) {
   ++losses_;
 }
 
-int32_t DirectDrawSurface7::PresentInPlace(DirectDrawSurface7& src, plat::NativeWindow& win) {
-  // Nothing to copy: the source's picture is painted on the window over the last one, erasing
-  // what that drew, unless someone else drew on the window since. Its coordinates are the
-  // client area's, since the copy covers that exactly.
+int32_t DirectDrawSurface7::PresentInPlace(DirectDrawSurface7& src, plat::NativeWindow& win,
+                                           int32_t slot) {
+  // Nothing to copy: the source's picture is painted on the window's buffer over the last one
+  // there, erasing what that drew, unless the window lost what was on it since. Its
+  // coordinates are the client area's, since the copy covers that exactly.
   std::vector<plat::Rect>& changed = changed_;
   changed.clear();
-  src.target_.Show(win.Client(), watch_.Losses() == src.binding_.serial, changed);
-  src.binding_.serial = watch_.Losses();
+  uint64_t& shown = src.binding_.serial[slot];
+  src.target_.Show(win.Client(), shown == watch_.Losses(), changed, slot);
+  shown = watch_.Losses();
   win.Present(changed, true);  // paced, as every copy onto the screen
   return DD_OK;
 }

@@ -127,12 +127,14 @@ class DirectDrawSurface7 {
   // window of its size, the back buffer only remembers what is drawn on it, and each copy
   // paints that on the window over what the last one painted. Any other use of the back
   // buffer gives it its pixels back.
-  int32_t PresentInPlace(DirectDrawSurface7& src, plat::NativeWindow& win);
+  int32_t PresentInPlace(DirectDrawSurface7& src, plat::NativeWindow& win, int32_t slot);
   struct Binding {
     plat::Hwnd window = 0;
     const plat::NativeWindow* win = nullptr;  // compared only; looked up again by handle
     const DirectDrawSurface7* primary = nullptr;
-    uint64_t serial = 0;
+    // What the window had lost (WindowWatch::Losses) when each of its buffers
+    // (NativeWindow::BufferSlot) was last painted; 0: not since the binding.
+    uint64_t serial[Target::kSlots] = {};
   } binding_;
 
   OptionsPtr options_;
@@ -148,6 +150,7 @@ class DirectDrawSurface7 {
     plat::Hwnd window = 0;
     plat::Rect dest, srcRect;
     uint64_t serial = 0;
+    int32_t slot = 0;  // the window buffer it went to
   } last_;
 };
 

@@ -29,7 +29,7 @@ void Target::Fill(const plat::Rect& r, uint32_t pixel, bool tracking) {
   if (bound_) {
     if (whole) {  // a new picture: only remembered until Show
       background_ = pixel;
-      if (shownIsDrawn_) std::swap(shown_, drawn_), shownIsDrawn_ = false;
+      if (shownIsDrawn_) std::swap(LastShownLines(), drawn_), shownIsDrawn_ = false;
       drawn_.clear();
       return;
     }
@@ -93,7 +93,7 @@ void Target::Stroke(plat::Image& img, const Segment& seg) {
 
 void Target::Lines(std::vector<Segment>& lines) {
   if (bound_ && drawn_.size() + lines.size() <= kMaxRemembered) {
-    if (shownIsDrawn_) shown_ = drawn_, shownIsDrawn_ = false;  // drawn on what it shows
+    if (shownIsDrawn_) LastShownLines() = drawn_, shownIsDrawn_ = false;  // drawn on what it shows
     if (drawn_.empty())
       std::swap(drawn_, lines);  // no copy: after a pause the copy's lines are all misses
     else
@@ -107,7 +107,8 @@ void Target::Lines(std::vector<Segment>& lines) {
 void Target::Line(const Segment& seg) {
   if (bound_) {
     if (drawn_.size() < kMaxRemembered) {
-      if (shownIsDrawn_) shown_ = drawn_, shownIsDrawn_ = false;  // drawn on what it shows
+      if (shownIsDrawn_)
+        LastShownLines() = drawn_, shownIsDrawn_ = false;  // drawn on what it shows
       return drawn_.push_back(seg);
     }
     Unbind();  // too much to remember: drawn here from now on
@@ -195,22 +196,26 @@ void Target::Bands::Reset(int32_t height) {
   top = INT32_MAX, bottom = INT32_MIN;
 }
 
-void Target::Bind() {
+void Target::Bind(int32_t slot) {
   bound_ = true;
-  shownBackground_ = background_;
-  shown_ = drawn_;
+  for (Shown& b : shown_) b.known = false, b.lines.clear();
+  shown_[slot] = {true, background_, drawn_};
+  lastSlot_ = slot;
   shownIsDrawn_ = false;
   shownBands_.Reset(Height());
   drawnBands_.Reset(Height());
-  for (const Segment& s : shown_) shownBands_.Mark(s);
+  for (const Segment& s : drawn_) shownBands_.Mark(s);
 }
 
-void Target::Show(plat::Image& window, bool intact, std::vector<plat::Rect>& changed) {
-  const bool erase = intact && shownBackground_ == background_;
+void Target::Show(plat::Image& window, bool intact, std::vector<plat::Rect>& changed,
+                  int32_t slot) {
+  Shown& mine = shown_[slot];
+  const bool erase = intact && mine.known && mine.background == background_;
   if (erase) {
-    // Everything else on the window is background already: drawing the lines it shows again
+    // Everything else on the buffer is background already: drawing the lines it shows again
     // in that colour erases exactly them.
-    for (const Segment& s : shownIsDrawn_ ? drawn_ : shown_) {
+    const bool isDrawn = shownIsDrawn_ && lastSlot_ == slot;
+    for (const Segment& s : isDrawn ? drawn_ : mine.lines) {
       Stroke(window, {s.x0, s.y0, s.x1, s.y1, background_});
     }
   } else {
@@ -236,7 +241,11 @@ void Target::Show(plat::Image& window, bool intact, std::vector<plat::Rect>& cha
     changed.push_back({s.x0, y * kBand, s.x1, std::min((y + 1) * kBand, Height())});
   }
   std::swap(shownBands_, drawnBands_);
-  shownBackground_ = background_;
+  // The same picture shown on another buffer: the one shown before keeps its lines.
+  if (shownIsDrawn_ && lastSlot_ != slot) LastShownLines() = drawn_;
+  mine.known = true;
+  mine.background = background_;
+  lastSlot_ = slot;
   shownIsDrawn_ = true;  // rather than a copy: drawn_ still holds the picture
 }
 
@@ -247,7 +256,7 @@ void Target::Unbind() {
   for (const Segment& s : drawn_) Stroke(own_, s);
   damage_.InkAll(Width());
   MarkAllDirty();
-  shown_.clear();
+  for (Shown& b : shown_) b.known = false, b.lines.clear();
   shownIsDrawn_ = false;
 }
 

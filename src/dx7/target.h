@@ -74,13 +74,17 @@ class Target {
   // can it be bound.
   bool Known() const { return known_; }
   // Bound, the target only remembers: its picture is the fill and the lines since, and Show
-  // paints it onto the window image that showed the last one. `window` shows the picture now.
-  void Bind();
+  // paints it onto the window image that showed the last one. The window's buffer `slot` shows
+  // the picture now; its others show nothing known.
+  void Bind(int32_t slot = 0);
   bool Bound() const { return bound_; }
-  // Paints the picture onto `window` (the target's size) and adds the rectangles that changed,
-  // one a band of rows. `intact`: the window still shows what the last Show (or Bind) left, so only
-  // that is erased; otherwise all of it is painted.
-  void Show(plat::Image& window, bool intact, std::vector<plat::Rect>& changed);
+  // Paints the picture onto `window` (the target's size), the window's buffer `slot`, and adds
+  // the rectangles that changed since the last Show, whichever buffer that painted, one a band of
+  // rows. `intact`: the buffer still shows what the last Show on it (or Bind) left, so only that
+  // is erased; otherwise all of it is painted. A window that shows its buffers in turn (while the
+  // display reads one, the next is drawn) names each by its slot, below kSlots.
+  void Show(plat::Image& window, bool intact, std::vector<plat::Rect>& changed, int32_t slot = 0);
+  static constexpr int32_t kSlots = 4;
   // Draws the picture in the own pixels and stops remembering for a window.
   void Unbind();
   // The rows of one rectangle Show adds.
@@ -105,14 +109,21 @@ class Target {
   bool known_ = false;
   uint32_t background_ = 0;
   std::vector<Segment> drawn_;
-  // Bound: what the window shows, the same way.
+  // Bound: what each of the window's buffers shows, the same way.
   bool bound_ = false;
-  uint32_t shownBackground_ = 0;
-  std::vector<Segment> shown_;
-  bool shownIsDrawn_ = false;  // what the window shows is drawn_ itself (shown_ is stale)
+  struct Shown {
+    bool known = false;
+    uint32_t background = 0;
+    std::vector<Segment> lines;
+  };
+  Shown shown_[kSlots];
+  int32_t lastSlot_ = 0;       // the buffer the last Show painted
+  bool shownIsDrawn_ = false;  // what that buffer shows is drawn_ itself (its lines are stale)
+  // The lines of the last buffer shown, when they are to change: drawn_ moves there.
+  std::vector<Segment>& LastShownLines() { return shown_[lastSlot_].lines; }
   // Per band of kBand rows, the columns a set of lines covers in it (their strokes' steps, not
-  // their boxes). Kept for what the window shows, so that erasing it needs no marking again, and
-  // for what is drawn.
+  // their boxes). Kept for what the window showed last, so that erasing it needs no marking again,
+  // and for what is drawn.
   struct Bands {
     std::vector<Span> spans;
     int32_t top = INT32_MAX, bottom = INT32_MIN;  // the bands marked

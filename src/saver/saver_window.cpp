@@ -219,6 +219,10 @@ void Velmora_S::Form_Unload(int16_t&) {
   scene.StopFlag = vb::kTrue;
 }
 
+void Velmora_S::Form_Resize() {
+  vb::Try([&] { ResizeScene(); });
+}
+
 void Velmora_S::Form_KeyDown(int16_t&, int16_t&) {
   EndScreenSaver();
 }

@@ -43,6 +43,8 @@ class Velmora_S : public vbt::Form {
   void Form_KeyDown(int16_t& keyCode, int16_t& shift) override;
   void Form_MouseDown(int16_t& button, int16_t& shift, float& x, float& y) override;
   void Form_MouseMove(int16_t& button, int16_t& shift, float& x, float& y) override;
+  // The screen it covers grew (an output added): the scene follows.
+  void Form_Resize() override;
 
   vbt::PictureBox Pic_IME;
 

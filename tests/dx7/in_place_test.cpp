@@ -236,5 +236,54 @@ TEST(PresentInPlace, EachBandSendsTheColumnsItsStrokesCover) {
   }
 }
 
+// A window that shows its buffers in turn (a compositor reads one while the next is drawn):
+// each buffer, when painted, holds exactly the plain picture, and what it sends covers every
+// pixel that differs from the picture shown just before, on whichever buffer that was.
+TEST(PresentInPlace, BuffersShownInTurnEachHoldThePlainPictureAndSendTheChange) {
+  constexpr int32_t kW = 160, kH = 120;
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int32_t> x(0, kW - 1), y(0, kH - 1), count(0, 40);
+  Target t;
+  t.Create(kW, kH);
+  t.Bind(0);
+  std::vector<plat::Image> buffers(3, plat::Image(kW, kH, 0x123456));
+  std::vector<plat::Rect> changed;
+  t.Show(buffers[0], false, changed, 0);
+  plat::Image previous = buffers[0];
+  std::vector<Target::Segment> lines;
+  // Mostly in turn; sometimes the same one twice, or a third one the display held on to (new at
+  // its first use, so nothing known is on it), or the same picture again.
+  const int slots[] = {1, 0, 1, 0, 0, 1, 2, 1, 0, 2, 2, 1, 0, 1, 0, 1, 1, 0};
+  for (int pass = 0; pass < static_cast<int>(std::size(slots)); ++pass) {
+    const int slot = slots[pass];
+    if (pass % 5 != 4) {
+      t.Fill({0, 0, kW, kH}, 0);
+      lines.assign(static_cast<size_t>(count(rng)), {});
+      for (Target::Segment& l : lines) l = {x(rng), y(rng), x(rng), y(rng), 0x00FF8040u + pass};
+      std::vector<Target::Segment> handed = lines;
+      t.Lines(handed);
+    }
+    changed.clear();
+    plat::Image& now = buffers[static_cast<size_t>(slot)];
+    t.Show(now, pass != 6, changed, slot);
+    Target plain;
+    plain.Create(kW, kH);
+    for (const Target::Segment& l : lines) plain.Line(l);
+    for (int32_t r = 0; r < kH; ++r) {
+      for (int32_t c = 0; c < kW; ++c) {
+        ASSERT_EQ(now.At(c, r), plain.Pixels().At(c, r))
+            << "pass " << pass << " buffer " << slot << " at " << c << "," << r;
+        if (now.At(c, r) == previous.At(c, r)) continue;
+        EXPECT_TRUE(std::any_of(changed.begin(), changed.end(),
+                                [&](const plat::Rect& q) {
+                                  return c >= q.left && c < q.right && r >= q.top && r < q.bottom;
+                                }))
+            << "pass " << pass << " changed pixel " << c << "," << r << " not sent";
+      }
+    }
+    previous = now;
+  }
+}
+
 }  // namespace
 }  // namespace dx7

@@ -45,6 +45,8 @@ class WindowEvents {
   virtual void OnCloseRequest() = 0;  // the close box, or WM_CLOSE
   virtual void OnDestroyed() = 0;     // destroyed from outside, for instance with its parent
   virtual void OnRepaint() = 0;       // what the window showed was lost: draw it all again
+  // The backend gave the window another size of its own accord (the screen it covers grew).
+  virtual void OnResized() {}
 };
 
 struct WindowSpec {
@@ -102,6 +104,10 @@ class NativeWindow {
   virtual void SetTopmost() {}
   virtual void Focus() {}
   virtual Image& Client() = 0;
+  // A window that shows its client image from one of several buffers in turn (a compositor
+  // reads the one shown while the next is drawn) says which one Client() is now, below 4; each
+  // buffer keeps what was drawn on it until it comes round again. 0 for one image.
+  virtual int32_t BufferSlot() const { return 0; }
   // Shows the rectangles (client pixels) of Client() that changed. With pace set, it returns
   // at the display's next refresh, so a loop that presents once per pass runs at that rate.
   virtual void Present(const std::vector<Rect>& changed, bool pace) = 0;

@@ -56,6 +56,9 @@ plat::Hwnd SdlBackend::FindWindowA(const char*, const char* title) {
   // A saver or dialog that is starting holds the display's instance selection before its
   // window has a title: it counts as found.
   if (!found) found = static_cast<plat::Hwnd>(instance_->OtherOwner());
+  // A saver running natively on the Wayland compositor has no X window: the session's lock
+  // stands for it (the handle only says that one was found).
+  if (!found && instance_->HeldInSession()) found = static_cast<plat::Hwnd>(DefaultRootWindow(x_));
   return found;
 }
 

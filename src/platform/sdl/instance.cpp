@@ -16,6 +16,7 @@ Window InstanceLock::OtherOwner() const {
 
 bool InstanceLock::Take() {
   if (owner_) return true;
+  if (!session_.Take()) return false;
   const Atom selection = Selection();
   XSetWindowAttributes none{};
   const Window mine = XCreateWindow(d_, DefaultRootWindow(d_), -1, -1, 1, 1, 0, 0, InputOnly,

@@ -1,7 +1,11 @@
 #pragma once
 // One saver or settings dialog per display, made atomic with an X selection: whoever owns it
-// is the one running. Taken before the window is created, held for the life of the process.
+// is the one running. Taken before the window is created, held for the life of the process,
+// together with the session's lock (linux/session_lock.h), which a saver running natively on a
+// Wayland compositor holds too.
 #include <X11/Xlib.h>
+
+#include "platform/linux/session_lock.h"
 
 namespace sdl {
 
@@ -10,13 +14,17 @@ class InstanceLock {
   explicit InstanceLock(Display* d) : d_(d) {}
   // The window that holds the selection for another client, or 0.
   Window OtherOwner() const;
-  // Takes the selection unless another client holds it; true when it is ours.
+  // Whether another process of this session holds the session's lock (one with no X window).
+  bool HeldInSession() const { return session_.HeldElsewhere(); }
+  // Takes the session's lock and the selection unless another holds either; true when both
+  // are ours.
   bool Take();
 
  private:
   Atom Selection() const;
   Display* d_;
   Window owner_ = 0;  // our own (unmapped, input-only) owner window
+  host::SessionLock session_;
 };
 
 }  // namespace sdl

@@ -88,6 +88,12 @@ SdlBackend::SdlBackend(int argc, char** argv) {
   x_ = XOpenDisplay(nullptr);
   if (!x_) {
     const char* name = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    // In a Wayland session only the full-screen saver runs on the compositor itself.
+    if ((!name || !*name) && wayland && *wayland)
+      Fatal(
+          "cannot open the X display: DISPLAY is not set (in a Wayland session the settings "
+          "dialog and the preview are X11 windows: they need Xwayland)");
     if (!name || !*name) Fatal("cannot open the X display: DISPLAY is not set");
     const std::string what = std::string("cannot open the X display '") + name +
                              "' (no server there, or it refuses us: see XAUTHORITY)";

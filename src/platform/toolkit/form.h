@@ -212,6 +212,7 @@ class Form : public plat::WindowEvents {
   virtual void Form_MouseDown(int16_t& button, int16_t& shift, float& x, float& y);
   virtual void Form_MouseMove(int16_t& button, int16_t& shift, float& x, float& y);
   virtual void Form_MouseUp(int16_t& button, int16_t& shift, float& x, float& y);
+  virtual void Form_Resize() {}
 
   // Non-client size of the border style, in pixels (both sides together).
   int32_t FrameWidthPx() const { return BorderStyle == 0 ? 0 : plat::kFrameWidthPx; }
@@ -228,6 +229,7 @@ class Form : public plat::WindowEvents {
   void OnCloseRequest() override;
   void OnDestroyed() override;
   void OnRepaint() override;
+  void OnResized() override { Form_Resize(); }
 
  private:
   friend void Load(Form&);

@@ -1,0 +1,327 @@
+// The Wayland backend itself: the connection and its globals, the system services, the message
+// pump, frame pacing and the end of the program.
+#include "platform/wayland/wayland_backend.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "platform/wayland/parts.h"
+#include "runtime/error.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace wl {
+namespace {
+
+void Ping(void*, xdg_wm_base* shell, uint32_t serial) {
+  xdg_wm_base_pong(shell, serial);
+}
+const xdg_wm_base_listener kShellListener = {Ping};
+
+void Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
+            uint32_t version) {
+  auto* b = static_cast<WaylandBackend*>(data);
+  (void)registry;
+  if (std::strcmp(interface, wl_output_interface.name) == 0) b->AddOutput(name, version);
+}
+void GlobalRemove(void* data, wl_registry*, uint32_t name) {
+  static_cast<WaylandBackend*>(data)->RemoveOutput(name);
+}
+
+// The globals the saver needs, bound at the connection's start.
+struct Globals {
+  wl_registry* registry = nullptr;
+  wl_compositor* compositor = nullptr;
+  wl_shm* shm = nullptr;
+  xdg_wm_base* shell = nullptr;
+  wl_seat* seat = nullptr;
+  zxdg_output_manager_v1* outputs = nullptr;
+};
+void BindGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                uint32_t version) {
+  auto* g = static_cast<Globals*>(data);
+  auto bind = [&](const wl_interface* i, uint32_t want) {
+    return wl_registry_bind(registry, name, i, std::min(version, want));
+  };
+  // damage_buffer needs version 4 of the compositor.
+  if (std::strcmp(interface, wl_compositor_interface.name) == 0 && version >= 4)
+    g->compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+  else if (std::strcmp(interface, wl_shm_interface.name) == 0)
+    g->shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
+  else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0)
+    g->shell = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, 2));
+  else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !g->seat)
+    g->seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
+  else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0)
+    g->outputs = static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 2));
+}
+void IgnoreRemove(void*, wl_registry*, uint32_t) {}
+
+}  // namespace
+
+std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, std::string* why) {
+  wl_display* display = wl_display_connect(nullptr);
+  if (!display) {
+    *why = std::string("cannot connect to the Wayland compositor '") +
+           (std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "") +
+           "': " + std::strerror(errno);
+    return nullptr;
+  }
+  std::unique_ptr<WaylandBackend> b(new WaylandBackend);
+  b->display_ = display;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) b->arguments_ += ' ';
+    b->arguments_ += argv[i];
+  }
+  Globals g;
+  g.registry = wl_display_get_registry(display);
+  static const wl_registry_listener kFirst = {BindGlobal, IgnoreRemove};
+  wl_registry_add_listener(g.registry, &kFirst, &g);
+  if (wl_display_roundtrip(display) < 0) {
+    *why = "the Wayland compositor closed the connection";
+    return nullptr;
+  }
+  if (!g.compositor || !g.shm || !g.shell) {
+    *why = "the Wayland compositor offers no xdg-shell, wl_shm or wl_compositor 4";
+    return nullptr;
+  }
+  b->compositor_ = g.compositor;
+  b->shm_ = g.shm;
+  b->shell_ = g.shell;
+  b->seat_ = g.seat;
+  b->outputManager_ = g.outputs;
+  xdg_wm_base_add_listener(b->shell_, &kShellListener, nullptr);
+  // A second registry follows the outputs from here on, those there now included.
+  wl_registry_destroy(g.registry);
+  b->registry_ = wl_display_get_registry(display);
+  static const wl_registry_listener kOutputs = {Global, GlobalRemove};
+  wl_registry_add_listener(b->registry_, &kOutputs, b.get());
+  if (b->seat_) {
+    static const wl_seat_listener kSeat = {
+        [](void* d, wl_seat*, uint32_t caps) {
+          static_cast<WaylandBackend*>(d)->SeatCapabilities(caps);
+        },
+        [](void*, wl_seat*, const char*) {}};
+    wl_seat_add_listener(b->seat_, &kSeat, b.get());
+  }
+  // Two round trips: the outputs are bound in the first, their properties come in the second.
+  for (int i = 0; i < 3; ++i) wl_display_roundtrip(display);
+  bool any = false;
+  for (const auto& o : b->outputs_) any = any || o->done;
+  if (!any) {
+    *why = "the Wayland compositor has no output to show the saver on";
+    return nullptr;
+  }
+  for (const auto& o : b->outputs_) {
+    if (o->done && o->refreshMilliHz > 0) {
+      b->pacer_.SetRefreshRate(o->refreshMilliHz / 1000.0);
+      break;
+    }
+  }
+  return b;
+}
+
+WaylandBackend::~WaylandBackend() {
+  if (display_) wl_display_disconnect(display_);
+}
+
+void WaylandBackend::ConnectionLost() {
+  std::fputs("velmora: the Wayland compositor closed the connection\n", stderr);
+  std::fflush(stderr);
+  _exit(1);
+}
+
+plat::Hwnd WaylandBackend::FindWindowA(const char*, const char* title) {
+  if (!title) return 0;
+  // The saver and the dialog are one a session, wherever they show: the session's lock stands
+  // for the window of another (the handle only says that one was found).
+  const bool ours =
+      std::strcmp(title, "Velmora_Main") == 0 || std::strcmp(title, "Velmora Setting") == 0;
+  return ours && session_.HeldElsewhere() ? 2 : 0;
+}
+
+int32_t WaylandBackend::ShowCursor(int32_t show) {
+  cursorCount_ += show ? 1 : -1;
+  ApplyCursor();
+  return cursorCount_;
+}
+
+plat::Rect WaylandBackend::Layout() const {
+  plat::Rect r{0, 0, 0, 0};
+  bool first = true;
+  for (const auto& o : outputs_) {
+    if (!o->done) continue;
+    const plat::Rect l = o->Logical();
+    if (first) {
+      r = l, first = false;
+      continue;
+    }
+    r = {std::min(r.left, l.left), std::min(r.top, l.top), std::max(r.right, l.right),
+         std::max(r.bottom, l.bottom)};
+  }
+  return r;
+}
+
+int32_t WaylandBackend::Scale() const {
+  int32_t scale = 0;
+  for (const auto& o : outputs_) {
+    if (!o->done) continue;
+    if (scale == 0)
+      scale = o->scale;
+    else if (scale != o->scale)
+      return 1;  // mixed: the compositor scales the picture for the others
+  }
+  return std::max(scale, 1);
+}
+
+plat::ScreenMetrics WaylandBackend::Screen() {
+  const plat::Rect l = Layout();
+  const int32_t scale = Scale();
+  plat::ScreenMetrics m;
+  m.widthPx = (l.right - l.left) * scale;
+  m.heightPx = (l.bottom - l.top) * scale;
+  for (const auto& o : outputs_) {
+    if (!o->done || o->widthMm <= 0 || o->width <= 0) continue;
+    const double dpi = o->width * 25.4 / o->widthMm;
+    const float tpp = static_cast<float>(std::clamp(std::lround(1440.0 / dpi), 1L, 30L));
+    m.twipsPerPixelX = m.twipsPerPixelY = tpp;
+    break;
+  }
+  return m;
+}
+
+std::unique_ptr<plat::NativeWindow> WaylandBackend::CreateNativeWindow(
+    const plat::WindowSpec& design, plat::WindowEvents* events) {
+  const bool single = design.caption == "Velmora_Main" || design.caption == "Velmora Setting";
+  // Of two starts at once, the one that does not get the lock ends as if it had found the
+  // other's window.
+  if (single && !session_.Take()) EndProgram();
+  if (window_) vb::Raise(vb::kInvalidCall, "the Wayland saver shows one window only");
+  auto w = std::make_unique<WaylandWindow>(*this, design, events);
+  window_ = w.get();
+  return w;
+}
+
+plat::NativeWindow* WaylandBackend::OurWindow(plat::Hwnd w) {
+  return window_ && w == WaylandWindow::kHandle ? window_ : nullptr;
+}
+
+void WaylandBackend::Forget(WaylandWindow* w) {
+  if (window_ == w) window_ = nullptr;
+}
+
+bool WaylandBackend::Pump(int32_t timeoutMs) {
+  if (wl_display_dispatch_pending(display_) < 0) return false;
+  while (wl_display_prepare_read(display_) != 0) {
+    if (wl_display_dispatch_pending(display_) < 0) return false;
+  }
+  if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+    wl_display_cancel_read(display_);
+    return false;
+  }
+  pollfd p{wl_display_get_fd(display_), POLLIN, 0};
+  int r;
+  do r = poll(&p, 1, timeoutMs);
+  while (r < 0 && errno == EINTR);
+  if (r <= 0) {
+    wl_display_cancel_read(display_);
+    return r == 0;
+  }
+  if (p.revents & (POLLERR | POLLHUP) && !(p.revents & POLLIN)) {
+    wl_display_cancel_read(display_);
+    return false;
+  }
+  if (wl_display_read_events(display_) < 0) return false;
+  return wl_display_dispatch_pending(display_) >= 0;
+}
+
+void WaylandBackend::DoEvents() {
+  if (!Pump(0)) ConnectionLost();
+  if (std::exchange(outputsChanged_, false) && window_) window_->OutputsChanged();
+  // The handlers run here only, as they would in the system's pump; one may end the program.
+  while (!input_.empty()) {
+    const Input in = input_.front();
+    input_.pop_front();
+    if (!window_) continue;
+    plat::WindowEvents* events = window_->Events();
+    switch (in.kind) {
+      case Input::Kind::kKey:
+        events->OnKeyDown(in.code, 0);
+        break;
+      case Input::Kind::kButton:
+        events->OnMouseDown(in.code, 0, in.x, in.y);
+        break;
+      case Input::Kind::kMotion:
+        events->OnMouseMove(0, 0, in.x, in.y);
+        break;
+      case Input::Kind::kClose:
+        events->OnCloseRequest();
+        break;
+      case Input::Kind::kResized:
+        events->OnResized();
+        break;
+    }
+  }
+}
+
+bool WaylandBackend::WaitForMessage(int32_t timeoutMs) {
+  if (!input_.empty()) return true;
+  if (!Pump(timeoutMs)) ConnectionLost();
+  return true;
+}
+
+uint64_t WaylandBackend::NowMs() {
+  return NowNs() / 1000000u;
+}
+
+void WaylandBackend::FrameCommitted() {
+  framePending_ = true;
+}
+
+void WaylandBackend::WaitForFrames(uint64_t until) {
+  // The pause the loop asked for, and then until every output has shown the last frame: the
+  // next one is drawn just before it can be shown. An output whose frame is two of the pacer's
+  // periods late (turned off, say) holds no other back; while none shows frames, the wait lasts
+  // until one does or input comes (which the next pass's pump handles).
+  const auto late = static_cast<uint64_t>(pacer_.PeriodMs() * 2e6);
+  for (;;) {
+    const uint64_t now = NowNs();
+    const FrameState state =
+        framePending_ && window_ ? window_->Frames(now, late) : FrameState::kShown;
+    if (now >= until && (state == FrameState::kShown || !input_.empty())) break;
+    // One wake-up a frame: the callback ends the wait, normally after the pause is over.
+    int32_t ms = 1000;
+    const auto pause = static_cast<int32_t>(now < until ? (until - now + 999999) / 1000000 : 0);
+    if (state == FrameState::kWaiting)
+      ms = std::max(pause, static_cast<int32_t>(late / 1000000) + 1);
+    else if (pause > 0)
+      ms = pause;
+    if (!Pump(ms)) ConnectionLost();
+  }
+  framePending_ = false;
+}
+
+void WaylandBackend::Sleep(uint32_t ms) {
+  WaitForFrames(NowNs() + uint64_t{ms} * 1000000u);
+}
+
+void WaylandBackend::EndProgram() {
+  std::fflush(nullptr);
+  if (display_) wl_display_flush(display_);
+  _exit(0);
+}
+
+int WaylandBackend::Finish(int status) {
+  std::fflush(nullptr);
+  if (display_) wl_display_flush(display_);
+  _exit(status);
+}
+
+}  // namespace wl

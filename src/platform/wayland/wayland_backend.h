@@ -1,0 +1,205 @@
+#pragma once
+// The full-screen saver as a Wayland client of its own (libwayland-client, xdg-shell, wl_shm).
+//
+// What this backend implements, beside the others (its parts: wayland_backend.cpp the
+// connection, the services, pacing and the program's end; outputs.cpp the outputs and their
+// layout; input.cpp the seat; window.cpp the saver's window; buffers.cpp shared memory):
+// - windows: one, the saver's. Its client image is the layout of every output (their logical
+//   rectangles side by side, as the compositor places them); each output gets a fullscreen
+//   xdg_toplevel whose buffer is that output's part of the image. Outputs added while it runs
+//   are covered, those removed dropped.
+// - presenting: the image lives in wl_shm buffers (one memfd each) shown in turn: the DirectDraw
+//   layer draws straight into the buffer the compositor has released and names only what
+//   changed (wl_surface.damage_buffer); frame callbacks pace the loop.
+// - input: any key, a button, the pointer's motion in window pixels; the pointer is hidden over
+//   the saver while the cursor count is below 0 (wl_pointer.set_cursor with no surface)
+// - one instance per session: the lock in $XDG_RUNTIME_DIR that the X11 programs take too
+// - no idle inhibitor: the idle daemon that started the saver sees the session idle again
+// - foreign windows, buttons, password services, the error box: the defaults (only the saver
+//   runs here; an error is reported on stderr)
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/api/backend.h"
+#include "platform/linux/session_lock.h"
+#include "platform/toolkit/pacer.h"
+
+struct xdg_wm_base;
+struct xdg_surface;
+struct xdg_toplevel;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
+struct wl_cursor_theme;
+
+namespace wl {
+
+class WaylandWindow;
+
+enum class FrameState { kShown, kWaiting, kNoneShowing };
+// CLOCK_MONOTONIC in nanoseconds.
+uint64_t NowNs();
+
+struct Output {
+  uint32_t name = 0;  // the registry's
+  wl_output* output = nullptr;
+  zxdg_output_v1* xdg = nullptr;
+  // From wl_output: the mode's size in pixels and the position; from xdg_output, where there is
+  // one, the logical position and size (what the compositor's layout uses).
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  int32_t logicalX = 0, logicalY = 0, logicalW = 0, logicalH = 0;
+  bool logical = false;
+  int32_t scale = 1;
+  int32_t refreshMilliHz = 0;
+  int32_t widthMm = 0;
+  bool done = false;  // every property has been sent at least once
+  // The output's rectangle in the layout's logical coordinates.
+  plat::Rect Logical() const;
+};
+
+// One input event, kept until the message pump runs the window's handlers.
+struct Input {
+  enum class Kind { kKey, kButton, kMotion, kClose, kResized } kind;
+  int32_t x = 0, y = 0;  // window pixels (motion, button)
+  int16_t code = 0;
+};
+
+class WaylandBackend : public plat::Backend {
+ public:
+  // Connects to the compositor WAYLAND_DISPLAY names and learns its outputs; null, with the
+  // reason in *why, when there is none or it lacks what the saver needs.
+  static std::unique_ptr<WaylandBackend> Connect(int argc, char** argv, std::string* why);
+  ~WaylandBackend() override;
+
+  plat::Hwnd FindWindowA(const char* cls, const char* title) override;
+  int32_t ShowCursor(int32_t show) override;
+  void Sleep(uint32_t ms) override;
+  std::string ArgumentText() override { return arguments_; }
+  plat::ScreenMetrics Screen() override;
+  std::unique_ptr<plat::NativeWindow> CreateNativeWindow(const plat::WindowSpec& design,
+                                                         plat::WindowEvents* events) override;
+  plat::NativeWindow* OurWindow(plat::Hwnd w) override;
+  void DoEvents() override;
+  bool WaitForMessage(int32_t timeoutMs) override;
+  uint64_t NowMs() override;
+  [[noreturn]] void EndProgram() override;
+  // The program's end after its main loop: the process leaves at once, as EndProgram does.
+  [[noreturn]] int Finish(int status);
+
+  // --- for the window and the outputs ---
+  wl_display* Display() const { return display_; }
+  wl_compositor* Compositor() const { return compositor_; }
+  wl_shm* Shm() const { return shm_; }
+  xdg_wm_base* Shell() const { return shell_; }
+  const std::vector<std::unique_ptr<Output>>& Outputs() const { return outputs_; }
+  // The layout: every ready output's logical rectangle, and the common scale (1 when they
+  // differ); its top-left is the window's (0, 0).
+  plat::Rect Layout() const;
+  int32_t Scale() const;
+  // Reads and dispatches what the compositor sent, waiting up to timeoutMs (-1: no limit, 0:
+  // not at all) for something to arrive. False when the connection is lost.
+  bool Pump(int32_t timeoutMs);
+  void Queue(const Input& in) { input_.push_back(in); }
+  bool outputsChanged_ = false;  // the window's surfaces are to follow the outputs
+  // The window the seat's pointer and keyboard events are for.
+  WaylandWindow* Window() const { return window_; }
+  void Forget(WaylandWindow* w);
+  // Frame pacing: the window notes each frame it committed; Sleep waits for the compositor's
+  // frame callbacks (or the pacer's period, where none come).
+  void FrameCommitted();
+  [[noreturn]] void ConnectionLost();
+
+  // outputs.cpp
+  void AddOutput(uint32_t name, uint32_t version);
+  void RemoveOutput(uint32_t name);
+  void OutputReady(Output& o);
+
+  // input.cpp
+  void SeatCapabilities(uint32_t caps);
+  void PointerEnter(uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y);
+  void PointerMotion(wl_fixed_t x, wl_fixed_t y);
+  void PointerButton(uint32_t button, uint32_t state);
+  void ApplyCursor();
+
+  wl_seat* seat_ = nullptr;
+  wl_keyboard* keyboard_ = nullptr;
+  wl_pointer* pointer_ = nullptr;
+  zxdg_output_manager_v1* outputManager_ = nullptr;
+
+ private:
+  WaylandBackend() = default;
+  void WaitForFrames(uint64_t until);
+
+  wl_display* display_ = nullptr;
+  wl_registry* registry_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  wl_shm* shm_ = nullptr;
+  xdg_wm_base* shell_ = nullptr;
+  std::vector<std::unique_ptr<Output>> outputs_;
+  std::string arguments_;
+  int32_t cursorCount_ = 0;  // the display count: the pointer is hidden over us below 0
+  std::deque<Input> input_;
+  WaylandWindow* window_ = nullptr;
+  host::SessionLock session_;
+  toolkit::FramePacer pacer_;
+  bool framePending_ = false;  // a paced frame was committed and not yet waited for
+  // The pointer: the surface it is over, where in the window, and the serial cursors need.
+  wl_surface* pointerSurface_ = nullptr;
+  uint32_t pointerSerial_ = 0;
+  int32_t pointerX_ = 0, pointerY_ = 0;
+  wl_cursor_theme* cursorTheme_ = nullptr;
+  wl_surface* cursorSurface_ = nullptr;
+};
+
+// The saver's window: one image the size of the layout, in buffers shown in turn.
+class WaylandWindow : public plat::NativeWindow {
+ public:
+  WaylandWindow(WaylandBackend& owner, const plat::WindowSpec& design, plat::WindowEvents* events);
+  ~WaylandWindow() override;
+  plat::Hwnd Handle() const override { return kHandle; }
+  void SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) override;
+  plat::Rect ScreenRect() const override { return {x_, y_, x_ + width_, y_ + height_}; }
+  plat::Point ClientOrigin() const override { return {x_, y_}; }
+  void SetVisible(bool visible) override;
+  bool Visible() const override { return visible_; }
+  plat::Image& Client() override;
+  int32_t BufferSlot() const override { return current_ < 0 ? 0 : current_; }
+  void Present(const std::vector<plat::Rect>& changed, bool pace) override;
+
+  static constexpr plat::Hwnd kHandle = 1;
+  plat::WindowEvents* Events() const { return events_; }
+  // The output surface that is this wl_surface, and where its top-left lies in the window.
+  bool Locate(wl_surface* s, plat::Point* origin) const;
+  // The outputs changed: surfaces for new ones, none for those gone, buffers for a new layout.
+  void OutputsChanged();
+  // The output is going: its surface with it.
+  void DropOutput(const Output* o);
+  // Frame callbacks: whether every output has shown the last frame, some still shows it, or
+  // every one still to show it is lateNs late (shows no frames).
+  FrameState Frames(uint64_t now, uint64_t lateNs) const;
+
+  struct Slot;
+  struct Surface;
+
+ private:
+  bool TakeFreeSlot();
+  void Resize(int32_t w, int32_t h);
+  void Attach(Surface& s, const std::vector<plat::Rect>& changed, bool whole);
+
+  WaylandBackend& owner_;
+  plat::WindowSpec design_;
+  plat::WindowEvents* events_;
+  int32_t x_ = 0, y_ = 0, width_ = 0, height_ = 0;
+  bool visible_ = false;
+  plat::Image spare_;  // the client image while no buffer can hold it (no size yet)
+  std::vector<std::unique_ptr<Slot>> slots_;
+  int32_t current_ = -1;    // the slot Client() is, until it is presented
+  int32_t presented_ = -1;  // the slot presented last
+  std::vector<std::unique_ptr<Surface>> surfaces_;
+};
+
+}  // namespace wl

@@ -1,0 +1,334 @@
+// The saver's window: a fullscreen xdg_toplevel on every output, each showing its part of one
+// picture the size of the layout. The picture is drawn straight into a shared-memory buffer the
+// compositor does not hold; presenting attaches that buffer's part to every surface and damages
+// only the rectangles that changed.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+#include "platform/wayland/parts.h"
+#include "runtime/error.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace wl {
+namespace {
+
+void BufferReleased(void* data, wl_buffer*) {
+  auto* b = static_cast<Buffer*>(data);
+  if (!b->busy) return;
+  b->busy = false;
+  --b->slot->busy;
+}
+const wl_buffer_listener kBufferListener = {BufferReleased};
+
+void SurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
+  xdg_surface_ack_configure(xdg, serial);
+  static_cast<WaylandWindow::Surface*>(data)->configured = true;
+}
+const xdg_surface_listener kXdgSurfaceListener = {SurfaceConfigure};
+
+// The size asked for is the output's, which the buffer already has.
+void ToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+void ToplevelClose(void* data, xdg_toplevel*) {
+  static_cast<WaylandBackend*>(data)->Queue({Input::Kind::kClose});
+}
+void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
+void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+// Filled member by member: newer libwayland versions add events the version bound never sends.
+xdg_toplevel_listener MakeToplevelListener() {
+  xdg_toplevel_listener l{};
+  l.configure = ToplevelConfigure;
+  l.close = ToplevelClose;
+  l.configure_bounds = ToplevelBounds;
+  l.wm_capabilities = ToplevelCapabilities;
+  return l;
+}
+const xdg_toplevel_listener kToplevelListener = MakeToplevelListener();
+
+void FrameDone(void* data, wl_callback* cb, uint32_t) {
+  auto* s = static_cast<WaylandWindow::Surface*>(data);
+  wl_callback_destroy(cb);
+  s->frame = nullptr;
+  s->late = false;
+}
+const wl_callback_listener kFrameListener = {FrameDone};
+
+plat::Rect Intersect(const plat::Rect& a, const plat::Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+bool Empty(const plat::Rect& r) {
+  return r.right <= r.left || r.bottom <= r.top;
+}
+
+}  // namespace
+
+uint64_t NowNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+WaylandWindow::Surface::~Surface() {
+  for (auto& b : buffers) {
+    if (!b) continue;
+    if (b->busy) --b->slot->busy;
+    wl_buffer_destroy(b->buffer);
+  }
+  if (frame) wl_callback_destroy(frame);
+  if (toplevel) xdg_toplevel_destroy(toplevel);
+  if (xdg) xdg_surface_destroy(xdg);
+  if (surface) wl_surface_destroy(surface);
+}
+
+WaylandWindow::WaylandWindow(WaylandBackend& owner, const plat::WindowSpec& design,
+                             plat::WindowEvents* events)
+    : owner_(owner), design_(design), events_(events) {}
+
+WaylandWindow::~WaylandWindow() {
+  surfaces_.clear();
+  slots_.clear();
+  owner_.Forget(this);
+  wl_display_flush(owner_.Display());
+}
+
+void WaylandWindow::SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) {
+  x_ = x, y_ = y;
+  Resize(std::max(w, 0), std::max(h, 0));
+}
+
+void WaylandWindow::Resize(int32_t w, int32_t h) {
+  if (w == width_ && h == height_) return;
+  // What the window showed is kept where it still fits, as on any other window.
+  plat::Image keep(w, h, design_.backColor);
+  const plat::Image& old =
+      presented_ >= 0 ? slots_[static_cast<size_t>(presented_)]->image : spare_;
+  for (int32_t row = 0; row < std::min(h, old.height); ++row)
+    std::copy_n(old.Row(row), std::min(w, old.width), keep.Row(row));
+  for (auto& s : surfaces_) {
+    for (auto& b : s->buffers) {
+      if (!b) continue;
+      if (b->busy) --b->slot->busy;
+      wl_buffer_destroy(b->buffer);
+    }
+    s->buffers.clear();
+    s->fresh = true;
+  }
+  slots_.clear();
+  current_ = presented_ = -1;
+  width_ = w, height_ = h;
+  spare_ = std::move(keep);
+  ClientReplaced();  // the memory it lies in is new
+}
+
+void WaylandWindow::SetVisible(bool visible) {
+  visible_ = visible;
+  OutputsChanged();
+}
+
+void WaylandWindow::DropOutput(const Output* o) {
+  std::erase_if(surfaces_, [&](const std::unique_ptr<Surface>& s) { return s->output == o; });
+}
+
+bool WaylandWindow::Locate(wl_surface* s, plat::Point* origin) const {
+  for (const auto& surface : surfaces_) {
+    if (surface->surface != s) continue;
+    *origin = {surface->rect.left, surface->rect.top};
+    return true;
+  }
+  return false;
+}
+
+void WaylandWindow::OutputsChanged() {
+  // Surfaces of outputs gone, or of all when hidden.
+  std::erase_if(surfaces_, [&](const std::unique_ptr<Surface>& s) {
+    if (!visible_) return true;
+    return std::none_of(owner_.Outputs().begin(), owner_.Outputs().end(),
+                        [&](const std::unique_ptr<Output>& o) { return o.get() == s->output; });
+  });
+  if (!visible_) return;
+  const plat::Rect layout = owner_.Layout();
+  const int32_t scale = owner_.Scale();
+  bool created = false;
+  for (const auto& o : owner_.Outputs()) {
+    if (!o->done) continue;
+    const plat::Rect l = o->Logical();
+    const plat::Rect rect{(l.left - layout.left) * scale, (l.top - layout.top) * scale,
+                          (l.right - layout.left) * scale, (l.bottom - layout.top) * scale};
+    auto it = std::find_if(surfaces_.begin(), surfaces_.end(),
+                           [&](const std::unique_ptr<Surface>& s) { return s->output == o.get(); });
+    if (it != surfaces_.end()) {
+      Surface& s = **it;
+      if (s.rect != rect || s.scale != scale) {
+        // Moved in the layout: its buffers name another part of the picture.
+        for (auto& b : s.buffers) {
+          if (!b) continue;
+          if (b->busy) --b->slot->busy;
+          wl_buffer_destroy(b->buffer);
+        }
+        s.buffers.clear();
+        s.rect = rect, s.scale = scale, s.fresh = true;
+        wl_surface_set_buffer_scale(s.surface, scale);
+      }
+      continue;
+    }
+    auto s = std::make_unique<Surface>();
+    s->output = o.get();
+    s->rect = rect;
+    s->scale = scale;
+    s->surface = wl_compositor_create_surface(owner_.Compositor());
+    wl_surface_set_buffer_scale(s->surface, scale);
+    s->xdg = xdg_wm_base_get_xdg_surface(owner_.Shell(), s->surface);
+    xdg_surface_add_listener(s->xdg, &kXdgSurfaceListener, s.get());
+    s->toplevel = xdg_surface_get_toplevel(s->xdg);
+    xdg_toplevel_add_listener(s->toplevel, &kToplevelListener, &owner_);
+    xdg_toplevel_set_title(s->toplevel, design_.caption.c_str());
+    xdg_toplevel_set_app_id(s->toplevel, "velmora");
+    xdg_toplevel_set_fullscreen(s->toplevel, o->output);
+    wl_surface_commit(s->surface);  // no buffer yet: asks for the first configure
+    surfaces_.push_back(std::move(s));
+    created = true;
+  }
+  // A layout of another size (an output beyond the others, or one fewer) needs another picture;
+  // the saver's scene follows it when the pump delivers the news.
+  const int32_t w = (layout.right - layout.left) * scale, h = (layout.bottom - layout.top) * scale;
+  if (w > 0 && h > 0 && (w != width_ || h != height_)) {
+    Resize(w, h);
+    owner_.Queue({Input::Kind::kResized});
+  }
+  if (created) {
+    // Until the compositor has configured them, the new surfaces can show nothing.
+    wl_display_roundtrip(owner_.Display());
+    if (presented_ >= 0 || !spare_.pixels.empty()) {
+      Present({plat::Rect{0, 0, width_, height_}}, false);
+    }
+  }
+}
+
+bool WaylandWindow::TakeFreeSlot() {
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i]->busy == 0) {
+      current_ = static_cast<int32_t>(i);
+      return true;
+    }
+  }
+  if (slots_.size() >= 4) return false;
+  auto slot = Slot::Create(owner_.Shm(), width_, height_);
+  if (!slot) vb::Raise(7, "Out of memory (no shared memory for the window's picture)");
+  // A new picture starts as what the window shows.
+  const plat::Image& from =
+      presented_ >= 0 ? slots_[static_cast<size_t>(presented_)]->image : spare_;
+  if (from.width == width_ && from.height == height_) {
+    for (int32_t y = 0; y < height_; ++y) std::copy_n(from.Row(y), width_, slot->image.Row(y));
+  }
+  slots_.push_back(std::move(slot));
+  current_ = static_cast<int32_t>(slots_.size()) - 1;
+  return true;
+}
+
+plat::Image& WaylandWindow::Client() {
+  if (width_ <= 0 || height_ <= 0) return spare_;
+  if (current_ >= 0) return slots_[static_cast<size_t>(current_)]->image;
+  // The compositor gives a buffer back once a newer one replaced it on every output; the wait
+  // for the last frame has normally read that already.
+  while (!TakeFreeSlot()) {
+    if (!owner_.Pump(100)) owner_.ConnectionLost();
+  }
+  Slot& slot = *slots_[static_cast<size_t>(current_)];
+  if (!slot.behind.empty() && presented_ >= 0 && presented_ != current_) {
+    const plat::Image& from = slots_[static_cast<size_t>(presented_)]->image;
+    for (const plat::Rect& r : slot.behind) {
+      for (int32_t y = r.top; y < r.bottom; ++y)
+        std::copy(from.Row(y) + r.left, from.Row(y) + r.right, slot.image.Row(y) + r.left);
+    }
+  }
+  slot.behind.clear();
+  return slot.image;
+}
+
+void WaylandWindow::Attach(Surface& s, const std::vector<plat::Rect>& changed, bool whole) {
+  Slot& slot = *slots_[static_cast<size_t>(current_)];
+  s.buffers.resize(std::max(s.buffers.size(), slots_.size()));
+  auto& b = s.buffers[static_cast<size_t>(current_)];
+  const plat::Rect part = Intersect(s.rect, {0, 0, width_, height_});
+  if (Empty(part)) return;
+  const int32_t w = part.right - part.left, h = part.bottom - part.top;
+  if (!b) {
+    b = std::make_unique<Buffer>();
+    b->slot = &slot;
+    const int32_t offset = (part.top * width_ + part.left) * 4;
+    b->buffer =
+        wl_shm_pool_create_buffer(slot.pool, offset, w, h, width_ * 4, WL_SHM_FORMAT_XRGB8888);
+    wl_buffer_add_listener(b->buffer, &kBufferListener, b.get());
+  }
+  wl_surface_attach(s.surface, b->buffer, 0, 0);
+  if (!b->busy) {
+    b->busy = true;
+    ++slot.busy;
+  }
+  if (whole || s.fresh) {
+    wl_surface_damage_buffer(s.surface, 0, 0, w, h);
+  } else {
+    for (const plat::Rect& r : changed) {
+      const plat::Rect d = Intersect(r, part);
+      if (Empty(d)) continue;
+      wl_surface_damage_buffer(s.surface, d.left - part.left, d.top - part.top, d.right - d.left,
+                               d.bottom - d.top);
+    }
+  }
+  s.fresh = false;
+}
+
+void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
+  if (width_ <= 0 || height_ <= 0 || !visible_) return;
+  if (current_ < 0) {
+    // Presented again without drawing: the buffer shown last is shown again.
+    if (presented_ >= 0)
+      current_ = presented_;
+    else
+      Client();
+  }
+  const bool whole = presented_ < 0;
+  bool committed = false;
+  for (auto& s : surfaces_) {
+    if (!s->configured) continue;
+    Attach(*s, changed, whole);
+    if (pace && !s->frame) {
+      s->frame = wl_surface_frame(s->surface);
+      wl_callback_add_listener(s->frame, &kFrameListener, s.get());
+      s->frameAt = NowNs();
+    }
+    wl_surface_commit(s->surface);
+    committed = true;
+  }
+  // What the toolkit draws (not paced) must reach the other buffers before they are drawn on.
+  if (!pace) {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      if (static_cast<int32_t>(i) == current_) continue;
+      auto& behind = slots_[i]->behind;
+      for (const plat::Rect& r : changed) {
+        const plat::Rect c = Intersect(r, {0, 0, width_, height_});
+        if (!Empty(c)) behind.push_back(c);
+      }
+    }
+  }
+  presented_ = current_;
+  current_ = -1;
+  wl_display_flush(owner_.Display());
+  if (pace && committed) owner_.FrameCommitted();
+}
+
+FrameState WaylandWindow::Frames(uint64_t now, uint64_t lateNs) const {
+  bool pending = false, showing = false;
+  for (const auto& s : surfaces_) {
+    if (!s->frame) continue;
+    pending = true;
+    if (now - s->frameAt > lateNs) s->late = true;
+    showing = showing || !s->late;
+  }
+  if (!pending) return FrameState::kShown;
+  return showing ? FrameState::kWaiting : FrameState::kNoneShowing;
+}
+
+}  // namespace wl

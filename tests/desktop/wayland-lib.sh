@@ -1,0 +1,92 @@
+# Shared by the tests of the native Wayland saver: a headless sway (sway-lib.sh) with two outputs,
+# clients run as the session's user, and looking at the saver's views.
+# Needs VELMORA, VELMORA_RENDER and LIT_MATCH.
+set -u
+: "${VELMORA:?}" "${VELMORA_RENDER:?}" "${LIT_MATCH:?}"
+. "$(dirname "${BASH_SOURCE[0]}")/sway-lib.sh"
+sway_check || exit $?
+
+tmp=$(mktemp -d)
+chmod 0755 "$tmp"
+failures=0
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  stop_sway
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "  ok: $*"; }
+
+start_sway 1920x1080 1280x1024 || { echo "$SUITE: FAILED: no headless sway" >&2; exit 1; }
+LAYOUT=3200x1080
+# The compositor's own background, magenta where no client covers it.
+sway_msg output '*' bg '#FF00FF' solid_color >/dev/null
+sleep 0.5
+
+# Clients run as the session's user, as an idle daemon would start them: the session's lock
+# lives in its runtime directory.
+as_user() {
+  local env=(env -u DISPLAY XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY")
+  if [ "$(id -u)" = 0 ]; then
+    local user=${SWAY_USER:-nobody}
+    setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- "${env[@]}" "$@"
+  else
+    "${env[@]}" "$@"
+  fi
+}
+start_saver() {  # start_saver ARGS...; sets VPID
+  as_user "$VELMORA" "$@" 2>>"$tmp/stderr" &
+  VPID=$!
+  pids+=("$VPID")
+}
+# How many fullscreen views titled Velmora_Main sway shows, and on which outputs.
+saver_views() {
+  sway_msg -t get_tree -r | tr -d '\n ' | grep -o '"name":"Velmora_Main"[^}]*' |
+    grep -c '"fullscreen_mode":1'
+}
+wait_views() {  # wait_views N [SECONDS]: up to 5 s (or SECONDS) for N saver views
+  local i
+  for i in $(seq 1 $((${2:-5} * 10))); do
+    [ "$(saver_views)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_exit() {  # wait_exit PID SECONDS; sets EXIT_STATUS
+  local i
+  for i in $(seq 1 $((${2:-5} * 10))); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      wait "$1"
+      EXIT_STATUS=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+expect_ends() {  # expect_ends WHAT
+  if wait_exit "$VPID" 5; then
+    [ "$EXIT_STATUS" -eq 0 ] && pass "$1 ends it with status 0" || fail "$1: status $EXIT_STATUS"
+    wait_views 0 || fail "$1 left saver views behind"
+  else
+    fail "$1 did not end it"
+    kill "$VPID" 2>/dev/null
+  fi
+}
+finish() {
+  # A sanitizer's report (the sanitize build) is a failure even when the run went on.
+  local report="runtime error|AddressSanitizer|LeakSanitizer"
+  if grep -qE "$report" "$tmp/stderr" 2>/dev/null; then
+    grep -E "$report" "$tmp/stderr" | head -n 3
+    fail "the saver reported errors on stderr"
+  fi
+  echo
+  if [ "$failures" -ne 0 ]; then
+    echo "$SUITE: $failures FAILED"
+    exit 1
+  fi
+  echo "$SUITE: all passed"
+  exit 0
+}
