@@ -136,6 +136,13 @@ void Velmora_P::OnCloseRequest() {
   Cmd_OK_Click();
 }
 
+void Velmora_P::OnDestroyed() {
+  // Destroyed by another client: without its window the animation would run on unseen, holding
+  // the display's one dialog, so the program ends as the close box ends it.
+  vbt::Form::OnDestroyed();
+  Cmd_OK_Click();
+}
+
 void Velmora_P::Cmd_OK_Click() {
   CloseFlag = vb::kTrue;
   vbt::Unload(*this);

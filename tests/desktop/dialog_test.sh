@@ -106,6 +106,7 @@ dialog_up && {
   expect_ends "OK"
 }
 dialog_up && { "$XHELPER" close "$DIALOG"; expect_ends "the close box"; }
+dialog_up && expect_ends_when_destroyed "the dialog's window" "$DIALOG" 0
 
 echo "== six starts at once"
 PATH="$tmp/bin:$PATH" start_together 6 /c; starts=("${STARTED[@]}")

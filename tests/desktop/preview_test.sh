@@ -98,7 +98,7 @@ read -r OKX OKY OKW OKH < <("$XHELPER" box-picture "$tmp/box-expected.png" "$MES
 mkdir -p "$tmp/zbin"
 printf '#!/bin/sh\necho "zenity $*" >>"%s"\nexit 1\n' "$tmp/zenity-ran" >"$tmp/zbin/zenity"
 chmod +x "$tmp/zbin/zenity"
-error_box() {  # error_box HOW: Return, Escape, click (on OK) or close (the close box)
+error_box() {  # error_box HOW: Return, Escape, click (on OK), close (the close box) or destroyed
   : >"$tmp/stderr"
   PATH="$tmp/zbin:$PATH" start_velmora /p "$wide"
   local box bx by bw bh bm
@@ -123,15 +123,17 @@ error_box() {  # error_box HOW: Return, Escape, click (on OK) or close (the clos
       Return | Escape) xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key "$1" ;;
       click) xdotool mousemove $((bx + OKX + OKW / 2)) $((by + OKY + OKH / 2)) click 1 ;;
       close) "$XHELPER" close "$box" ;;
+      destroyed) expect_ends_when_destroyed "the error box's window" "$box" 1 ;;
     esac
   fi
-  if wait_exit "$VPID" 5; then
+  if [ "$1" = destroyed ]; then :
+  elif wait_exit "$VPID" 5; then
     [ "$EXIT_STATUS" -eq 1 ] && pass "dismissed with $1, it ends with status 1" || fail "dismissed with $1, it ended with $EXIT_STATUS"
   else fail "the box did not go with $1"; kill "$VPID"; fi
   [ -z "$("$XHELPER" find Velmora)" ] || fail "a Velmora window is left after $1"
   grep -qF "velmora: $MESSAGE" "$tmp/stderr" && pass "the error is on stderr" || fail "stderr: $(cat "$tmp/stderr")"
 }
-for how in Return Escape click close; do error_box "$how"; done
+for how in Return Escape click close destroyed; do error_box "$how"; done
 [ ! -e "$tmp/zenity-ran" ] && pass "the box runs no other program" || fail "the box ran: $(cat "$tmp/zenity-ran")"
 close_helper wide
 

@@ -20,6 +20,7 @@ saver_up /s && {
 }
 
 saver_up /s && { xdotool click 1; expect_ends "a mouse button"; }
+saver_up /s && expect_ends_when_destroyed "the saver's window" "$SAVER_WIN" 0
 
 saver_up /s && {
   # Whether the first report is where the pointer was or the first move, both keep x.

@@ -213,13 +213,22 @@ TEST_F(SettingsTest, OkEndsTheProgramWithoutAnotherFrame) {
 }
 
 TEST_F(SettingsTest, CloseBoxEndsItAsOkDoes) {
-  Dialog d;
-  h.onPump = [&](int64_t p) {
-    if (p == 3) h.Queue({Kind::kClose});
-  };
-  EXPECT_TRUE(Show(d, [](Velmora_P&, const FrameRecord& r) { return r.frame < 100; }));
-  EXPECT_FALSE(d.Loaded());
-  EXPECT_EQ(h.log.back(), "EndProgram");
+  // The close box, and the window destroyed by another client: either ends the program.
+  for (Kind how : {Kind::kClose, Kind::kDestroyParent}) {
+    h.log.clear();
+    frames.clear();
+    Dialog d;
+    bool sent = false;
+    h.onPump = [&](int64_t) {
+      if (!sent && frames.size() == 3) h.Queue({how, d.hWnd()}), sent = true;
+    };
+    EXPECT_TRUE(Show(d, [](Velmora_P&, const FrameRecord& r) { return r.frame < 100; }));
+    EXPECT_FALSE(d.Loaded());
+    EXPECT_LT(frames.size(), 10u) << "the animation ran on";
+    ASSERT_FALSE(h.log.empty());
+    EXPECT_EQ(h.log.back(), "EndProgram");
+    h.onPump = nullptr;
+  }
 }
 
 TEST_F(SettingsTest, TheLinkOpensItsAddressAndTheAnimationGoesOn) {
