@@ -30,13 +30,27 @@ kill -0 "$second" 2>/dev/null && pass "the other preview runs on" || fail "the o
 close_helper host2
 VPID=$second; wait_exit "$VPID" 5 || fail "second preview kept running"
 
-for args in "/p 0" "/p 98765" "/p"; do
+# No window to show in: no id, 0, an id that never named a window, one of a window that is gone.
+open_helper gone parent 300 200 "Gone host"; gone=$HELPER_LINE
+close_helper gone
+for i in $(seq 1 50); do [ -z "$("$XHELPER" find "Gone host")" ] && break; sleep 0.1; done
+for args in "/p 0" "/p 98765" "/p" "/p $gone"; do
+  : >"$tmp/stderr"
   start_velmora $args
-  sleep 1
-  if kill -0 "$VPID" 2>/dev/null; then pass "'velmora $args' keeps running without a window"; else fail "'velmora $args' ended"; fi
-  [ -z "$("$XHELPER" find-mapped "Preview Window")" ] \
-    && pass "no visible preview window" || fail "a preview window is visible"
-  kill "$VPID"; wait "$VPID" 2>/dev/null
+  if box=$(wait_window Velmora 5); then
+    pass "'velmora $args': an error box for no host window"
+    "$XHELPER" close "$box"
+  else
+    fail "'velmora $args': no error box"
+  fi
+  if wait_exit "$VPID" 5; then
+    [ "$EXIT_STATUS" -eq 1 ] && pass "'velmora $args' ends with status 1" || fail "'velmora $args' ended with status $EXIT_STATUS"
+  else fail "'velmora $args' runs on without a host window"; kill "$VPID"; fi
+  id=${args#/p}; id=${id# }
+  grep -q "velmora: .*no window ${id:-0} to show the preview in" "$tmp/stderr" \
+    && pass "'velmora $args': the error says so on stderr" || fail "'velmora $args': stderr: $(cat "$tmp/stderr")"
+  [ -z "$("$XHELPER" find "Preview Window")" ] \
+    && pass "'velmora $args' leaves no preview window" || fail "'velmora $args' left a preview window"
 done
 
 echo "== hosts that go early, windows destroyed by others, hosts that cannot hold a preview"
