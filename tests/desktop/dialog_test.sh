@@ -30,8 +30,8 @@ dialog_mapped() {  # waits up to 5 s for the dialog to be mapped; sets DX DY DW 
   done
   return 1
 }
-dialog_up() {
-  PATH="$tmp/bin:$PATH" start_velmora /c
+dialog_up() {  # dialog_up [PATH]: the dialog, with the test's own xdg-open unless PATH is given
+  PATH="${1:-$tmp/bin:$PATH}" start_velmora /c
   DIALOG=$(wait_window "Velmora Setting") || { fail "no 'Velmora Setting' window appeared"; return 1; }
   dialog_mapped || { fail "the dialog was never mapped"; return 1; }
 }
@@ -107,6 +107,40 @@ dialog_up && {
 }
 dialog_up && { "$XHELPER" close "$DIALOG"; expect_ends "the close box"; }
 dialog_up && expect_ends_when_destroyed "the dialog's window" "$DIALOG" 0
+
+echo "== a link that cannot be opened"
+# The link's click, then what the user must see: our box with the reason, drawn as headless
+# draws it; once it is dismissed the dialog animates on and OK ends it.
+click_link() { xdotool mousemove $((DX + 2 + 12 + 30)) $((DY + 2 + 268 + 6)) click 1; }
+mkdir -p "$tmp/nothing" "$tmp/failing"
+printf '#!/bin/sh\nexit 1\n' >"$tmp/failing/xdg-open"; chmod +x "$tmp/failing/xdg-open"
+for row in "$tmp/nothing|no xdg-open on PATH|no program is set up to open web addresses" \
+           "$tmp/failing|an xdg-open that fails|xdg-open failed (status 1: a wrong command line)"; do
+  IFS='|' read -r path what why <<<"$row"
+  message="Cannot open https://velmora.example.org/: $why."
+  read -r BW BH < <("$XHELPER" box-picture "$tmp/link-box.png" "$message" | head -n 1)
+  dialog_up "$path" || continue
+  click_link
+  if box=$(wait_window Velmora 5) && wait_mapped "$box"; then
+    sleep 0.3
+    read -r bx by bw bh _ < <("$XHELPER" geometry "$box")
+    "$XHELPER" shot "$tmp/box.png" "$bx" "$by" "$bw" "$bh"
+    d=$("$XHELPER" diff "$tmp/box.png" "$tmp/link-box.png")
+    [ "$bw $bh" = "$BW $BH" ] && [ "$d" = 0 ] && pass "$what: the box says '$why'" \
+      || fail "$what: the box is $bw x $bh (not $BW x $BH), $d pixels differ from '$message'"
+    xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key Return
+    for i in $(seq 1 50); do [ -z "$("$XHELPER" find Velmora)" ] && break; sleep 0.1; done
+    [ -z "$("$XHELPER" find Velmora)" ] && pass "$what: Return dismisses the box" || fail "$what: the box stays"
+  else
+    fail "$what: no box reports the failed link"
+  fi
+  "$XHELPER" shot "$tmp/d5.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
+  "$XHELPER" shot "$tmp/d6.png" $((DX + 18)) $((DY + 18)) 352 228
+  d=$("$XHELPER" diff "$tmp/d5.png" "$tmp/d6.png")
+  [ "$d" -gt 500 ] && pass "$what: the animation goes on" || fail "$what: the animation stopped ($d)"
+  xdotool mousemove $((DX + 2 + 296 + 36)) $((DY + 2 + 252 + 10)) click 1
+  expect_ends "$what: OK"
+done
 
 echo "== six starts at once"
 PATH="$tmp/bin:$PATH" start_together 6 /c; starts=("${STARTED[@]}")

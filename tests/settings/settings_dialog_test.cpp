@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "headless_fixture.h"
+#include "platform/toolkit/message_box.h"
 #include "resources/resources.h"
 #include "support/dialog_recorder.h"
 
@@ -244,6 +245,43 @@ TEST_F(SettingsTest, TheLinkOpensItsAddressAndTheAnimationGoesOn) {
                        ", \"open\", \"https://velmora.example.org/\", \"\", \"\", 1)";
   }
   EXPECT_EQ(opened, 1);
+}
+
+TEST_F(SettingsTest, ALinkThatCannotBeOpenedIsReportedInABoxAndTheAnimationGoesOn) {
+  struct Case {
+    intptr_t result;
+    const char* why;  // empty: opened, no box
+  } cases[] = {{42, ""},
+               {33, ""},
+               {plat::SE_ERR_NOASSOC, "no program is set up to open web addresses"},
+               {plat::SE_ERR_FNF, "the program that opens it was not found"},
+               {32, "the shell failed (32)"},
+               {0, "not enough memory or resources"}};
+  for (const Case& c : cases) {
+    h.shellResult = c.result;
+    frames.clear();
+    std::vector<std::string> shown;  // the box's text, line by line
+    Velmora_P d;
+    h.onPump = [&](int64_t) {
+      for (headless::HeadlessWindow* w : h.OurWindows()) {
+        auto* box = dynamic_cast<vbt::MessageForm*>(w->Events());
+        if (!box || w->Design().caption != "Velmora" || !shown.empty()) continue;
+        for (const auto& line : box->Lines()) shown.push_back(line->Caption);
+        h.Queue({Kind::kKeyDown, w->Handle(), 0, 0, 13});
+      }
+    };
+    EXPECT_FALSE(Show(d, [&](Velmora_P& p, const FrameRecord& r) {
+      if (r.frame == 2) QueueClick(h, p.lbl_URL.Bounds());
+      return r.frame < 10;
+    })) << c.result;
+    EXPECT_EQ(frames.size(), 11u) << c.result;
+    std::string text;
+    for (const std::string& line : shown) text += (text.empty() ? "" : " ") + line;
+    EXPECT_EQ(text,
+              *c.why ? std::string("Cannot open https://velmora.example.org/: ") + c.why + "." : "")
+        << c.result;
+    h.onPump = nullptr;
+  }
 }
 
 TEST_F(SettingsTest, ButtonShowsItsPressedStateAndClicksOnlyOnReleaseInside) {

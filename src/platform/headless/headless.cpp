@@ -197,7 +197,7 @@ intptr_t Headless::ShellExecuteA(Hwnd w, const char* op, const char* file, const
                                  const char* dir, int32_t show) {
   Log("ShellExecuteA(" + Num(w) + ", " + Quote(op) + ", " + Quote(file) + ", " + Quote(params) +
       ", " + Quote(dir) + ", " + Num(show) + ")");
-  return 42;
+  return shellResult;
 }
 
 std::string Headless::ArgumentText() {

@@ -58,6 +58,7 @@ class Headless : public plat::Backend {
   int32_t cursorCount = 0;
   bool passwordServicesLoad = true;
   std::deque<int32_t> verifyResults;  // results of VerifyScreenSavePwd, in order (then 0)
+  intptr_t shellResult = 42;          // what ShellExecuteA returns
   Hwnd AddForeignWindow(const std::string& title, plat::Rect rect);
   void DestroyForeignWindow(Hwnd w);  // destroys its children of ours too
   void Queue(InputEvent e) { input_.push_back(e); }

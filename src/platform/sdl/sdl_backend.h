@@ -14,10 +14,13 @@
 // - password services: none on this desktop; both calls fail as a service that cannot load
 // - buttons: drawn by the toolkit (no native button); the hand cursor is an SDL colour cursor
 // - the error box: the toolkit's own message box (no X core fonts, nothing run through PATH)
+// - the shell: xdg-open, not waited for; an opener that cannot start is the caller's failure
+//   (ShellExecuteA's result), one that fails later is reported in the toolkit's box
 // - pacing: the toolkit's presenter, SDL_Delay to the next refresh at the display's reported
 //   rate
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <map>
@@ -106,6 +109,13 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   // one per display.
   std::vector<std::string> instanceTitles_;
   std::unique_ptr<InstanceLock> instance_;
+  // Link openers still running; DoEvents looks at their end and reports a failure.
+  struct Opener {
+    pid_t pid;
+    std::string file;
+  };
+  std::vector<Opener> openers_;
+  void CollectOpeners();
 };
 
 class SdlWindow : public plat::NativeWindow {
