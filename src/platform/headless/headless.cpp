@@ -144,6 +144,11 @@ int32_t Headless::PostMessageA(Hwnd w, uint32_t msg, int32_t wp, int32_t lp) {
   return 1;
 }
 
+int32_t Headless::SetForegroundWindow(Hwnd w) {
+  Log("SetForegroundWindow(" + Num(w) + ")");
+  return w != 0 && (foreign_.count(w) || Find(w)) ? 1 : 0;
+}
+
 int32_t Headless::GetVersionExA(plat::OsVersionInfoA* info) {
   const uint32_t size = info->dwOSVersionInfoSize;
   int32_t ok = 0;

@@ -88,6 +88,7 @@ class Headless : public plat::Backend {
   int32_t SetWindowLongA(Hwnd w, int32_t index, int32_t value) override;
   Hwnd SetParent(Hwnd child, Hwnd parent) override;
   int32_t PostMessageA(Hwnd w, uint32_t msg, int32_t wp, int32_t lp) override;
+  int32_t SetForegroundWindow(Hwnd w) override;
   int32_t GetVersionExA(plat::OsVersionInfoA* info) override;
   void Sleep(uint32_t ms) override;
   int32_t PwdChangePasswordA(const char* provider, Hwnd parent, int32_t a, int32_t b) override;

@@ -50,6 +50,7 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   int32_t GetWindowLongA(plat::Hwnd w, int32_t index) override;
   plat::Hwnd SetParent(plat::Hwnd child, plat::Hwnd parent) override;
   int32_t PostMessageA(plat::Hwnd w, uint32_t msg, int32_t wp, int32_t lp) override;
+  int32_t SetForegroundWindow(plat::Hwnd w) override;
   // A frame's wait still pending is slept with the pause, as one sleep. The next pass then
   // draws just before its frame is shown, while the X server can still copy it from the cache.
   void Sleep(uint32_t ms) override { presenter_.Sleep(ms); }
@@ -89,6 +90,8 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   SdlWindow* ByHandle(plat::Hwnd w) const;
   SdlWindow* BySdlId(uint32_t id) const;
   void HandleXEvents();
+  // Another start asked for window w of ours to come to the front.
+  void ActivateRequested(Window w, Time when);
   void ApplyCursor();
   void Dispatch(const SDL_Event& e);
   bool Held(const SdlWindow* w) const;
@@ -138,6 +141,8 @@ class SdlWindow : public plat::NativeWindow {
 
  private:
   friend class SdlBackend;
+  // Raises the window and gives it the focus, for a request made at the given server time.
+  void Activate(Time when);
   void Push(const std::vector<plat::Rect>& rects);
   void Lose();  // destroyed from outside: nothing more is drawn on it
   void UpdateMapping();
