@@ -142,6 +142,93 @@ for row in "$tmp/nothing|no xdg-open on PATH|no program is set up to open web ad
   expect_ends "$what: OK"
 done
 
+echo "== a covered dialog brought back: a second start, Alt+Tab (openbox, and no window manager)"
+top_client() { xprop -root _NET_CLIENT_LIST_STACKING | awk '{print $NF}'; }
+active_client() { xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}'; }
+hex() { printf '0x%x' "$1"; }
+# cover_dialog NAME: a window of another client over the dialog, given the focus.
+cover_dialog() {
+  open_helper "$1" parent 500 420 "Cover"; cover=$HELPER_LINE
+  xdotool windowmove "$cover" $((DX - 40)) $((DY - 40)) windowactivate "$cover" 2>/dev/null
+  xdotool windowfocus "$cover"; sleep 0.5
+}
+# second_start WHAT: a second 'velmora /c' ends at once and the dialog is seen on top again.
+second_start() {
+  local dialog=$VPID
+  start_velmora /c
+  if wait_exit "$VPID" 3; then pass "$1: the second 'velmora /c' ends at once"; else fail "$1: the second 'velmora /c' runs on"; kill "$VPID"; fi
+  VPID=$dialog
+  dialog_mapped
+  expect_as_headless "$1: the dialog is in front again"
+}
+raised_checks() {  # raised_checks WHAT: with a window manager, it is also the top and active one
+  local i top active
+  for i in $(seq 1 30); do
+    top=$(top_client) active=$(active_client)
+    [ "$top $active" = "$(hex "$DIALOG") $(hex "$DIALOG")" ] && break; sleep 0.1
+  done
+  [ "$top" = "$(hex "$DIALOG")" ] && pass "$1: the dialog is on top of the stacking order" || fail "$1: on top is $top, not the dialog"
+  [ "$active" = "$(hex "$DIALOG")" ] && pass "$1: the dialog is the active window" || fail "$1: the active window is $active"
+}
+n=""
+if launch_xvfb -screen 0 1280x800x24 -nolisten tcp -dpi 96; then
+  wm_xvfb=$XVFB_PID n=${XVFB_DISPLAY#:}
+  pids+=("$wm_xvfb")
+fi
+if [ -z "$n" ]; then
+  fail "no X server for the window manager could start"
+else
+  outer_display=$DISPLAY outer_w=$SCREEN_W outer_h=$SCREEN_H
+  export DISPLAY=":$n" SCREEN_W=1280 SCREEN_H=800
+  # Without the window manager first.
+  dialog_up && {
+    cover_dialog nowm
+    [ "$(outside_panel_diff)" != 0 ] && pass "no window manager: the cover hides the dialog" || fail "no window manager: the cover does not cover the dialog"
+    second_start "no window manager"
+    [ "$(xdotool getwindowfocus)" = "$DIALOG" ] && pass "no window manager: the dialog has the input focus" \
+      || fail "no window manager: the focus is on $(xdotool getwindowfocus)"
+    close_helper nowm
+    "$XHELPER" close "$DIALOG"; expect_ends "no window manager: the dialog's close box"
+  }
+  # Then under openbox, Alt+Tab bound as it is by default.
+  cat >"$tmp/rc.xml" <<'RC'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard><keybind key="A-Tab"><action name="NextWindow"/></keybind></keyboard>
+</openbox_config>
+RC
+  openbox --sm-disable --config-file "$tmp/rc.xml" >"$tmp/openbox.log" 2>&1 &
+  wm=$!; pids+=("$wm")
+  for i in $(seq 1 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start: $(cat "$tmp/openbox.log")"
+  dialog_up && {
+    xprop -root _NET_CLIENT_LIST | grep -q "$(hex "$DIALOG")" && pass "openbox: the dialog is in the client list" \
+      || fail "openbox: the dialog is not in the client list: $(xprop -root _NET_CLIENT_LIST)"
+    state=$(xprop -id "$DIALOG" _NET_WM_STATE)
+    grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$state" && ! grep -q _NET_WM_STATE_SKIP_PAGER <<<"$state" \
+      && pass "openbox: kept out of the taskbar only" || fail "openbox: the dialog's state is $state"
+    cover_dialog wm
+    [ "$(top_client)" = "$(hex "$cover")" ] && [ "$(outside_panel_diff)" != 0 ] \
+      && pass "openbox: the cover is on top" || fail "openbox: the cover is not on top ($(top_client))"
+    xdotool key alt+Tab
+    dialog_mapped; expect_as_headless "openbox: Alt+Tab"
+    raised_checks "openbox: Alt+Tab"
+    xdotool windowactivate --sync "$cover" 2>/dev/null; sleep 0.5
+    [ "$(top_client)" = "$(hex "$cover")" ] || fail "openbox: the cover did not come back on top"
+    second_start "openbox: covered"
+    raised_checks "openbox: covered"
+    xdotool windowminimize --sync "$DIALOG" 2>/dev/null; sleep 0.5
+    grep -q _NET_WM_STATE_HIDDEN <<<"$(xprop -id "$DIALOG" _NET_WM_STATE)" || fail "openbox: the dialog did not minimise"
+    second_start "openbox: minimised"
+    raised_checks "openbox: minimised"
+    close_helper wm
+    "$XHELPER" close "$DIALOG"; expect_ends "openbox: the dialog's close box"
+  }
+  kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null
+  export DISPLAY=$outer_display SCREEN_W=$outer_w SCREEN_H=$outer_h
+fi
+kill "$wm_xvfb" 2>/dev/null; wait "$wm_xvfb" 2>/dev/null
+
 echo "== six starts at once"
 PATH="$tmp/bin:$PATH" start_together 6 /c; starts=("${STARTED[@]}")
 sleep 3
