@@ -261,7 +261,7 @@ TEST_F(SettingsTest, ALinkThatCannotBeOpenedIsReportedInABoxAndTheAnimationGoesO
     h.shellResult = c.result;
     frames.clear();
     std::vector<std::string> shown;  // the box's text, line by line
-    Velmora_P d;
+    Dialog d;
     h.onPump = [&](int64_t) {
       for (headless::HeadlessWindow* w : h.OurWindows()) {
         auto* box = dynamic_cast<vbt::MessageForm*>(w->Events());
