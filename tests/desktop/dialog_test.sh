@@ -171,10 +171,17 @@ raised_checks() {  # raised_checks WHAT: with a window manager, it is also the t
   [ "$active" = "$(hex "$DIALOG")" ] && pass "$1: the dialog is the active window" || fail "$1: the active window is $active"
 }
 n=""
-if launch_xvfb -screen 0 1280x800x24 -nolisten tcp -dpi 96; then
-  wm_xvfb=$XVFB_PID n=${XVFB_DISPLAY#:}
-  pids+=("$wm_xvfb")
-fi
+# On a shared machine a new server is now and then unreachable from the start: up to three
+# tries for one that answers.
+for try in 1 2 3; do
+  launch_xvfb -screen 0 1280x800x24 -nolisten tcp -dpi 96 || continue
+  if DISPLAY=$XVFB_DISPLAY xdpyinfo >/dev/null 2>&1; then
+    wm_xvfb=$XVFB_PID n=${XVFB_DISPLAY#:}
+    pids+=("$wm_xvfb")
+    break
+  fi
+  kill "$XVFB_PID" 2>/dev/null
+done
 if [ -z "$n" ]; then
   fail "no X server for the window manager could start"
 else
