@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/mode_windows.h"
 #include "platform/api/descriptors.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/wayland/wayland_backend.h"
 #include "startup/run.h"
+#include "startup/usage.h"
 
 namespace {
 
@@ -33,6 +35,9 @@ int Run(B& backend) {
 
 int main(int argc, char** argv) {
   plat::OpenMissingStandardDescriptors();
+  // Answered without a display: the backends open one as they start.
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (const auto status = Velmora_B2::AnswerInformationRequest(args, stdout)) return *status;
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (wayland && *wayland && FullScreenSaver(argc, argv)) {
     std::string why;

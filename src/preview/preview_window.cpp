@@ -1,8 +1,11 @@
 #include "preview/preview_window.h"
 
+#include <string>
+
 #include "platform/api/calls.h"
 #include "resources/resources.h"
 #include "runtime/convert.h"
+#include "runtime/error.h"
 
 namespace preview {
 
@@ -26,7 +29,12 @@ void Velmora_R::Form_Unload(int16_t&) {
 
 void PreviewSetUp(Velmora_R& w, int32_t parent) {
   plat::Rect r{0, 0, 0, 0};
-  user32::GetWindowRect(parent, &r);
+  // A preview with no window to show in would run unseen for ever: that is an error, as a host
+  // that cannot hold it is. (A host that goes after this ends the preview as usual.)
+  if (!user32::GetWindowRect(parent, &r)) {
+    vb::Raise(vb::kInvalidCall,
+              "there is no window " + std::to_string(parent) + " to show the preview in");
+  }
   const int16_t width =
       vb::CInt(static_cast<double>(vbt::TwipsPerPixelX()) * vb::SubLng(r.right, r.left));
   const int16_t height =

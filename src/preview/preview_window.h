@@ -14,7 +14,7 @@ class Velmora_R : public vbt::Form {
 };
 
 // Reads the parent's size, loads the window, makes it the parent's child, sizes it and its
-// picture and shows it. Failures pass up to the caller.
+// picture and shows it. Failures pass up to the caller; a parent that names no window is one.
 void PreviewSetUp(Velmora_R& window, int32_t parent);
 
 }  // namespace preview

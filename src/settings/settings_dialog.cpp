@@ -1,9 +1,11 @@
 #include "settings/settings_dialog.h"
 
 #include <cmath>
+#include <string>
 
 #include "platform/api/calls.h"
 #include "platform/api/gdi.h"
+#include "platform/toolkit/message_box.h"
 #include "resources/resources.h"
 #include "runtime/convert.h"
 #include "runtime/resume.h"
@@ -16,6 +18,22 @@ const char* const kFace = "ＭＳ Ｐゴシック";
 
 plat::FontSpec DialogFont(bool underline) {
   return {kFace, 9.75f, underline, false};
+}
+
+std::string ShellFailure(intptr_t code) {
+  switch (code) {
+    case plat::SE_ERR_NOASSOC:
+      return "no program is set up to open web addresses";
+    case plat::SE_ERR_FNF:
+      return "the program that opens it was not found";
+    case plat::SE_ERR_ACCESSDENIED:
+      return "the program that opens it may not be run";
+    case 0:
+    case plat::SE_ERR_OOM:
+      return "not enough memory or resources";
+    default:
+      return "the shell failed (" + std::to_string(code) + ")";
+  }
 }
 
 }  // namespace
@@ -136,6 +154,13 @@ void Velmora_P::OnCloseRequest() {
   Cmd_OK_Click();
 }
 
+void Velmora_P::OnDestroyed() {
+  // Destroyed by another client: without its window the animation would run on unseen, holding
+  // the display's one dialog, so the program ends as the close box ends it.
+  vbt::Form::OnDestroyed();
+  Cmd_OK_Click();
+}
+
 void Velmora_P::Cmd_OK_Click() {
   CloseFlag = vb::kTrue;
   vbt::Unload(*this);
@@ -143,9 +168,19 @@ void Velmora_P::Cmd_OK_Click() {
 }
 
 void Velmora_P::lbl_URL_Click() {
-  vb::Try([&] {
-    shell32::ShellExecuteA(hWnd(), "open", lbl_URL.Caption.c_str(), "", "", plat::SW_SHOWNORMAL);
-  });
+  intptr_t opened = 0;
+  std::string why;
+  if (!vb::Try([&] {
+        opened = shell32::ShellExecuteA(hWnd(), "open", lbl_URL.Caption.c_str(), "", "",
+                                        plat::SW_SHOWNORMAL);
+      })) {
+    why = "the shell could not be asked";
+  }
+  // The shell's contract: more than 32 is success. Otherwise the user, who clicked and saw
+  // nothing happen, is told why.
+  if (opened > 32) return;
+  if (why.empty()) why = ShellFailure(opened);
+  vbt::ShowMessageBox("Velmora", "Cannot open " + lbl_URL.Caption + ": " + why + ".");
 }
 
 void Velmora_P::RotateGrid(const double& stepX, const double& stepZ, const double& stepY) {

@@ -34,6 +34,7 @@ class Velmora_P : public vbt::Form {
 
   void Form_Load() override;
   void OnCloseRequest() override;
+  void OnDestroyed() override;
   void TileBackground(vbt::PictureBox& target);
   void Cmd_OK_Click();
   void lbl_URL_Click();

@@ -54,8 +54,13 @@ saver::StartUp SaverStartUp() {
 
 void Main() {
   const bool saverOpen = user32::FindWindowA(nullptr, "Velmora_Main") != 0;
-  const bool dialogOpen = user32::FindWindowA(nullptr, "Velmora Setting") != 0;
-  if (saverOpen || dialogOpen) vbt::End();
+  const plat::Hwnd dialog = user32::FindWindowA(nullptr, "Velmora Setting");
+  if (saverOpen || dialog != 0) {
+    // Asked for the settings again (from a menu, say): the open dialog comes to the front,
+    // or the user could not find it under other windows.
+    if (dialog != 0 && ModeLetter() == "C") user32::SetForegroundWindow(dialog);
+    vbt::End();
+  }
 
   if (ModeLetter() == "P") {
     const int32_t parent = vb::CLng(vb::Val(HandleText()));

@@ -30,8 +30,8 @@ dialog_mapped() {  # waits up to 5 s for the dialog to be mapped; sets DX DY DW 
   done
   return 1
 }
-dialog_up() {
-  PATH="$tmp/bin:$PATH" start_velmora /c
+dialog_up() {  # dialog_up [PATH]: the dialog, with the test's own xdg-open unless PATH is given
+  PATH="${1:-$tmp/bin:$PATH}" start_velmora /c
   DIALOG=$(wait_window "Velmora Setting") || { fail "no 'Velmora Setting' window appeared"; return 1; }
   dialog_mapped || { fail "the dialog was never mapped"; return 1; }
 }
@@ -106,6 +106,135 @@ dialog_up && {
   expect_ends "OK"
 }
 dialog_up && { "$XHELPER" close "$DIALOG"; expect_ends "the close box"; }
+dialog_up && expect_ends_when_destroyed "the dialog's window" "$DIALOG" 0
+
+echo "== a link that cannot be opened"
+# The link's click, then what the user must see: our box with the reason, drawn as headless
+# draws it; once it is dismissed the dialog animates on and OK ends it.
+click_link() { xdotool mousemove $((DX + 2 + 12 + 30)) $((DY + 2 + 268 + 6)) click 1; }
+mkdir -p "$tmp/nothing" "$tmp/failing"
+printf '#!/bin/sh\nexit 1\n' >"$tmp/failing/xdg-open"; chmod +x "$tmp/failing/xdg-open"
+for row in "$tmp/nothing|no xdg-open on PATH|no program is set up to open web addresses" \
+           "$tmp/failing|an xdg-open that fails|xdg-open failed (status 1: a wrong command line)"; do
+  IFS='|' read -r path what why <<<"$row"
+  message="Cannot open https://velmora.example.org/: $why."
+  read -r BW BH < <("$XHELPER" box-picture "$tmp/link-box.png" "$message" | head -n 1)
+  dialog_up "$path" || continue
+  click_link
+  if box=$(wait_window Velmora 5) && wait_mapped "$box"; then
+    sleep 0.3
+    read -r bx by bw bh _ < <("$XHELPER" geometry "$box")
+    "$XHELPER" shot "$tmp/box.png" "$bx" "$by" "$bw" "$bh"
+    d=$("$XHELPER" diff "$tmp/box.png" "$tmp/link-box.png")
+    [ "$bw $bh" = "$BW $BH" ] && [ "$d" = 0 ] && pass "$what: the box says '$why'" \
+      || fail "$what: the box is $bw x $bh (not $BW x $BH), $d pixels differ from '$message'"
+    xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key Return
+    for i in $(seq 1 50); do [ -z "$("$XHELPER" find Velmora)" ] && break; sleep 0.1; done
+    [ -z "$("$XHELPER" find Velmora)" ] && pass "$what: Return dismisses the box" || fail "$what: the box stays"
+  else
+    fail "$what: no box reports the failed link"
+  fi
+  "$XHELPER" shot "$tmp/d5.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
+  "$XHELPER" shot "$tmp/d6.png" $((DX + 18)) $((DY + 18)) 352 228
+  d=$("$XHELPER" diff "$tmp/d5.png" "$tmp/d6.png")
+  [ "$d" -gt 500 ] && pass "$what: the animation goes on" || fail "$what: the animation stopped ($d)"
+  xdotool mousemove $((DX + 2 + 296 + 36)) $((DY + 2 + 252 + 10)) click 1
+  expect_ends "$what: OK"
+done
+
+echo "== a covered dialog brought back: a second start, Alt+Tab (openbox, and no window manager)"
+top_client() { xprop -root _NET_CLIENT_LIST_STACKING | awk '{print $NF}'; }
+active_client() { xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}'; }
+hex() { printf '0x%x' "$1"; }
+# cover_dialog NAME: a window of another client over the dialog, given the focus.
+cover_dialog() {
+  open_helper "$1" parent 500 420 "Cover"; cover=$HELPER_LINE
+  xdotool windowmove "$cover" $((DX - 40)) $((DY - 40)) windowactivate "$cover" 2>/dev/null
+  xdotool windowfocus "$cover"; sleep 0.5
+}
+# second_start WHAT: a second 'velmora /c' ends at once and the dialog is seen on top again.
+second_start() {
+  local dialog=$VPID
+  start_velmora /c
+  if wait_exit "$VPID" 3; then pass "$1: the second 'velmora /c' ends at once"; else fail "$1: the second 'velmora /c' runs on"; kill "$VPID"; fi
+  VPID=$dialog
+  dialog_mapped
+  expect_as_headless "$1: the dialog is in front again"
+}
+raised_checks() {  # raised_checks WHAT: with a window manager, it is also the top and active one
+  local i top active
+  for i in $(seq 1 30); do
+    top=$(top_client) active=$(active_client)
+    [ "$top $active" = "$(hex "$DIALOG") $(hex "$DIALOG")" ] && break; sleep 0.1
+  done
+  [ "$top" = "$(hex "$DIALOG")" ] && pass "$1: the dialog is on top of the stacking order" || fail "$1: on top is $top, not the dialog"
+  [ "$active" = "$(hex "$DIALOG")" ] && pass "$1: the dialog is the active window" || fail "$1: the active window is $active"
+}
+n=""
+# On a shared machine a new server is now and then unreachable from the start: up to three
+# tries for one that answers.
+for try in 1 2 3; do
+  launch_xvfb -screen 0 1280x800x24 -nolisten tcp -dpi 96 || continue
+  if DISPLAY=$XVFB_DISPLAY xdpyinfo >/dev/null 2>&1; then
+    wm_xvfb=$XVFB_PID n=${XVFB_DISPLAY#:}
+    pids+=("$wm_xvfb")
+    break
+  fi
+  kill "$XVFB_PID" 2>/dev/null
+done
+if [ -z "$n" ]; then
+  fail "no X server for the window manager could start"
+else
+  outer_display=$DISPLAY outer_w=$SCREEN_W outer_h=$SCREEN_H
+  export DISPLAY=":$n" SCREEN_W=1280 SCREEN_H=800
+  # Without the window manager first.
+  dialog_up && {
+    cover_dialog nowm
+    [ "$(outside_panel_diff)" != 0 ] && pass "no window manager: the cover hides the dialog" || fail "no window manager: the cover does not cover the dialog"
+    second_start "no window manager"
+    [ "$(xdotool getwindowfocus)" = "$DIALOG" ] && pass "no window manager: the dialog has the input focus" \
+      || fail "no window manager: the focus is on $(xdotool getwindowfocus)"
+    close_helper nowm
+    "$XHELPER" close "$DIALOG"; expect_ends "no window manager: the dialog's close box"
+  }
+  # Then under openbox, Alt+Tab bound as it is by default.
+  cat >"$tmp/rc.xml" <<'RC'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard><keybind key="A-Tab"><action name="NextWindow"/></keybind></keyboard>
+</openbox_config>
+RC
+  openbox --sm-disable --config-file "$tmp/rc.xml" >"$tmp/openbox.log" 2>&1 &
+  wm=$!; pids+=("$wm")
+  for i in $(seq 1 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start: $(cat "$tmp/openbox.log")"
+  dialog_up && {
+    xprop -root _NET_CLIENT_LIST | grep -q "$(hex "$DIALOG")" && pass "openbox: the dialog is in the client list" \
+      || fail "openbox: the dialog is not in the client list: $(xprop -root _NET_CLIENT_LIST)"
+    state=$(xprop -id "$DIALOG" _NET_WM_STATE)
+    grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$state" && ! grep -q _NET_WM_STATE_SKIP_PAGER <<<"$state" \
+      && pass "openbox: kept out of the taskbar only" || fail "openbox: the dialog's state is $state"
+    cover_dialog wm
+    [ "$(top_client)" = "$(hex "$cover")" ] && [ "$(outside_panel_diff)" != 0 ] \
+      && pass "openbox: the cover is on top" || fail "openbox: the cover is not on top ($(top_client))"
+    xdotool key alt+Tab
+    dialog_mapped; expect_as_headless "openbox: Alt+Tab"
+    raised_checks "openbox: Alt+Tab"
+    xdotool windowactivate --sync "$cover" 2>/dev/null; sleep 0.5
+    [ "$(top_client)" = "$(hex "$cover")" ] || fail "openbox: the cover did not come back on top"
+    second_start "openbox: covered"
+    raised_checks "openbox: covered"
+    xdotool windowminimize --sync "$DIALOG" 2>/dev/null; sleep 0.5
+    grep -q _NET_WM_STATE_HIDDEN <<<"$(xprop -id "$DIALOG" _NET_WM_STATE)" || fail "openbox: the dialog did not minimise"
+    second_start "openbox: minimised"
+    raised_checks "openbox: minimised"
+    close_helper wm
+    "$XHELPER" close "$DIALOG"; expect_ends "openbox: the dialog's close box"
+  }
+  kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null
+  export DISPLAY=$outer_display SCREEN_W=$outer_w SCREEN_H=$outer_h
+fi
+kill "$wm_xvfb" 2>/dev/null; wait "$wm_xvfb" 2>/dev/null
 
 echo "== six starts at once"
 PATH="$tmp/bin:$PATH" start_together 6 /c; starts=("${STARTED[@]}")

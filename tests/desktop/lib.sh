@@ -137,6 +137,28 @@ open_helper() {
 close_helper() { local fd=${helper_fd[$1]}; exec {fd}>&-; }
 
 
+# expect_ends_when_destroyed WHAT WINDOW STATUS: another client destroys WINDOW (xdotool
+# windowclose) of the program $VPID, which must end with STATUS as if closed, and leave the
+# display free for a new dialog.
+expect_ends_when_destroyed() {
+  xdotool windowclose "$2"
+  if wait_exit "$VPID" 5; then
+    [ "$EXIT_STATUS" -eq "$3" ] && pass "$1 destroyed by another client: the program ends with status $3" \
+      || fail "$1 destroyed by another client: the program ended with status $EXIT_STATUS"
+  else
+    fail "$1 destroyed by another client: the program runs on"; kill "$VPID"; return
+  fi
+  local dialog
+  start_velmora /c
+  if dialog=$(wait_window "Velmora Setting" 5) && wait_mapped "$dialog"; then
+    pass "after $1 was destroyed, a new 'velmora /c' shows its dialog"
+    "$XHELPER" close "$dialog"
+    wait_exit "$VPID" 5 || { fail "the new dialog did not close"; kill "$VPID"; }
+  else
+    fail "after $1 was destroyed, a new 'velmora /c' shows no dialog"; kill "$VPID" 2>/dev/null
+  fi
+}
+
 # The picture in the middle of the screen, where the wave always is.
 centre_shot() {  # centre_shot FILE
   "$XHELPER" shot "$1" $((SCREEN_W / 2 - 128)) $((SCREEN_H / 2 - 128)) 256 256

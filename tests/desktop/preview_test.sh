@@ -30,13 +30,27 @@ kill -0 "$second" 2>/dev/null && pass "the other preview runs on" || fail "the o
 close_helper host2
 VPID=$second; wait_exit "$VPID" 5 || fail "second preview kept running"
 
-for args in "/p 0" "/p 98765" "/p"; do
+# No window to show in: no id, 0, an id that never named a window, one of a window that is gone.
+open_helper gone parent 300 200 "Gone host"; gone=$HELPER_LINE
+close_helper gone
+for i in $(seq 1 50); do [ -z "$("$XHELPER" find "Gone host")" ] && break; sleep 0.1; done
+for args in "/p 0" "/p 98765" "/p" "/p $gone"; do
+  : >"$tmp/stderr"
   start_velmora $args
-  sleep 1
-  if kill -0 "$VPID" 2>/dev/null; then pass "'velmora $args' keeps running without a window"; else fail "'velmora $args' ended"; fi
-  [ -z "$("$XHELPER" find-mapped "Preview Window")" ] \
-    && pass "no visible preview window" || fail "a preview window is visible"
-  kill "$VPID"; wait "$VPID" 2>/dev/null
+  if box=$(wait_window Velmora 5); then
+    pass "'velmora $args': an error box for no host window"
+    "$XHELPER" close "$box"
+  else
+    fail "'velmora $args': no error box"
+  fi
+  if wait_exit "$VPID" 5; then
+    [ "$EXIT_STATUS" -eq 1 ] && pass "'velmora $args' ends with status 1" || fail "'velmora $args' ended with status $EXIT_STATUS"
+  else fail "'velmora $args' runs on without a host window"; kill "$VPID"; fi
+  id=${args#/p}; id=${id# }
+  grep -q "velmora: .*no window ${id:-0} to show the preview in" "$tmp/stderr" \
+    && pass "'velmora $args': the error says so on stderr" || fail "'velmora $args': stderr: $(cat "$tmp/stderr")"
+  [ -z "$("$XHELPER" find "Preview Window")" ] \
+    && pass "'velmora $args' leaves no preview window" || fail "'velmora $args' left a preview window"
 done
 
 echo "== hosts that go early, windows destroyed by others, hosts that cannot hold a preview"
@@ -98,7 +112,7 @@ read -r OKX OKY OKW OKH < <("$XHELPER" box-picture "$tmp/box-expected.png" "$MES
 mkdir -p "$tmp/zbin"
 printf '#!/bin/sh\necho "zenity $*" >>"%s"\nexit 1\n' "$tmp/zenity-ran" >"$tmp/zbin/zenity"
 chmod +x "$tmp/zbin/zenity"
-error_box() {  # error_box HOW: Return, Escape, click (on OK) or close (the close box)
+error_box() {  # error_box HOW: Return, Escape, click (on OK), close (the close box) or destroyed
   : >"$tmp/stderr"
   PATH="$tmp/zbin:$PATH" start_velmora /p "$wide"
   local box bx by bw bh bm
@@ -123,15 +137,17 @@ error_box() {  # error_box HOW: Return, Escape, click (on OK) or close (the clos
       Return | Escape) xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key "$1" ;;
       click) xdotool mousemove $((bx + OKX + OKW / 2)) $((by + OKY + OKH / 2)) click 1 ;;
       close) "$XHELPER" close "$box" ;;
+      destroyed) expect_ends_when_destroyed "the error box's window" "$box" 1 ;;
     esac
   fi
-  if wait_exit "$VPID" 5; then
+  if [ "$1" = destroyed ]; then :
+  elif wait_exit "$VPID" 5; then
     [ "$EXIT_STATUS" -eq 1 ] && pass "dismissed with $1, it ends with status 1" || fail "dismissed with $1, it ended with $EXIT_STATUS"
   else fail "the box did not go with $1"; kill "$VPID"; fi
   [ -z "$("$XHELPER" find Velmora)" ] || fail "a Velmora window is left after $1"
   grep -qF "velmora: $MESSAGE" "$tmp/stderr" && pass "the error is on stderr" || fail "stderr: $(cat "$tmp/stderr")"
 }
-for how in Return Escape click close; do error_box "$how"; done
+for how in Return Escape click close destroyed; do error_box "$how"; done
 [ ! -e "$tmp/zenity-ran" ] && pass "the box runs no other program" || fail "the box ran: $(cat "$tmp/zenity-ran")"
 close_helper wide
 

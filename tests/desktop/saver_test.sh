@@ -20,6 +20,7 @@ saver_up /s && {
 }
 
 saver_up /s && { xdotool click 1; expect_ends "a mouse button"; }
+saver_up /s && expect_ends_when_destroyed "the saver's window" "$SAVER_WIN" 0
 
 saver_up /s && {
   # Whether the first report is where the pointer was or the first move, both keep x.
@@ -49,6 +50,27 @@ saver_up /s && {
   done
   VPID=$saver; xdotool key Escape; expect_ends "the first saver"
 }
+echo "== --help and --version, with a display and without"
+for request in --help --version; do
+  for display in "$DISPLAY" ""; do
+    where=${display:+on a display}; where=${where:-without a display}
+    out=$(DISPLAY=$display timeout 10 "$VELMORA" $request 2>"$tmp/info-stderr"); st=$?
+    case $request in
+      --help) grep -q "^  /s " <<<"$out" && grep -q "^  /c " <<<"$out" && grep -q "^  /p WINDOW " <<<"$out" &&
+                grep -q "^  /a WINDOW " <<<"$out" && grep -q "^  (nothing) " <<<"$out"; good=$? ;;
+      --version) grep -Eqx "velmora [0-9]+\.[0-9]+\.[0-9]+" <<<"$out"; good=$? ;;
+    esac
+    [ "$st" = 0 ] && [ "$good" = 0 ] && [ ! -s "$tmp/info-stderr" ] \
+      && pass "'velmora $request' $where prints it on stdout with status 0" \
+      || fail "'velmora $request' $where: status $st, stdout '$out', stderr '$(cat "$tmp/info-stderr")'"
+  done
+  DISPLAY="" "$VELMORA" $request >/dev/full 2>"$tmp/info-stderr"; st=$?
+  [ "$st" = 1 ] && grep -q "velmora: cannot write" "$tmp/info-stderr" \
+    && pass "'velmora $request' to a full stdout is an error" || fail "'velmora $request' to a full stdout: status $st"
+done
+[ -z "$("$XHELPER" find Velmora_Main)$("$XHELPER" find "Velmora Setting")" ] \
+  && pass "neither opens a window" || fail "--help or --version opened a window"
+
 echo "== closed standard descriptors"
 # A host may start us with any of 0-2 closed: the program must end as it does with them open,
 # not write its error text into whatever it opens next (its X connection).

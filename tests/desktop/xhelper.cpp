@@ -105,12 +105,24 @@ int Find(const char* title, bool mappedOnly = false) {
   Window root, parent, *kids = nullptr;
   unsigned n = 0;
   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
-  for (unsigned i = 0; i < n; ++i) {
-    if (Title(kids[i]) != title) continue;
+  auto report = [&](Window w) {
     XWindowAttributes a;
-    if (mappedOnly && (!XGetWindowAttributes(d, kids[i], &a) || a.map_state == IsUnmapped))
-      continue;
-    std::printf("%lu\n", kids[i]);
+    if (mappedOnly && (!XGetWindowAttributes(d, w, &a) || a.map_state == IsUnmapped)) return;
+    std::printf("%lu\n", w);
+  };
+  for (unsigned i = 0; i < n; ++i) {
+    const std::string own = Title(kids[i]);
+    if (own == title) report(kids[i]);
+    if (!own.empty()) continue;
+    // A window manager's frame has no title: the top-level window is inside it.
+    Window r2, p2, *inner = nullptr;
+    unsigned m = 0;
+    if (XQueryTree(d, kids[i], &r2, &p2, &inner, &m)) {
+      for (unsigned j = 0; j < m; ++j) {
+        if (Title(inner[j]) == title) report(inner[j]);
+      }
+      if (inner) XFree(inner);
+    }
   }
   if (kids) XFree(kids);
   if (mappedOnly) XUngrabServer(d);

@@ -66,14 +66,16 @@ TEST_F(PreviewTest, BecomesAChildFillingTheParentAndShowsThePicture) {
   }
 }
 
-TEST_F(PreviewTest, NoParentMeansAnEmptyWindowThatStaysOpen) {
-  for (const char* args : {"/p 0", "/p", "/p 424242"}) {
-    EXPECT_EQ(Run(args), 0) << args;
-    headless::HeadlessWindow* w = Preview();
-    ASSERT_NE(w, nullptr) << args;
-    EXPECT_EQ(w->Client().width, 0);
-    EXPECT_EQ(w->Client().height, 0);
-    EXPECT_TRUE(w->Visible());
+TEST_F(PreviewTest, NoParentWindowIsAnErrorAndLoadsNoWindow) {
+  const plat::Hwnd gone = h.AddForeignWindow("host", {0, 0, 200, 150});
+  h.DestroyForeignWindow(gone);
+  for (const std::string& args :
+       std::vector<std::string>{"/p 0", "/p", "/p 424242", "/p " + std::to_string(gone)}) {
+    h.log.clear();
+    EXPECT_EQ(Run(args), 1) << args;
+    ASSERT_FALSE(h.log.empty());
+    EXPECT_EQ(h.log.back(), "UnhandledError 5") << args;
+    EXPECT_EQ(Preview(), nullptr) << args;
     app::ReleaseModeWindows();
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "headless_fixture.h"
+#include "platform/toolkit/message_box.h"
 #include "resources/resources.h"
 #include "support/dialog_recorder.h"
 
@@ -213,13 +214,22 @@ TEST_F(SettingsTest, OkEndsTheProgramWithoutAnotherFrame) {
 }
 
 TEST_F(SettingsTest, CloseBoxEndsItAsOkDoes) {
-  Dialog d;
-  h.onPump = [&](int64_t p) {
-    if (p == 3) h.Queue({Kind::kClose});
-  };
-  EXPECT_TRUE(Show(d, [](Velmora_P&, const FrameRecord& r) { return r.frame < 100; }));
-  EXPECT_FALSE(d.Loaded());
-  EXPECT_EQ(h.log.back(), "EndProgram");
+  // The close box, and the window destroyed by another client: either ends the program.
+  for (Kind how : {Kind::kClose, Kind::kDestroyParent}) {
+    h.log.clear();
+    frames.clear();
+    Dialog d;
+    bool sent = false;
+    h.onPump = [&](int64_t) {
+      if (!sent && frames.size() == 3) h.Queue({how, d.hWnd()}), sent = true;
+    };
+    EXPECT_TRUE(Show(d, [](Velmora_P&, const FrameRecord& r) { return r.frame < 100; }));
+    EXPECT_FALSE(d.Loaded());
+    EXPECT_LT(frames.size(), 10u) << "the animation ran on";
+    ASSERT_FALSE(h.log.empty());
+    EXPECT_EQ(h.log.back(), "EndProgram");
+    h.onPump = nullptr;
+  }
 }
 
 TEST_F(SettingsTest, TheLinkOpensItsAddressAndTheAnimationGoesOn) {
@@ -235,6 +245,43 @@ TEST_F(SettingsTest, TheLinkOpensItsAddressAndTheAnimationGoesOn) {
                        ", \"open\", \"https://velmora.example.org/\", \"\", \"\", 1)";
   }
   EXPECT_EQ(opened, 1);
+}
+
+TEST_F(SettingsTest, ALinkThatCannotBeOpenedIsReportedInABoxAndTheAnimationGoesOn) {
+  struct Case {
+    intptr_t result;
+    const char* why;  // empty: opened, no box
+  } cases[] = {{42, ""},
+               {33, ""},
+               {plat::SE_ERR_NOASSOC, "no program is set up to open web addresses"},
+               {plat::SE_ERR_FNF, "the program that opens it was not found"},
+               {32, "the shell failed (32)"},
+               {0, "not enough memory or resources"}};
+  for (const Case& c : cases) {
+    h.shellResult = c.result;
+    frames.clear();
+    std::vector<std::string> shown;  // the box's text, line by line
+    Dialog d;
+    h.onPump = [&](int64_t) {
+      for (headless::HeadlessWindow* w : h.OurWindows()) {
+        auto* box = dynamic_cast<vbt::MessageForm*>(w->Events());
+        if (!box || w->Design().caption != "Velmora" || !shown.empty()) continue;
+        for (const auto& line : box->Lines()) shown.push_back(line->Caption);
+        h.Queue({Kind::kKeyDown, w->Handle(), 0, 0, 13});
+      }
+    };
+    EXPECT_FALSE(Show(d, [&](Velmora_P& p, const FrameRecord& r) {
+      if (r.frame == 2) QueueClick(h, p.lbl_URL.Bounds());
+      return r.frame < 10;
+    })) << c.result;
+    EXPECT_EQ(frames.size(), 11u) << c.result;
+    std::string text;
+    for (const std::string& line : shown) text += (text.empty() ? "" : " ") + line;
+    EXPECT_EQ(text,
+              *c.why ? std::string("Cannot open https://velmora.example.org/: ") + c.why + "." : "")
+        << c.result;
+    h.onPump = nullptr;
+  }
 }
 
 TEST_F(SettingsTest, ButtonShowsItsPressedStateAndClicksOnlyOnReleaseInside) {

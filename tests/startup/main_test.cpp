@@ -103,10 +103,13 @@ TEST_F(MainTest, AnotherInstanceEndsEveryModeAfterBothLookUps) {
       EXPECT_EQ(Velmora_B2::RunProgram(), 0);
       const std::string found = std::to_string(w);
       const bool isMain = std::string(title) == "Velmora_Main";
-      const Log expected = {
+      Log expected = {
           std::string("FindWindowA(null, \"Velmora_Main\") = ") + (isMain ? found : "0"),
-          std::string("FindWindowA(null, \"Velmora Setting\") = ") + (isMain ? "0" : found),
-          "EndProgram"};
+          std::string("FindWindowA(null, \"Velmora Setting\") = ") + (isMain ? "0" : found)};
+      // A second settings start brings the open dialog to the front; nothing else does.
+      if (!isMain && std::string(args) == "/c")
+        expected.push_back("SetForegroundWindow(" + found + ")");
+      expected.push_back("EndProgram");
       EXPECT_EQ(other.log, expected) << title << " / " << args;
     }
     plat::Install(&h);

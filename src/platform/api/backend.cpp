@@ -89,6 +89,10 @@ int32_t Backend::PostMessageA(Hwnd, uint32_t, int32_t, int32_t) {
   return 0;
 }
 
+int32_t Backend::SetForegroundWindow(Hwnd) {
+  return 0;
+}
+
 int32_t Backend::GetVersionExA(OsVersionInfoA* info) {
   if (!info || info->dwOSVersionInfoSize != sizeof(OsVersionInfoA)) return 0;
   info->dwMajorVersion = 5;

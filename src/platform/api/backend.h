@@ -166,6 +166,9 @@ class Backend {
   virtual Hwnd SetParent(Hwnd child, Hwnd parent);
   // Nothing is delivered: 0.
   virtual int32_t PostMessageA(Hwnd w, uint32_t msg, int32_t wParam, int32_t lParam);
+  // Brings the window (another instance's included) to the front and activates it. Nothing to
+  // bring forward: 0.
+  virtual int32_t SetForegroundWindow(Hwnd w);
 
   // kernel32
   // The NT family (5.1, build 2600): the desktop's own locker asks for passwords, not the

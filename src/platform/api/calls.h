@@ -32,6 +32,9 @@ inline Hwnd SetParent(Hwnd c, Hwnd p) {
 inline int32_t PostMessageA(Hwnd w, uint32_t m, int32_t wp, int32_t lp) {
   return plat::Current().PostMessageA(w, m, wp, lp);
 }
+inline int32_t SetForegroundWindow(Hwnd w) {
+  return plat::Current().SetForegroundWindow(w);
+}
 }  // namespace user32
 
 namespace kernel32 {

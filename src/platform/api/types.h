@@ -39,6 +39,9 @@ inline constexpr int32_t GWL_STYLE = -16;
 inline constexpr int32_t WS_CHILD = 0x40000000;
 inline constexpr uint32_t WM_CLOSE = 16;
 inline constexpr int32_t SW_SHOWNORMAL = 1;
+// What ShellExecuteA returns: more than 32 on success, else one of these (or 0, out of resources).
+inline constexpr intptr_t SE_ERR_FNF = 2, SE_ERR_ACCESSDENIED = 5, SE_ERR_OOM = 8,
+                          SE_ERR_NOASSOC = 31;
 inline constexpr uint32_t SRCCOPY = 0x00CC0020;
 
 // WS_CLIPSIBLINGS | WS_CLIPCHILDREN: the style a toolkit window reports until it is changed.

@@ -144,6 +144,11 @@ int32_t Headless::PostMessageA(Hwnd w, uint32_t msg, int32_t wp, int32_t lp) {
   return 1;
 }
 
+int32_t Headless::SetForegroundWindow(Hwnd w) {
+  Log("SetForegroundWindow(" + Num(w) + ")");
+  return w != 0 && (foreign_.count(w) || Find(w)) ? 1 : 0;
+}
+
 int32_t Headless::GetVersionExA(plat::OsVersionInfoA* info) {
   const uint32_t size = info->dwOSVersionInfoSize;
   int32_t ok = 0;
@@ -197,7 +202,7 @@ intptr_t Headless::ShellExecuteA(Hwnd w, const char* op, const char* file, const
                                  const char* dir, int32_t show) {
   Log("ShellExecuteA(" + Num(w) + ", " + Quote(op) + ", " + Quote(file) + ", " + Quote(params) +
       ", " + Quote(dir) + ", " + Num(show) + ")");
-  return 42;
+  return shellResult;
 }
 
 std::string Headless::ArgumentText() {

@@ -58,6 +58,7 @@ class Headless : public plat::Backend {
   int32_t cursorCount = 0;
   bool passwordServicesLoad = true;
   std::deque<int32_t> verifyResults;  // results of VerifyScreenSavePwd, in order (then 0)
+  intptr_t shellResult = 42;          // what ShellExecuteA returns
   Hwnd AddForeignWindow(const std::string& title, plat::Rect rect);
   void DestroyForeignWindow(Hwnd w);  // destroys its children of ours too
   void Queue(InputEvent e) { input_.push_back(e); }
@@ -87,6 +88,7 @@ class Headless : public plat::Backend {
   int32_t SetWindowLongA(Hwnd w, int32_t index, int32_t value) override;
   Hwnd SetParent(Hwnd child, Hwnd parent) override;
   int32_t PostMessageA(Hwnd w, uint32_t msg, int32_t wp, int32_t lp) override;
+  int32_t SetForegroundWindow(Hwnd w) override;
   int32_t GetVersionExA(plat::OsVersionInfoA* info) override;
   void Sleep(uint32_t ms) override;
   int32_t PwdChangePasswordA(const char* provider, Hwnd parent, int32_t a, int32_t b) override;

@@ -176,10 +176,34 @@ int32_t SdlBackend::PostMessageA(plat::Hwnd w, uint32_t msg, int32_t, int32_t) {
   return Trapped(x_, [&] { XSendEvent(x_, e.xclient.window, False, NoEventMask, &e); }) ? 1 : 0;
 }
 
+int32_t SdlBackend::SetForegroundWindow(plat::Hwnd w) {
+  if (SdlWindow* win = ByHandle(w)) {
+    win->Activate(CurrentTime);
+    return 1;
+  }
+  // Another instance's window: that instance is asked, through the display, to raise it.
+  return w != 0 && instance_->AskToActivate(static_cast<Window>(static_cast<uint32_t>(w))) ? 1 : 0;
+}
+
+void SdlBackend::ActivateRequested(Window w, Time when) {
+  if (!ByHandle(static_cast<plat::Hwnd>(w))) return;  // not ours, or gone
+  // The newest top-level window of ours comes up: the named one, or the box open over it.
+  for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+    SdlWindow* win = *it;
+    if (win->mapped_ && !win->gone_ && !win->parent_) {
+      win->Activate(when);
+      return;
+    }
+  }
+}
+
 void SdlBackend::HandleXEvents() {
   while (XPending(x_)) {
     XEvent e;
     XNextEvent(x_, &e);
+    Window asked;
+    Time when;
+    if (instance_->IsActivateRequest(e, &asked, &when)) ActivateRequested(asked, when);
     if (e.type != DestroyNotify) continue;
     const Window gone = e.xdestroywindow.window;
     if (std::find(watched_.begin(), watched_.end(), gone) != watched_.end() && !HostGone(gone))

@@ -172,6 +172,7 @@ void SdlBackend::DoEvents() {
     if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) continue;
     w->TryGrab();
   }
+  if (!openers_.empty()) CollectOpeners();
 }
 
 bool SdlBackend::WaitForMessage(int32_t timeoutMs) {

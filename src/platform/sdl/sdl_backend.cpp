@@ -7,9 +7,11 @@
 #include <X11/Xutil.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -182,20 +184,55 @@ void SdlBackend::SleepUntil(uint64_t until) {
 
 intptr_t SdlBackend::ShellExecuteA(plat::Hwnd, const char* op, const char* file, const char*,
                                    const char*, int32_t) {
-  if (!file || !*file || (op && std::strcmp(op, "open") != 0)) return 2;
-  // The opener gets the address as its single argument; no shell sees it.
-  std::signal(SIGCHLD, SIG_IGN);
+  if (!file || !*file || (op && std::strcmp(op, "open") != 0)) return plat::SE_ERR_NOASSOC;
+  // Its end is collected by DoEvents, so its status must not be thrown away (a parent that
+  // ignores SIGCHLD hands that on to us).
+  std::signal(SIGCHLD, SIG_DFL);
   pid_t pid;
   char opener[] = "xdg-open";
   std::string target = file;
   char* argv[] = {opener, target.data(), nullptr};
-  // It inherits the standard descriptors and nothing else of ours (the X connections, fonts).
+  // The opener gets the address as its single argument; no shell sees it. It inherits the
+  // standard descriptors and nothing else of ours (the X connections, fonts).
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  // A failed exec (no opener on PATH, one that may not run) is reported here; the opener's own
+  // failure comes later, when it ends.
   const int r = posix_spawnp(&pid, opener, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  return r == 0 ? 42 : 2;
+  if (r == ENOENT || r == ENOTDIR) return plat::SE_ERR_NOASSOC;
+  if (r == EACCES || r == EPERM || r == ENOEXEC) return plat::SE_ERR_ACCESSDENIED;
+  if (r != 0) return plat::SE_ERR_OOM;
+  openers_.push_back({pid, target});
+  return 42;
+}
+
+void SdlBackend::CollectOpeners() {
+  for (size_t i = 0; i < openers_.size();) {
+    int status = 0;
+    const pid_t r = waitpid(openers_[i].pid, &status, WNOHANG);
+    if (r == 0) {
+      ++i;
+      continue;
+    }
+    const Opener done = openers_[i];
+    openers_.erase(openers_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (r < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) continue;
+    // xdg-open's own statuses.
+    static const char* const kMeaning[] = {"", ": a wrong command line", ": no such file",
+                                           ": a tool it needs is missing", ": the action failed"};
+    std::string why;
+    if (WIFEXITED(status)) {
+      const int code = WEXITSTATUS(status);
+      why = "xdg-open failed (status " + std::to_string(code) +
+            (code >= 1 && code <= 4 ? kMeaning[code] : "") + ")";
+    } else {
+      why = "xdg-open was ended by signal " + std::to_string(WTERMSIG(status));
+    }
+    // As a shell reports what it could not open on the window that asked.
+    vbt::ShowMessageBox("Velmora", "Cannot open " + done.file + ": " + why + ".");
+  }
 }
 
 std::unique_ptr<plat::NativeWindow> SdlBackend::CreateNativeWindow(const plat::WindowSpec& design,

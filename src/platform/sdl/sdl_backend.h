@@ -14,10 +14,13 @@
 // - password services: none on this desktop; both calls fail as a service that cannot load
 // - buttons: drawn by the toolkit (no native button); the hand cursor is an SDL colour cursor
 // - the error box: the toolkit's own message box (no X core fonts, nothing run through PATH)
+// - the shell: xdg-open, not waited for; an opener that cannot start is the caller's failure
+//   (ShellExecuteA's result), one that fails later is reported in the toolkit's box
 // - pacing: the toolkit's presenter, SDL_Delay to the next refresh at the display's reported
 //   rate
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <map>
@@ -47,6 +50,7 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   int32_t GetWindowLongA(plat::Hwnd w, int32_t index) override;
   plat::Hwnd SetParent(plat::Hwnd child, plat::Hwnd parent) override;
   int32_t PostMessageA(plat::Hwnd w, uint32_t msg, int32_t wp, int32_t lp) override;
+  int32_t SetForegroundWindow(plat::Hwnd w) override;
   // A frame's wait still pending is slept with the pause, as one sleep. The next pass then
   // draws just before its frame is shown, while the X server can still copy it from the cache.
   void Sleep(uint32_t ms) override { presenter_.Sleep(ms); }
@@ -86,6 +90,8 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   SdlWindow* ByHandle(plat::Hwnd w) const;
   SdlWindow* BySdlId(uint32_t id) const;
   void HandleXEvents();
+  // Another start asked for window w of ours to come to the front.
+  void ActivateRequested(Window w, Time when);
   void ApplyCursor();
   void Dispatch(const SDL_Event& e);
   bool Held(const SdlWindow* w) const;
@@ -106,6 +112,13 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   // one per display.
   std::vector<std::string> instanceTitles_;
   std::unique_ptr<InstanceLock> instance_;
+  // Link openers still running; DoEvents looks at their end and reports a failure.
+  struct Opener {
+    pid_t pid;
+    std::string file;
+  };
+  std::vector<Opener> openers_;
+  void CollectOpeners();
 };
 
 class SdlWindow : public plat::NativeWindow {
@@ -128,6 +141,8 @@ class SdlWindow : public plat::NativeWindow {
 
  private:
   friend class SdlBackend;
+  // Raises the window and gives it the focus, for a request made at the given server time.
+  void Activate(Time when);
   void Push(const std::vector<plat::Rect>& rects);
   void Lose();  // destroyed from outside: nothing more is drawn on it
   void UpdateMapping();

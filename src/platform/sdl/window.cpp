@@ -22,12 +22,40 @@
 #include "runtime/error.h"
 
 namespace sdl {
+namespace {
+
+// Whether an EWMH window manager runs: the root names its check window, which names itself.
+bool EwmhManager(Display* x) {
+  const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+  auto named = [&](Window w) -> Window {
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    Window found = 0;
+    const bool ok = Trapped(x, [&] {
+      if (XGetWindowProperty(x, w, check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                             &data) == Success &&
+          data && n == 1 && format == 32)
+        found = *reinterpret_cast<Window*>(data);
+    });
+    if (data) XFree(data);
+    return ok ? found : 0;
+  };
+  const Window wm = named(DefaultRootWindow(x));
+  return wm != 0 && named(wm) == wm;
+}
+
+}  // namespace
 
 SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& design, plat::WindowEvents* events)
     : owner_(owner), design_(design), events_(events) {
   uint32_t flags = SDL_WINDOW_HIDDEN;
   if (design.borderStyle == 0) flags |= SDL_WINDOW_BORDERLESS;
-  if (!design.showInTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  // SDL keeps such a window out of the pager as well, and so out of Alt+Tab: a window with a
+  // title bar is kept out of the taskbar only (below), as it is on Windows.
+  const bool skipTaskbarOnly = !design.showInTaskbar && design.borderStyle != 0;
+  if (!design.showInTaskbar && !skipTaskbarOnly) flags |= SDL_WINDOW_SKIP_TASKBAR;
   window_ = SDL_CreateWindow(design.caption.c_str(), 0, 0, 1, 1, flags);
   if (!window_)
     vb::Raise(vb::kInvalidCall, std::string("cannot create a window: ") + SDL_GetError());
@@ -50,6 +78,18 @@ SdlWindow::SdlWindow(SdlBackend& owner, const plat::WindowSpec& design, plat::Wi
     XChangeProperty(x, xid_, hints, hints, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(design.borderStyle == 0 ? bare : dialog),
                     5);
+    if (skipTaskbarOnly) {
+      // Read by the window manager as the window is mapped. A dialog, too: managers that leave
+      // normal windows kept out of the taskbar out of Alt+Tab (openbox) still offer a dialog.
+      const Atom state = XInternAtom(x, "_NET_WM_STATE", False),
+                 skip = XInternAtom(x, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                 type = XInternAtom(x, "_NET_WM_WINDOW_TYPE", False),
+                 dialogType = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+      XChangeProperty(x, xid_, state, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&skip), 1);
+      XChangeProperty(x, xid_, type, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&dialogType), 1);
+    }
     // Made before our own connection looks at the window.
     XSync(x, False);
   }
@@ -179,6 +219,31 @@ void SdlWindow::SetTopmost() {
     TryGrab();
     SDL_DisableScreenSaver();
   }
+}
+
+void SdlWindow::Activate(Time when) {
+  if (!mapped_ || gone_ || parent_) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* x = info.info.x11.display;
+  const Window root = DefaultRootWindow(x);
+  XRaiseWindow(x, xid_);
+  // Under an EWMH window manager the manager activates it (and brings it back from the
+  // taskbar or another desktop); without one the window takes the focus itself.
+  if (EwmhManager(x)) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xid_;
+    e.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // from an application
+    e.xclient.data.l[1] = static_cast<long>(when);
+    XSendEvent(x, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  } else {
+    Trapped(x, [&] { XSetInputFocus(x, xid_, RevertToParent, when); });
+  }
+  XFlush(x);
 }
 
 void SdlWindow::Focus() {

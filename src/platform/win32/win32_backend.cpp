@@ -451,6 +451,10 @@ int32_t Win32Backend::VerifyScreenSavePwd(plat::Hwnd parent) {
   return fn(ToHwnd(parent));
 }
 
+int32_t Win32Backend::SetForegroundWindow(plat::Hwnd w) {
+  return ::SetForegroundWindow(ToHwnd(w)) ? 1 : 0;
+}
+
 intptr_t Win32Backend::ShellExecuteA(plat::Hwnd w, const char* op, const char* file,
                                      const char* params, const char* dir, int32_t show) {
   return reinterpret_cast<intptr_t>(::ShellExecuteA(ToHwnd(w), op, file, params, dir, show));

@@ -38,6 +38,7 @@ class Win32Backend : public plat::Backend, private toolkit::Presenter::Clock {
   int32_t SetWindowLongA(plat::Hwnd w, int32_t index, int32_t value) override;
   plat::Hwnd SetParent(plat::Hwnd child, plat::Hwnd parent) override;
   int32_t PostMessageA(plat::Hwnd w, uint32_t msg, int32_t wp, int32_t lp) override;
+  int32_t SetForegroundWindow(plat::Hwnd w) override;
   int32_t GetVersionExA(plat::OsVersionInfoA* info) override;
   void Sleep(uint32_t ms) override;
   int32_t PwdChangePasswordA(const char* provider, plat::Hwnd parent, int32_t a,

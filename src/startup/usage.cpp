@@ -1,0 +1,44 @@
+#include "startup/usage.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "velmora_version.h"
+
+namespace Velmora_B2 {
+
+std::string UsageText() {
+  return "Usage: velmora [/s | /c | /p WINDOW | /a WINDOW]\n"
+         "       velmora --help | --version\n"
+         "A screen saver: a slowly turning wireframe of a circular water wave.\n"
+         "\n"
+         "  /s           the full-screen saver; the cursor is hidden, and any key, a mouse\n"
+         "               button or a mouse movement that changes both coordinates ends it\n"
+         "  (nothing)    the same saver; the mouse never ends it, a key or a button does\n"
+         "  /c           the settings dialog \"Velmora Setting\"; a second /c brings it to the\n"
+         "               front\n"
+         "  /p WINDOW    the still preview, shown inside the X11 window with that id (decimal);\n"
+         "               it ends when that window goes\n"
+         "  /a WINDOW    password change: there is no screen-saver password on this desktop,\n"
+         "               so it ends at once\n"
+         "  --help       this text\n"
+         "  --version    the version\n"
+         "\n"
+         "Anything else ends at once, and so does every start while the saver or the settings\n"
+         "dialog is open on the display. An error is a message and exit status 1.\n";
+}
+
+std::optional<int> AnswerInformationRequest(const std::vector<std::string>& args, std::FILE* out) {
+  if (args.size() != 1 || (args[0] != "--help" && args[0] != "--version")) return std::nullopt;
+  const std::string text =
+      args[0] == "--help" ? UsageText() : std::string("velmora " VELMORA_VERSION "\n");
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fflush(out) == 0 && written && !std::ferror(out)) return 0;
+  const int e = errno;
+  std::fprintf(stderr, "velmora: cannot write the %s: %s\n",
+               args[0] == "--help" ? "usage" : "version", e ? std::strerror(e) : "write error");
+  return 1;
+}
+
+}  // namespace Velmora_B2

@@ -1,0 +1,18 @@
+#pragma once
+// `velmora --help` and `velmora --version`: answered before anything else, display or not.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Velmora_B2 {
+
+// The usage text: every mode and what it does.
+std::string UsageText();
+
+// Writes the usage (for --help) or the version (for --version) to out when that is the whole
+// command line (the arguments after the program's name) and returns the exit status: 0, or 1
+// when out cannot take it. Every other command line keeps its screen-saver meaning: nothing.
+std::optional<int> AnswerInformationRequest(const std::vector<std::string>& args, std::FILE* out);
+
+}  // namespace Velmora_B2
