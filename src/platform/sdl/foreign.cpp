@@ -212,7 +212,7 @@ void SdlBackend::HandleXEvents() {
     for (SdlWindow* win : snapshot) {
       if (std::find(windows_.begin(), windows_.end(), win) == windows_.end()) continue;
       if (win->gone_) continue;
-      if (win->parent_ == gone || win->xid_ == gone) {
+      if (win->parent_ == gone || win->Owns(gone)) {
         win->Lose();
         if (win->events_ && !Held(win)) win->events_->OnDestroyed();
       } else if (win->wantedParent_ == gone) {

@@ -111,14 +111,16 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (auto* t = target(e.button.windowID)) {
-        t->OnMouseDown(Button(e.button.button), ShiftState(SDL_GetModState()), e.button.x,
-                       e.button.y);
+        const plat::Point o = BySdlId(e.button.windowID)->PartOrigin(e.button.windowID);
+        t->OnMouseDown(Button(e.button.button), ShiftState(SDL_GetModState()), o.x + e.button.x,
+                       o.y + e.button.y);
       }
       break;
     case SDL_MOUSEBUTTONUP:
       if (auto* t = target(e.button.windowID)) {
-        t->OnMouseUp(Button(e.button.button), ShiftState(SDL_GetModState()), e.button.x,
-                     e.button.y);
+        const plat::Point o = BySdlId(e.button.windowID)->PartOrigin(e.button.windowID);
+        t->OnMouseUp(Button(e.button.button), ShiftState(SDL_GetModState()), o.x + e.button.x,
+                     o.y + e.button.y);
       }
       break;
     case SDL_MOUSEMOTION:
@@ -130,6 +132,8 @@ void SdlBackend::Dispatch(const SDL_Event& e) {
         int rx, ry, wx, wy;
         unsigned int mask;
         if (XQueryPointer(x_, w->xid_, &root, &child, &rx, &ry, &wx, &wy, &mask)) x = wx, y = wy;
+        // Over several monitors' windows, the place is the one window's, from its own origin.
+        if (!w->parts_.empty()) x = rx - w->x_, y = ry - w->y_;
         if (w->lastMouse_ && w->lastMouse_->x == x && w->lastMouse_->y == y) break;
         w->lastMouse_ = plat::Point{x, y};
         w->events_->OnMouseMove(Buttons(e.motion.state), ShiftState(SDL_GetModState()), x, y);
@@ -213,8 +217,10 @@ void SdlWindow::TryGrab() {
   if (!pointerGrabbed_) {
     constexpr unsigned kMask =
         ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
-    pointerGrabbed_ = XGrabPointer(x, xid_, True, kMask, GrabModeAsync, GrabModeAsync, xid_, None,
-                                   CurrentTime) == GrabSuccess;
+    // Kept to the window, which on several monitors would be the first monitor only.
+    const Window confine = parts_.empty() ? xid_ : None;
+    pointerGrabbed_ = XGrabPointer(x, xid_, True, kMask, GrabModeAsync, GrabModeAsync, confine,
+                                   None, CurrentTime) == GrabSuccess;
   }
 }
 

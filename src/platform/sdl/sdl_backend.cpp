@@ -149,6 +149,9 @@ SdlWindow* SdlBackend::ByHandle(plat::Hwnd w) const {
 SdlWindow* SdlBackend::BySdlId(uint32_t id) const {
   for (SdlWindow* win : windows_) {
     if (SDL_GetWindowID(win->window_) == id) return win;
+    for (const SdlWindow::Part& p : win->parts_) {
+      if (SDL_GetWindowID(p.window) == id) return win;
+    }
   }
   return nullptr;
 }

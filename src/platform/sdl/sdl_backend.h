@@ -8,6 +8,8 @@
 // - windows: SDL windows on X11 only; the client image is the X11 presenter's (a private
 //   shared-memory image where the server offers one, x11/window_image.h), sent on our own
 //   connection
+// - several monitors: the full-screen saver is one window to the program and one X window per
+//   monitor on the display, each showing its part of the one picture (monitors.cpp)
 // - foreign windows: Xlib on a connection of our own; a host that goes ends its preview
 // - input: SDL's events; a window that takes over input grabs keyboard and pointer with Xlib,
 //   retried every frame while another client holds them
@@ -146,6 +148,15 @@ class SdlWindow : public plat::NativeWindow {
   void Push(const std::vector<plat::Rect>& rects);
   void Lose();  // destroyed from outside: nothing more is drawn on it
   void UpdateMapping();
+  // A full-screen window that takes over input spans the monitors: one X window each.
+  bool Spans() const;
+  // Places the window at x_, y_ with the client area's size: one X window, or one per monitor
+  // the window covers when there are several.
+  void LayOut();
+  void ShowParts(bool show);
+  bool Owns(Window w) const;
+  // Where the SDL window with that id shows the client area from (0, 0 without parts).
+  plat::Point PartOrigin(uint32_t sdlId) const;
   // The saver holds keyboard and pointer; while another client holds either, it tries again
   // at every frame.
   void TryGrab();
@@ -168,6 +179,14 @@ class SdlWindow : public plat::NativeWindow {
   Window wantedParent_ = 0;  // what SetParent named, placed or not
   bool orphaned_ = false;    // its host went before it was placed: it never shows
   bool wantGrab_ = false, keyboardGrabbed_ = false, pointerGrabbed_ = false;
+  // Shown on several monitors: the windows, the first being window_ itself, each with the part
+  // of the client area it shows. Empty: window_ shows all of it.
+  struct Part {
+    SDL_Window* window = nullptr;
+    Window xid = 0;
+    plat::Rect area;  // client coordinates
+  };
+  std::vector<Part> parts_;
 };
 
 }  // namespace sdl

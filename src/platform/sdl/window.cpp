@@ -130,6 +130,7 @@ SdlWindow::~SdlWindow() {
     owner_.lostWindows_ = true;
     return;
   }
+  for (size_t i = 1; i < parts_.size(); ++i) SDL_DestroyWindow(parts_[i].window);
   SDL_DestroyWindow(window_);
 }
 
@@ -140,12 +141,14 @@ void SdlWindow::SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) {
     image_.Resize(w, h);
     image_.Image().Fill(design_.backColor);
     ClientReplaced();
-    SDL_SetWindowSize(window_, std::max(w, 1), std::max(h, 1));
+    if (!Spans()) SDL_SetWindowSize(window_, std::max(w, 1), std::max(h, 1));
   }
   x_ = x;
   y_ = y;
   if (parent_) {
     Trapped(owner_.x_, [&] { XMoveWindow(owner_.x_, xid_, x, y); });
+  } else if (Spans()) {
+    LayOut();
   } else {
     SDL_SetWindowPosition(window_, x, y);
   }
@@ -174,6 +177,7 @@ void SdlWindow::UpdateMapping() {
       Trapped(owner_.x_, [&] { XMapWindow(owner_.x_, xid_); });
     } else {
       SDL_ShowWindow(window_);
+      ShowParts(true);
     }
     mapped_ = true;
     // A window with a title bar opens active, as it does on Windows, so its focused control
@@ -184,6 +188,7 @@ void SdlWindow::UpdateMapping() {
     if (parent_) {
       if (!gone_) Trapped(owner_.x_, [&] { XUnmapWindow(owner_.x_, xid_); });
     } else {
+      ShowParts(false);
       SDL_HideWindow(window_);
     }
     mapped_ = false;
@@ -209,6 +214,7 @@ void SdlWindow::SetTopmost() {
     XChangeProperty(x, xid_, state, XA_ATOM, 32, PropModeAppend,
                     reinterpret_cast<const unsigned char*>(&above), 1);
     XRaiseWindow(x, xid_);
+    for (const Part& p : parts_) XRaiseWindow(x, p.xid);
     XFlush(x);
   }
   if (!mapped_) return;
@@ -256,7 +262,11 @@ plat::Image& SdlWindow::Client() {
 
 void SdlWindow::Push(const std::vector<plat::Rect>& rects) {
   if (!mapped_ || gone_) return;
-  image_.Put(rects);
+  if (parts_.empty()) {
+    image_.Put(rects);
+    return;
+  }
+  for (const Part& p : parts_) image_.PutPart(p.xid, p.area, rects);
 }
 
 void SdlWindow::Lose() {

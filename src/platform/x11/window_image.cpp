@@ -144,14 +144,28 @@ void WindowImage::Put(const std::vector<plat::Rect>& rects) {
   if (!x_ || lost_) return;
   toolkit::Presenter::Bands(rects, image_.width, image_.height, bands_);
   if (bands_.empty()) return;
-  for (const plat::Rect& r : bands_) Send(r);
+  for (const plat::Rect& r : bands_) Send(r, window_, 0, 0);
   XSync(x_, False);
 }
 
-void WindowImage::Send(const plat::Rect& r) {
+void WindowImage::PutPart(Window to, const plat::Rect& area, const std::vector<plat::Rect>& rects) {
+  if (!x_ || lost_) return;
+  clipped_.clear();
+  for (const plat::Rect& r : rects) {
+    const plat::Rect c{std::max(r.left, area.left), std::max(r.top, area.top),
+                       std::min(r.right, area.right), std::min(r.bottom, area.bottom)};
+    if (c.left < c.right && c.top < c.bottom) clipped_.push_back(c);
+  }
+  toolkit::Presenter::Bands(clipped_, image_.width, image_.height, bands_);
+  if (bands_.empty()) return;
+  for (const plat::Rect& r : bands_) Send(r, to, -area.left, -area.top);
+  XSync(x_, False);
+}
+
+void WindowImage::Send(const plat::Rect& r, Window to, int dx, int dy) {
   const int w = r.right - r.left, h = r.bottom - r.top;
   if (shmImage_) {
-    XShmPutImage(x_, window_, gc_, shmImage_, r.left, r.top, r.left, r.top,
+    XShmPutImage(x_, to, gc_, shmImage_, r.left, r.top, r.left + dx, r.top + dy,
                  static_cast<unsigned>(w), static_cast<unsigned>(h), False);
     return;
   }
@@ -163,7 +177,7 @@ void WindowImage::Send(const plat::Rect& r) {
                      static_cast<unsigned>(image_.height), 32, image_.width * 4);
     if (!img) return;
     img->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    XPutImage(x_, window_, gc_, img, r.left, r.top, r.left, r.top, static_cast<unsigned>(w),
+    XPutImage(x_, to, gc_, img, r.left, r.top, r.left + dx, r.top + dy, static_cast<unsigned>(w),
               static_cast<unsigned>(h));
     img->data = nullptr;  // the rows belong to the image
     XDestroyImage(img);
@@ -192,7 +206,7 @@ void WindowImage::Send(const plat::Rect& r) {
                     blue.Place(p & 0xFF));
     }
   }
-  XPutImage(x_, window_, gc_, img, 0, 0, r.left, r.top, static_cast<unsigned>(w),
+  XPutImage(x_, to, gc_, img, 0, 0, r.left + dx, r.top + dy, static_cast<unsigned>(w),
             static_cast<unsigned>(h));
   XDestroyImage(img);
 }

@@ -46,13 +46,18 @@ class WindowImage {
   // frames, and an error about a window destroyed comes back before the next pass.
   void Put(const std::vector<plat::Rect>& rects);
   void Put(const plat::Rect& r) { Put(std::vector<plat::Rect>{r}); }
+  // The same for another window of the same screen and depth that shows the image's part
+  // `area` (its top-left corner at the window's origin): one image shown through several
+  // windows, one a monitor. Only what lies inside the area is sent.
+  void PutPart(Window to, const plat::Rect& area, const std::vector<plat::Rect>& rects);
   // The window went: nothing more is sent, and the segment is let go of on our side only.
   void Lose() { lost_ = true; }
   // Lets go of the image and what the server holds of it, before the connection closes.
   void Close();
 
  private:
-  void Send(const plat::Rect& r);  // one rectangle, already clipped
+  // One rectangle, already clipped, into window `to` at (dx, dy) from where it is in the image.
+  void Send(const plat::Rect& r, Window to, int dx, int dy);
   bool MakeShared();
   void FreeShared();
 
@@ -67,7 +72,7 @@ class WindowImage {
   plat::Image image_;
   XImage* shmImage_ = nullptr;
   XShmSegmentInfo shm_{};
-  std::vector<plat::Rect> bands_;  // kept from put to put, so that presenting allocates nothing
+  std::vector<plat::Rect> clipped_, bands_;  // kept from put to put: presenting allocates nothing
 };
 
 }  // namespace x11
