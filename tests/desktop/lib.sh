@@ -182,6 +182,38 @@ saver_moved_on() {
   return 1
 }
 
+# headless_frames SIZE SHOT X Y [SHOT X Y]...: whether each shot, taken while the saver was held
+# still, is the part at X,Y of a frame of the whole SIZE (WxH) screen as velmora-render draws it
+# (which pixels are lit: the light's colour is random), all of them of one frame or of two
+# frames in a row (the program updates one monitor's window after the other). Frames are drawn a
+# hundred at a time, up to the 600th, and kept for the next call. Sets FRAMES: each shot's
+# frame number, or "none".
+headless_frames() {
+  local size=$1 from to dir found lo=0 hi=0 n; shift
+  FRAMES=""
+  while [ $# -ge 3 ]; do
+    n=none
+    for from in 1 101 201 301 401 501; do
+      to=$((from + 99)) dir="$tmp/frames-$size/$from"
+      if [ ! -e "$dir/frame-$(printf %06d "$to").png" ]; then
+        mkdir -p "$dir"
+        "$VELMORA_RENDER" frames --size "$size" --frames "$from-$to" --out "$dir" >/dev/null ||
+          { FRAMES="$FRAMES none(velmora-render failed)"; return 1; }
+      fi
+      if found=$("$XHELPER" same-frame "$dir" "$1" "$2" "$3"); then
+        n=${found#frame-} n=${n%.png} n=$((10#$n))
+        break
+      fi
+    done
+    FRAMES="${FRAMES:+$FRAMES }$n"
+    [ "$n" = none ] && return 1
+    if [ "$lo" = 0 ] || [ "$n" -lt "$lo" ]; then lo=$n; fi
+    if [ "$n" -gt "$hi" ]; then hi=$n; fi
+    shift 3
+  done
+  [ $((hi - lo)) -le 1 ]
+}
+
 finish() {
   echo
   if [ "$failures" -ne 0 ]; then

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The full-screen saver on two monitors of one X screen, with no window manager and under openbox:
+# a window on each monitor at its place and size, each showing its part of the one picture of the
+# whole screen and nothing else, the cursor hidden over both, input on either ending it.
+SUITE="monitors desktop tests"
+. "$(dirname "$0")/lib.sh"
+
+if ! command -v Xephyr >/dev/null; then
+  if [ -n "${VELMORA_REQUIRE_X:-}" ]; then
+    echo "$SUITE: FAILED: Xephyr is missing (scripts/setup installs it)" >&2
+    exit 1
+  fi
+  echo "$SUITE: skipped: Xephyr is missing (scripts/setup installs it)" >&2
+  exit 77
+fi
+command -v openbox >/dev/null || { echo "$SUITE: FAILED: openbox is missing" >&2; exit 1; }
+
+# Two monitors side by side, of different heights. Neither Xvfb nor Xephyr takes RandR monitors
+# made with `xrandr --setmonitor`; Xephyr's two screens joined by Xinerama are two monitors of
+# one 3200 x 1080 screen, which the program finds through Xinerama (RandR sees the first screen
+# only there). Xephyr shows them in windows on the X server the tests run on.
+start_xephyr() {
+  local out="$tmp/xephyr.fd" i n=""
+  : >"$out"
+  Xephyr -displayfd 3 +xinerama -screen 1920x1080 -origin 1920,0 -screen 1280x1024 -nolisten tcp \
+    3>"$out" >"$tmp/xephyr.log" 2>&1 &
+  pids+=("$!")
+  for i in $(seq 1 100); do
+    if IFS= read -r n <"$out" && [ -n "$n" ]; then break; fi
+    n=""
+    sleep 0.1
+  done
+  [ -n "$n" ] || { echo "$SUITE: FAILED: no Xephyr: $(tail -n 3 "$tmp/xephyr.log")" >&2; exit 1; }
+  export DISPLAY=":$n"
+  SCREEN_W=3200 SCREEN_H=1080
+}
+start_xephyr
+[ "$(xdpyinfo | awk '/dimensions:/ {print $2}')" = 3200x1080 ] || fail "Xephyr's screen is not 3200x1080"
+WANT="0 0 1920 1080 mapped
+1920 0 1280 1024 mapped"
+
+# The saver's windows, mapped, one "x y w h mapped" line each, left to right.
+saver_windows() {
+  local id
+  for id in $("$XHELPER" find-mapped Velmora_Main); do "$XHELPER" geometry "$id"; done | sort -n
+}
+
+# Starts the saver with the pointer on the second monitor and checks what each monitor shows.
+saver_on_monitors() {  # saver_on_monitors WHAT
+  local what=$1 i got=""
+  xdotool mousemove 2500 300
+  eval "$(xdotool getmouselocation --shell)"
+  [ "$X $Y" = "2500 300" ] || fail "$what: the pointer is at $X $Y, not on the second monitor"
+  start_velmora /s
+  for i in $(seq 1 50); do
+    got=$(saver_windows)
+    [ "$got" = "$WANT" ] && break
+    sleep 0.1
+  done
+  [ "$got" = "$WANT" ] && pass "$what: a window on each monitor, at its place and size" ||
+    { fail "$what: the saver's windows: $(tr '\n' ';' <<<"$got")"; return 1; }
+  saver_moved_on || { fail "$what: the saver does not draw"; return 1; }
+  # Held still, so that both monitors are looked at in the same pass.
+  kill -STOP "$VPID"
+  "$XHELPER" shot "$tmp/m1.png" 0 0 1920 1080
+  "$XHELPER" shot "$tmp/m2.png" 1920 0 1280 1024
+  kill -CONT "$VPID"
+  if headless_frames 3200x1080 "$tmp/m1.png" 0 0 "$tmp/m2.png" 1920 0; then
+    pass "$what: each monitor shows its part of the whole screen's picture and nothing else (frames $FRAMES)"
+  else
+    fail "$what: the monitors do not show their parts of the headless picture (frames $FRAMES)"
+    cp "$tmp/m1.png" "$tmp/m2.png" "$(dirname "$VELMORA")/" 2>/dev/null
+  fi
+  local c
+  c=$("$XHELPER" cursor)
+  [ "$c" = 0 ] && pass "$what: the cursor is hidden on the second monitor" || fail "$what: $c pixels of the cursor show"
+}
+
+# Windows of other programs on both monitors (white): the saver must be above them. (Xephyr
+# also moves its pointer only once a window is there.)
+open_helper other1 parent 600 400 "Other one"
+open_helper other2 parent 600 400 "Other two"
+xdotool windowmove "$HELPER_LINE" 2100 200
+for wm in "no window manager" openbox; do
+  echo "== two monitors, $wm"
+  if [ "$wm" = openbox ]; then
+    openbox >/dev/null 2>&1 &
+    pids+=("$!")
+    for i in $(seq 1 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+    sleep 0.5
+  fi
+  saver_on_monitors "$wm" && { xdotool key a; expect_ends "$wm: a key"; }
+  saver_on_monitors "$wm" && { xdotool click 1; expect_ends "$wm: a button on the second monitor"; }
+  saver_on_monitors "$wm" && {
+    # Whether the first report is where the pointer was or the first move, both keep x.
+    xdotool mousemove 2500 700; expect_running "$wm: a move keeping x on the second monitor"
+    xdotool mousemove 2500 900; expect_running "$wm: another move keeping x there"
+    xdotool mousemove 2200 500; expect_ends "$wm: a move changing both on the second monitor"
+  }
+  n=$("$XHELPER" find Velmora_Main | wc -l)
+  [ "$n" = 0 ] && pass "$wm: no saver window is left" || fail "$wm: $n saver windows are left"
+done
+
+finish
