@@ -58,8 +58,8 @@ saver_on_monitors() {  # saver_on_monitors WHAT
     sleep 0.1
   done
   [ "$got" = "$WANT" ] && pass "$what: a window on each monitor, at its place and size" ||
-    { fail "$what: the saver's windows: $(tr '\n' ';' <<<"$got")"; return 1; }
-  saver_moved_on || { fail "$what: the saver does not draw"; return 1; }
+    { fail "$what: the saver's windows: $(tr '\n' ';' <<<"$got")"; kill "$VPID"; wait "$VPID"; return 1; }
+  saver_moved_on || { fail "$what: the saver does not draw"; kill "$VPID"; wait "$VPID"; return 1; }
   # Held still, so that both monitors are looked at in the same pass.
   kill -STOP "$VPID"
   "$XHELPER" shot "$tmp/m1.png" 0 0 1920 1080

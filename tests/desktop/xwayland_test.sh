@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The full-screen saver through Xwayland in a headless sway session with two outputs, 1920x1080
+# and 1280x1024 side by side: both outputs show their parts of the one picture and nothing of
+# sway's own background, the cursor is hidden, a key typed into the session ends it.
+SUITE="xwayland desktop tests"
+. "$(dirname "$0")/sway-lib.sh"
+sway_check || exit $?
+start_sway 1920x1080 1280x1024 || { echo "$SUITE: FAILED: no sway session" >&2; exit 1; }
+trap stop_sway EXIT
+export DISPLAY=$SWAY_X_DISPLAY
+. "$(dirname "$0")/lib.sh"
+trap 'cleanup; stop_sway' EXIT
+OUT1=${SWAY_OUTPUTS[0]} OUT2=${SWAY_OUTPUTS[1]}
+
+[ "$SCREEN_W x $SCREEN_H" = "3200 x 1080" ] && pass "Xwayland's screen spans both outputs" ||
+  fail "Xwayland's screen is $SCREEN_W x $SCREEN_H"
+WANT="0 0 1920 1080 mapped
+1920 0 1280 1024 mapped"
+
+saver_windows() {
+  local id
+  for id in $("$XHELPER" find-mapped Velmora_Main); do "$XHELPER" geometry "$id"; done | sort -n
+}
+
+echo "== two outputs under sway"
+for run in key again; do
+  start_velmora /s
+  got=""
+  for i in $(seq 1 50); do
+    got=$(saver_windows)
+    [ "$got" = "$WANT" ] && break
+    sleep 0.1
+  done
+  [ "$got" = "$WANT" ] && pass "$run: a window on each output, at its place and size" ||
+    fail "$run: the saver's windows: $(tr '\n' ';' <<<"$got")"
+  saver_moved_on || fail "$run: the saver does not draw"
+  # What sway shows on each output, the saver held still between the two screenshots.
+  kill -STOP "$VPID"
+  sway_shot "$OUT1" "$tmp/o1.png"
+  sway_shot "$OUT2" "$tmp/o2.png"
+  kill -CONT "$VPID"
+  if headless_frames 3200x1080 "$tmp/o1.png" 0 0 "$tmp/o2.png" 1920 0; then
+    pass "$run: each output shows its part of the whole screen's picture and nothing else (frames $FRAMES)"
+  else
+    fail "$run: the outputs do not show their parts of the headless picture (frames $FRAMES)"
+    cp "$tmp/o1.png" "$tmp/o2.png" "$(dirname "$VELMORA")/" 2>/dev/null
+  fi
+  c=$("$XHELPER" cursor)
+  [ "$c" = 0 ] && pass "$run: the cursor is hidden" || fail "$run: $c pixels of the cursor show"
+  sway_key x
+  expect_ends "$run: a key typed into the session"
+done
+
+finish
