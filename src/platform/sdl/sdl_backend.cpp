@@ -281,7 +281,20 @@ void SdlBackend::ReportUnhandledError(const vb::Error& e) {
   // dismiss it.
   bool above = false;
   for (SdlWindow* w : held_) above = w->ReleaseGrab() || above;
+  // Nothing shows above override-redirect windows in a compositor such as sway: the saver's
+  // monitors' windows step aside while the box shows.
+  std::vector<SdlWindow*> aside;
+  for (SdlWindow* w : held_) {
+    if (w->parts_.empty() || !w->mapped_ || w->gone_) continue;
+    w->ShowParts(false);
+    SDL_HideWindow(w->window_);
+    w->mapped_ = false;
+    aside.push_back(w);
+  }
   vbt::ShowMessageBox("Velmora", text, above);
+  for (SdlWindow* w : aside) {
+    if (std::find(windows_.begin(), windows_.end(), w) != windows_.end()) w->UpdateMapping();
+  }
   held_.clear();
 }
 
