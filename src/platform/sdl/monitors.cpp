@@ -56,14 +56,14 @@ std::vector<Monitor> QueryMonitors(Display* d) {
 
 }  // namespace sdl
 
-// The saver's window on several monitors. One window as large as the X screen is what a window
-// manager is least likely to leave alone: Xwayland's compositors float it centred on one output,
-// and several window managers clip a window to one monitor. Each monitor gets an X window of its
-// own, at the monitor's place and size, showing its part of the one picture; they are
-// override-redirect, as a screen saver's windows are, so that nothing moves, tiles or frames
-// them (sway, for one, puts every managed window on the focused output, fullscreen or not).
-// The program still sees one window: the first of them is the window's own, and the rest follow
-// it in size, place, visibility, input and presentation.
+// The saver's window on several monitors. One window as large as the X screen is left to the
+// window manager, and sway (under Xwayland) floats it centred on the focused output, offset, the
+// other outputs uncovered. Each monitor gets an X window of its own instead, at the monitor's
+// place and size, showing its part of the one picture. They are override-redirect, as a screen
+// saver's windows are, so that nothing moves, tiles or frames them: asking for a fullscreen
+// window on each monitor is not honoured alike (sway puts every new managed window on the
+// focused output, fullscreen or not). The program still sees one window: the first of them is
+// the window's own, and the rest follow it in size, place, visibility, input and presentation.
 
 namespace sdl {
 namespace {
@@ -106,9 +106,11 @@ void SdlWindow::LayOut() {
     mapped_ = false;
   }
   if (areas.empty()) {
-    for (size_t i = 1; i < parts_.size(); ++i) SDL_DestroyWindow(parts_[i].window);
-    parts_.clear();
-    SetOverrideRedirect(window_, false);
+    if (!parts_.empty()) {
+      for (size_t i = 1; i < parts_.size(); ++i) SDL_DestroyWindow(parts_[i].window);
+      parts_.clear();
+      SetOverrideRedirect(window_, false);
+    }
     SDL_SetWindowSize(window_, std::max(w, 1), std::max(h, 1));
     SDL_SetWindowPosition(window_, x_, y_);
   } else {
