@@ -184,10 +184,10 @@ saver_moved_on() {
 
 # headless_frames SIZE SHOT X Y [SHOT X Y]...: whether each shot, taken while the saver was held
 # still, is the part at X,Y of a frame of the whole SIZE (WxH) screen as velmora-render draws it
-# (which pixels are lit: the light's colour is random), all of them of one frame or of two
-# frames in a row (the program updates one monitor's window after the other). Frames are drawn a
-# hundred at a time, up to the 600th, and kept for the next call. Sets FRAMES: each shot's
-# frame number, or "none".
+# (which pixels are lit, as LIT_MATCH compares them: the light's colour is random), all of them
+# of one frame or of two frames in a row (the program updates one monitor's window after the
+# other). Frames are drawn a hundred at a time, up to the 600th, and kept for the next call.
+# Sets FRAMES: each shot's frame number, or "none".
 headless_frames() {
   local size=$1 from to dir found lo=0 hi=0 n; shift
   FRAMES=""
@@ -200,8 +200,8 @@ headless_frames() {
         "$VELMORA_RENDER" frames --size "$size" --frames "$from-$to" --out "$dir" >/dev/null ||
           { FRAMES="$FRAMES none(velmora-render failed)"; return 1; }
       fi
-      if found=$("$XHELPER" same-frame "$dir" "$1" "$2" "$3"); then
-        n=${found#frame-} n=${n%.png} n=$((10#$n))
+      if found=$("$LIT_MATCH" "$dir" "$1" "$2" "$3"); then
+        n=${found#frame-} n=${n%%.png*} n=$((10#$n))
         break
       fi
     done

@@ -31,11 +31,6 @@
 //   xhelper unlike FILE.png X Y W H RRGGBB  how many pixels of that part differ from the colour
 //   xhelper box-picture FILE TEXT   the client area of the error box with TEXT, drawn headless,
 //                                   then "W H" of it and "X Y W H" of its OK button
-//   xhelper same-frame DIR SHOT.png X Y [SHOT.png X Y]...  the first frame-*.png of DIR whose
-//                                parts at X,Y light exactly the pixels each shot lights (the
-//                                colours may differ: the saver's light is random); else "none
-//                                FRAME PIXELS", the nearest frame and its differing pixels, status
-//                                1
 //   xhelper cursor               how many pixels of the pointer's present image are not clear
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -48,7 +43,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -162,63 +156,6 @@ int Shot(const char* file, int x, int y, int w, int h) {
   return host::WritePng(file, out) ? 0 : 1;
 }
 
-// Pixels whose being lit differs between the shot and the frame's part at x, y of the shot's
-// size (a part beyond the frame is unlit); stops counting past `enough`.
-long LitDiffer(const plat::Image& shot, const plat::Image& frame, int x0, int y0, long enough) {
-  long differ = 0;
-  for (int y = 0; y < shot.height && differ <= enough; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      const int fx = x0 + x, fy = y0 + y;
-      const bool inFrame = fx >= 0 && fy >= 0 && fx < frame.width && fy < frame.height;
-      differ += (shot.At(x, y) != 0) != (inFrame && frame.At(fx, fy) != 0);
-    }
-  }
-  return differ;
-}
-
-int SameFrame(int argc, char** argv) {
-  struct Shot {
-    plat::Image image;
-    int x, y;
-  };
-  std::vector<Shot> shots;
-  for (int i = 3; i + 2 < argc; i += 3) {
-    Shot s{{}, std::atoi(argv[i + 1]), std::atoi(argv[i + 2])};
-    if (!host::ReadPng(argv[i], s.image)) {
-      std::fprintf(stderr, "xhelper: cannot read %s\n", argv[i]);
-      return 2;
-    }
-    shots.push_back(std::move(s));
-  }
-  std::vector<std::string> frames;
-  if (DIR* dir = opendir(argv[2])) {
-    while (const dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name.starts_with("frame-") && name.ends_with(".png")) frames.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(frames.begin(), frames.end());
-  std::string nearest = "-";
-  long fewest = -1;
-  for (const std::string& name : frames) {
-    plat::Image frame;
-    if (!host::ReadPng(std::string(argv[2]) + "/" + name, frame)) return 2;
-    long differ = 0;
-    for (const Shot& s : shots) {
-      const long bound = fewest < 0 ? std::numeric_limits<long>::max() : fewest - differ;
-      differ += LitDiffer(s.image, frame, s.x, s.y, bound);
-    }
-    if (differ == 0) {
-      std::printf("%s\n", name.c_str());
-      return 0;
-    }
-    if (fewest < 0 || differ < fewest) fewest = differ, nearest = name;
-  }
-  std::printf("none %s %ld\n", nearest.c_str(), fewest);
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -319,7 +256,6 @@ int main(int argc, char** argv) {
                 ok.right - ok.left, ok.bottom - ok.top);
     return 0;
   }
-  if (cmd == "same-frame" && argc >= 6) return SameFrame(argc, argv);
   if ((cmd == "lit" || cmd == "white") && argc >= 7) {
     plat::Image a;
     if (!host::ReadPng(argv[2], a)) return 1;

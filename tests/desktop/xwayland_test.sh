@@ -8,6 +8,10 @@ sway_check || exit $?
 start_sway 1920x1080 1280x1024 || { echo "$SUITE: FAILED: no sway session" >&2; exit 1; }
 trap stop_sway EXIT
 export DISPLAY=$SWAY_X_DISPLAY
+# The saver through Xwayland, not as a Wayland client: the session's socket is only for the
+# screenshots and the keys.
+SESSION=$WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY
 . "$(dirname "$0")/lib.sh"
 trap 'cleanup; stop_sway' EXIT
 OUT1=${SWAY_OUTPUTS[0]} OUT2=${SWAY_OUTPUTS[1]}
@@ -36,8 +40,8 @@ for run in key again; do
   saver_moved_on || fail "$run: the saver does not draw"
   # What sway shows on each output, the saver held still between the two screenshots.
   kill -STOP "$VPID"
-  sway_shot "$OUT1" "$tmp/o1.png"
-  sway_shot "$OUT2" "$tmp/o2.png"
+  WAYLAND_DISPLAY=$SESSION sway_shot "$OUT1" "$tmp/o1.png"
+  WAYLAND_DISPLAY=$SESSION sway_shot "$OUT2" "$tmp/o2.png"
   kill -CONT "$VPID"
   if headless_frames 3200x1080 "$tmp/o1.png" 0 0 "$tmp/o2.png" 1920 0; then
     pass "$run: each output shows its part of the whole screen's picture and nothing else (frames $FRAMES)"
@@ -47,7 +51,7 @@ for run in key again; do
   fi
   c=$("$XHELPER" cursor)
   [ "$c" = 0 ] && pass "$run: the cursor is hidden" || fail "$run: $c pixels of the cursor show"
-  sway_key x
+  WAYLAND_DISPLAY=$SESSION sway_key x
   expect_ends "$run: a key typed into the session"
 done
 
