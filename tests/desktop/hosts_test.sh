@@ -2,6 +2,7 @@
 # The installed Velmora under the real screen-saver hosts: the tree `cmake --install` makes in a
 # temporary DESTDIR, velmora-xss under the xscreensaver daemon and under xsecurelock (each on an
 # X server of its own), in a window of ours on $DISPLAY, and the .deb that cpack makes.
+# The xscreensaver set-up is the README's, run as an account that never ran xscreensaver.
 # Needs DISPLAY (scripts/test starts Xvfb) and BUILD_DIR, XHELPER, SHOT_DIR.
 set -u
 : "${BUILD_DIR:?}" "${XHELPER:?}" "${SHOT_DIR:?}"
@@ -15,7 +16,7 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
 fi
 . "$(dirname "$0")/../../scripts/xvfb-lib.sh"
 for tool in xscreensaver xscreensaver-command xsecurelock xmllint man dpkg-deb dpkg-shlibdeps \
-  xdotool xwininfo runuser cpack; do
+  xdotool xwininfo runuser cpack lintian zcat; do
   command -v "$tool" >/dev/null || { echo "host tests: FAILED: $tool is missing (scripts/setup)" >&2; exit 1; }
 done
 
@@ -48,8 +49,13 @@ wait_ended() {
   done
   return 1
 }
-# Our installed program's processes (the temporary tree's path is in their command line).
-ours() { pgrep -f "^$PROGRAM( |\$)" | tr '\n' ' '; }
+# Our installed program's processes (whoever started them, however they named it).
+ours() {
+  local p
+  for p in $(pgrep -x velmora-xss); do
+    [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$PROGRAM" ] && printf '%s ' "$p"
+  done
+}
 # Waits up to 5 s for at least $1 of them; prints their pids.
 wait_ours() {
   local i found
@@ -94,6 +100,22 @@ stop_own_xvfb() {
   wait "$OWN_XVFB" 2>/dev/null
   export DISPLAY=$OUTER_DISPLAY
 }
+# The installed manual pages name the folders of the prefix they were installed into, not the
+# build's: every absolute path in them lies in PREFIX, and velmora-xss is where they say.
+pages_name_prefix() {  # pages_name_prefix WHAT TREE PREFIX
+  local what=$1 tree=$2 prefix=$3 text stray
+  text=$(for p in "$tree$prefix"/share/man/man*/velmora*.gz; do zcat "$p"; done | sed 's/\\-/-/g')
+  if echo "$text" | grep -qF "$prefix/libexec/xscreensaver/velmora-xss" &&
+    [ -x "$tree$prefix/libexec/xscreensaver/velmora-xss" ]; then
+    pass "$what: the pages name $prefix/libexec/xscreensaver/velmora-xss, which is there"
+  else
+    fail "$what: the pages do not name $prefix/libexec/xscreensaver/velmora-xss"
+  fi
+  stray=$(echo "$text" | grep -oE '(^|[ =])/(usr|opt|tmp|var|srv|home)/[^ ]*' | sed 's/^[ =]//' |
+    grep -vF "$prefix/" | sort -u | tr '\n' ' ')
+  [ -z "$stray" ] && pass "$what: the pages name no folder outside $prefix" ||
+    fail "$what: the pages name $stray"
+}
 
 echo "== install tree"
 dest=$tmp/dest
@@ -105,19 +127,38 @@ PROGRAM=$dest/usr/libexec/xscreensaver/velmora-xss
 for f in bin/velmora bin/velmora-render libexec/xscreensaver/velmora-xss; do
   [ -x "$dest/usr/$f" ] && pass "installs $f" || fail "no program $f"
 done
-for f in share/xscreensaver/config/velmora-xss.xml share/man/man6/velmora.6 \
-  share/man/man6/velmora-xss.6 share/man/man1/velmora-render.1 \
+for f in share/xscreensaver/config/velmora-xss.xml share/man/man6/velmora.6.gz \
+  share/man/man6/velmora-xss.6.gz share/man/man1/velmora-render.1.gz \
   share/applications/velmora-settings.desktop share/doc/velmora/README.md \
-  share/doc/velmora/LICENSE; do
+  share/doc/velmora/LICENSE share/doc/velmora/copyright share/doc/velmora/changelog.gz; do
   [ -s "$dest/usr/$f" ] && pass "installs $f" || fail "no file $f"
 done
 other=$(DESTDIR=$tmp/dest2 cmake --install "$BUILD_DIR" --prefix /opt/velmora 2>&1 |
   grep -c "Installing: $tmp/dest2/opt/velmora/")
 [ "$other" -ge 10 ] && pass "another prefix takes every file ($other)" || fail "prefix /opt/velmora: $other files"
+pages_name_prefix "prefix /usr" "$dest" /usr
+pages_name_prefix "prefix /opt/velmora" "$tmp/dest2" /opt/velmora
 grep -q "Copyright (c) 2026 The Velmora developers" "$dest/usr/share/doc/velmora/LICENSE" &&
   grep -q "^MIT License" "$dest/usr/share/doc/velmora/LICENSE" && pass "the licence is MIT" || fail "LICENSE text"
-grep -q '^Exec=velmora /c$' "$dest/usr/share/applications/velmora-settings.desktop" &&
-  pass "the desktop entry opens the settings" || fail "desktop entry Exec"
+entry=$dest/usr/share/applications/velmora-settings.desktop
+grep -q '^Exec=velmora /c$' "$entry" && pass "the desktop entry opens the settings" || fail "desktop entry Exec"
+# The menu names the entry as the window it opens is titled.
+name=$(sed -n 's/^Name=//p' "$entry")
+"$dest/usr/bin/velmora" /c 2>"$tmp/entry.err" &
+dialog=$!
+pids+=("$dialog")
+found=""
+for i in $(seq 1 50); do
+  found=$("$XHELPER" find "$name" | head -n 1)
+  [ -n "$found" ] && break
+  ended "$dialog" && break
+  sleep 0.1
+done
+[ -n "$name" ] && [ -n "$found" ] && pass "the menu entry '$name' opens a window of that title" ||
+  fail "the menu entry '$name' opens no window of that title: $(cat "$tmp/entry.err")"
+kill "$dialog" 2>/dev/null
+wait_ended "$dialog" 2 || kill -KILL "$dialog" 2>/dev/null
+wait "$dialog" 2>/dev/null
 
 xml=$dest/usr/share/xscreensaver/config/velmora-xss.xml
 if xmllint --noout "$xml" 2>"$tmp/xml.err"; then pass "the description is well formed"; else fail "xmllint: $(cat "$tmp/xml.err")"; fi
@@ -134,14 +175,40 @@ grep -q -- "window-id" "$xml" && fail "the description offers the host's --windo
   pass "offers no window id"
 "$PROGRAM" --help 2>&1 | grep -q -- --window-id || fail "--help does not list --window-id"
 
-for page in man6/velmora.6 man6/velmora-xss.6 man1/velmora-render.1; do
+for page in man6/velmora.6.gz man6/velmora-xss.6.gz man1/velmora-render.1.gz; do
   out=$(MANWIDTH=80 man -l "$dest/usr/share/man/$page" 2>"$tmp/man.err" | col -b)
-  name=$(basename "$page" | sed 's/\.[0-9]$//')
+  name=$(basename "$page" | sed 's/\.[0-9]\.gz$//')
   if [ -n "$out" ] && [ ! -s "$tmp/man.err" ] && echo "$out" | grep -q "^NAME" &&
     echo "$out" | grep -q "$name"; then
     pass "man -l renders $page"
   else
     fail "man -l $page: $(head -n 3 "$tmp/man.err")"
+  fi
+done
+
+# Each program ends with the status its page gives under EXIT STATUS: PAGE|STATUS|COMMAND.
+status_cases=(
+  "velmora.6|1|env -u DISPLAY $dest/usr/bin/velmora /s"
+  "velmora.6|0|$dest/usr/bin/velmora /a 1"
+  "velmora.6|0|$dest/usr/bin/velmora /x"
+  "velmora-xss.6|1|$PROGRAM --window-id 0x7ffffff"
+  "velmora-xss.6|1|env -u DISPLAY $PROGRAM --root"
+  "velmora-render.1|0|$dest/usr/bin/velmora-render scene --size 8x8"
+  "velmora-render.1|1|$dest/usr/bin/velmora-render preview --size 8x8 --out /dev/full"
+  "velmora-render.1|2|$dest/usr/bin/velmora-render no-such-command"
+)
+for c in "${status_cases[@]}"; do
+  IFS='|' read -r page want cmd <<<"$c"
+  section=$(find "$dest/usr/share/man" -name "$page.gz" | head -n 1)
+  said=$(MANWIDTH=200 man -l "$section" 2>/dev/null | col -b | sed -n '/^EXIT STATUS/,/^[A-Z]/p')
+  # shellcheck disable=SC2086
+  timeout 20 $cmd </dev/null >/dev/null 2>&1
+  got=$?
+  shown=$(echo "$cmd" | sed "s|$dest/usr/[a-z/]*/||")
+  if [ "$got" = "$want" ] && echo "$said" | grep -qw "$want"; then
+    pass "$page: '$shown' ends with status $got, as the page says"
+  else
+    fail "$page: '$shown' ends with $got (expected $want); the page says: $(echo "$said" | tr -s ' \n' ' ')"
   fi
 done
 
@@ -161,10 +228,28 @@ if [ -n "$deb" ]; then
   done
   echo "$info" | grep -q "^ Package: velmora$" && pass "the package is named velmora" || fail "package name"
   for f in usr/bin/velmora usr/bin/velmora-render usr/libexec/xscreensaver/velmora-xss \
-    usr/share/xscreensaver/config/velmora-xss.xml usr/share/man/man6/velmora-xss.6 \
-    usr/share/doc/velmora/LICENSE; do
+    usr/share/xscreensaver/config/velmora-xss.xml usr/share/man/man6/velmora-xss.6.gz \
+    usr/share/doc/velmora/LICENSE usr/share/doc/velmora/copyright \
+    usr/share/doc/velmora/changelog.gz; do
     echo "$contents" | grep -q " \./$f$" && pass "the .deb holds $f" || fail "the .deb lacks $f"
   done
+  if dpkg-deb -x "$deb" "$tmp/debroot"; then
+    pages_name_prefix "the .deb" "$tmp/debroot" /usr
+  else
+    fail "dpkg-deb -x failed"
+  fi
+  # lintian with its notes (-I): no error, no warning, no note about hardening. As a plain user,
+  # as people run it (as root it only adds a remark).
+  as_user=()
+  [ "$(id -u)" = 0 ] && as_user=(runuser -u nobody -- env HOME=/nonexistent TMPDIR=/tmp)
+  "${as_user[@]}" lintian -I "$deb" >"$tmp/lintian.out" 2>"$tmp/lintian.err"
+  status=$?
+  bad=$(grep -E '^[EW]: |^I: [^ ]+ hardening-' "$tmp/lintian.out")
+  if [ "$status" -le 1 ] && [ -z "$bad" ]; then
+    pass "lintian: no error, no warning, no hardening note ($(grep -c '^I: ' "$tmp/lintian.out") notes)"
+  else
+    fail "lintian (status $status): $bad $(head -n 3 "$tmp/lintian.err")"
+  fi
 else
   fail "cpack made no .deb"
 fi
@@ -255,23 +340,14 @@ done
 
 echo "== under the xscreensaver daemon"
 if start_own_xvfb 960x600x24; then
+  # A new account: an empty home, nothing of xscreensaver's. The README's steps, run as they
+  # stand, with the installed tree's libexec/xscreensaver standing in for /usr's, where the
+  # daemon looks first.
   home=$tmp/home
   mkdir "$home"
-  cat >"$home/.xscreensaver" <<EOF
-timeout: 1:00:00
-cycle: 0
-mode: one
-selected: 0
-fade: False
-unfade: False
-splash: False
-lock: False
-dpmsEnabled: False
-programs: \\
-  "Velmora" $PROGRAM --root \\n\\
-
-EOF
   chown -R nobody "$home"
+  steps=$(awk '/^\*\*xscreensaver\.\*\*/ { f = 1 } f && /^```sh$/ { b = 1; next } b && /^```$/ { exit } b' \
+    "$(dirname "$0")/../../README.md")
   # The daemon refuses to run hacks as root: it runs as nobody, with our files readable to it.
   sanitizer_env=()
   if [ -n "${LSAN_OPTIONS:-}" ]; then
@@ -279,12 +355,32 @@ EOF
     if [ -n "$supp" ] && [ -r "$supp" ]; then cp "$supp" "$tmp/lsan.supp"; chmod a+r "$tmp/lsan.supp"; fi
     sanitizer_env=(LSAN_OPTIONS="suppressions=$tmp/lsan.supp" ASAN_OPTIONS="${ASAN_OPTIONS:-}")
   fi
-  as_nobody() { runuser -u nobody -- env HOME="$home" DISPLAY="$DISPLAY" "${sanitizer_env[@]}" "$@"; }
-  as_nobody xscreensaver -no-splash >"$tmp/daemon.log" 2>&1 &
-  daemon=$!
-  pids+=("$daemon")
-  for i in $(seq 1 50); do as_nobody xscreensaver-command -version >/dev/null 2>&1 && break; sleep 0.1; done
-  as_nobody xscreensaver-command -select 1 >/dev/null 2>&1 || fail "xscreensaver-command -select 1 failed"
+  as_nobody() {
+    runuser -u nobody -- env -i HOME="$home" DISPLAY="$DISPLAY" LANG=C.UTF-8 \
+      PATH="$dest/usr/libexec/xscreensaver:/usr/local/bin:/usr/bin:/bin" "${sanitizer_env[@]}" "$@"
+  }
+  # The daemon the steps started: nobody's xscreensaver with this home.
+  daemon_pid() {
+    local p
+    for p in $(pgrep -u nobody -x xscreensaver); do
+      tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "HOME=$home" && echo "$p"
+    done
+  }
+  if [ -z "$steps" ] || ! echo "$steps" | grep -q '^xscreensaver '; then
+    fail "the README has no xscreensaver steps"
+  fi
+  ( cd "$home" && as_nobody bash -e -c "$steps" ) >"$tmp/daemon.log" 2>&1 || fail "the README's steps failed: $(tail -n 3 "$tmp/daemon.log")"
+  daemon=""
+  for i in $(seq 1 50); do
+    daemon=$(daemon_pid | head -n 1)
+    [ -n "$daemon" ] && as_nobody xscreensaver-command -version >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  [ -n "$daemon" ] && pass "the README's steps start the daemon" || fail "the README's steps started no daemon: $(tail -n 5 "$tmp/daemon.log")"
+  [ -n "$daemon" ] && pids+=("$daemon")
+  [ -s "$home/.xscreensaver" ] && pass "the README's steps make ~/.xscreensaver" || fail "no ~/.xscreensaver"
+  # As the README says, to see it at once.
+  as_nobody xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver-command -activate failed"
   if running=$(wait_ours 1); then
     set -- $running
     guest=$1
@@ -308,8 +404,9 @@ EOF
     fail "the daemon started no velmora-xss: $(tail -n 5 "$tmp/daemon.log")"
   fi
   as_nobody xscreensaver-command -exit >/dev/null 2>&1
-  wait_ended "$daemon" 3 || kill "$daemon" 2>/dev/null
-  wait "$daemon" 2>/dev/null
+  if [ -n "$daemon" ]; then
+    wait_ended "$daemon" 3 || kill "$daemon" 2>/dev/null
+  fi
   stop_own_xvfb
 fi
 

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,19 +95,24 @@ Result RunArgs(const std::vector<std::string>& args, const How& how = {}) {
   if (spawned != 0) return {-3, "", ""};
 
   Result r{-1, "", ""};
-  std::vector<pollfd> fds;
-  std::vector<std::string*> sinks;
+  // The tool's stdout and stderr; one that has ended stays in place with a negative descriptor,
+  // which poll passes over.
+  std::array<pollfd, 2> fds = {{{-1, POLLIN, 0}, {-1, POLLIN, 0}}};
+  const std::array<std::string*, 2> sinks = {&r.out, &r.err};
+  int live = 0;
   if (!how.closeStandard) {
     close(out[1]);
     close(err[1]);
-    fds = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    sinks = {&r.out, &r.err};
+    fds[0].fd = out[0];
+    fds[1].fd = err[0];
+    live = 2;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool timedOut = false;
-  while (!fds.empty() && !timedOut) {
+  while (live > 0 && !timedOut) {
     poll(fds.data(), fds.size(), 100);
-    for (size_t i = 0; i < fds.size();) {
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0) continue;
       char buf[4096];
       const ssize_t n = (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0
                             ? read(fds[i].fd, buf, sizeof buf)
@@ -113,11 +120,9 @@ Result RunArgs(const std::vector<std::string>& args, const How& how = {}) {
       if (n > 0) sinks[i]->append(buf, static_cast<size_t>(n));
       if (n == 0 || (n == -1 && errno != EINTR)) {  // a terminal's end reads as EIO
         close(fds[i].fd);
-        fds.erase(fds.begin() + static_cast<long>(i));
-        sinks.erase(sinks.begin() + static_cast<long>(i));
-        continue;
+        fds[i].fd = -1;
+        --live;
       }
-      ++i;
     }
     timedOut = std::chrono::steady_clock::now() > deadline;
   }
@@ -129,7 +134,9 @@ Result RunArgs(const std::vector<std::string>& args, const How& how = {}) {
   if (timedOut) {
     kill(pid, SIGKILL);
     waitpid(pid, &st, 0);
-    for (const pollfd& f : fds) close(f.fd);
+    for (const pollfd& f : fds) {
+      if (f.fd >= 0) close(f.fd);
+    }
     r.status = -2;
     return r;
   }
@@ -152,7 +159,8 @@ bool Exists(const std::string& path) {
 // A fresh empty directory for one test.
 std::string FreshDir(const std::string& name) {
   const std::string dir = ::testing::TempDir() + name;
-  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
   return dir;
 }
 
@@ -240,8 +248,7 @@ TEST(RenderFormats, SettingsStateIsOneObjectPerFrame) {
 }
 
 TEST(RenderFormats, PicturesAreWrittenWhereAsked) {
-  const std::string dir = ::testing::TempDir() + "velmora-cli";
-  std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str());
+  const std::string dir = FreshDir("velmora-cli");
   EXPECT_EQ(RunTool("frames --size 80x60 --frames 2-3 --seed 7 --out " + dir).status, 0);
   EXPECT_EQ(RunTool("preview --size 160x120 --out " + dir + "/preview.png").status, 0);
   EXPECT_EQ(RunTool("settings --frames 2 --out " + dir).status, 0);
