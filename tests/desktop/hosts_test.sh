@@ -217,7 +217,7 @@ if (cd "$tmp" && cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$tmp/pkg" >"$
   deb=$(ls "$tmp"/pkg/*.deb 2>/dev/null | head -n 1)
 else
   deb=""
-  fail "cpack failed: $(tail -n 3 "$tmp/cpack.log")"
+  fail "cpack failed: $(grep -iE 'error|problem' "$tmp/cpack.log" | head -n 5) $(tail -n 3 "$tmp/cpack.log")"
 fi
 if [ -n "$deb" ]; then
   info=$(dpkg-deb --info "$deb")
@@ -242,7 +242,7 @@ if [ -n "$deb" ]; then
   # as people run it (as root it only adds a remark).
   as_user=()
   [ "$(id -u)" = 0 ] && as_user=(runuser -u nobody -- env HOME=/nonexistent TMPDIR=/tmp)
-  "${as_user[@]}" lintian -I "$deb" >"$tmp/lintian.out" 2>"$tmp/lintian.err"
+  (cd "$tmp" && "${as_user[@]}" lintian -I "$deb") >"$tmp/lintian.out" 2>"$tmp/lintian.err"
   status=$?
   bad=$(grep -E '^[EW]: |^I: [^ ]+ hardening-' "$tmp/lintian.out")
   if [ "$status" -le 1 ] && [ -z "$bad" ]; then
