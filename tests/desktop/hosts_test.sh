@@ -367,9 +367,10 @@ if start_own_xvfb 960x600x24; then
     done
   }
   if [ -z "$steps" ] || ! echo "$steps" | grep -q '^xscreensaver '; then
-    fail "the README has no xscreensaver steps"
+    fail "the README has no steps that start xscreensaver"
+  elif ! (cd "$home" && as_nobody timeout 30 bash -e -c "$steps") >"$tmp/daemon.log" 2>&1; then
+    fail "the README's steps failed: $(tail -n 3 "$tmp/daemon.log")"
   fi
-  ( cd "$home" && as_nobody bash -e -c "$steps" ) >"$tmp/daemon.log" 2>&1 || fail "the README's steps failed: $(tail -n 3 "$tmp/daemon.log")"
   daemon=""
   for i in $(seq 1 50); do
     daemon=$(daemon_pid | head -n 1)
