@@ -244,9 +244,14 @@ if [ -n "$deb" ]; then
   [ "$(id -u)" = 0 ] && as_user=(runuser -u nobody -- env HOME=/nonexistent TMPDIR=/tmp)
   (cd "$tmp" && "${as_user[@]}" lintian -I "$deb") >"$tmp/lintian.out" 2>"$tmp/lintian.err"
   status=$?
-  bad=$(grep -E '^[EW]: |^I: [^ ]+ hardening-' "$tmp/lintian.out")
+  # A sanitizer build goes without the hardening flags by design (and is no package to ship).
+  tags='^[EW]: |^I: [^ ]+ hardening-' what="no error, no warning, no hardening note"
+  if grep -q '^VELMORA_SANITIZE:BOOL=ON$' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
+    tags='^[EW]: ' what="no error, no warning (a sanitizer build: no hardening flags)"
+  fi
+  bad=$(grep -E "$tags" "$tmp/lintian.out")
   if [ "$status" -le 1 ] && [ -z "$bad" ]; then
-    pass "lintian: no error, no warning, no hardening note ($(grep -c '^I: ' "$tmp/lintian.out") notes)"
+    pass "lintian: $what ($(grep -c '^I: ' "$tmp/lintian.out") notes)"
   else
     fail "lintian (status $status): $bad $(head -n 3 "$tmp/lintian.err")"
   fi
