@@ -199,8 +199,8 @@ status_cases=(
 )
 for c in "${status_cases[@]}"; do
   IFS='|' read -r page want cmd <<<"$c"
-  section=$(find "$dest/usr/share/man" -name "$page.gz" | head -n 1)
-  said=$(MANWIDTH=200 man -l "$section" 2>/dev/null | col -b | sed -n '/^EXIT STATUS/,/^[A-Z]/p')
+  file=$(find "$dest/usr/share/man" -name "$page.gz" | head -n 1)
+  said=$(MANWIDTH=200 man -l "$file" 2>/dev/null | col -b | sed -n '/^EXIT STATUS/,/^[A-Z]/p')
   # shellcheck disable=SC2086
   timeout 20 $cmd </dev/null >/dev/null 2>&1
   got=$?
