@@ -142,23 +142,6 @@ grep -q "Copyright (c) 2026 The Velmora developers" "$dest/usr/share/doc/velmora
   grep -q "^MIT License" "$dest/usr/share/doc/velmora/LICENSE" && pass "the licence is MIT" || fail "LICENSE text"
 entry=$dest/usr/share/applications/velmora-settings.desktop
 grep -q '^Exec=velmora /c$' "$entry" && pass "the desktop entry opens the settings" || fail "desktop entry Exec"
-# The menu names the entry as the window it opens is titled.
-name=$(sed -n 's/^Name=//p' "$entry")
-"$dest/usr/bin/velmora" /c 2>"$tmp/entry.err" &
-dialog=$!
-pids+=("$dialog")
-found=""
-for i in $(seq 1 50); do
-  found=$("$XHELPER" find "$name" | head -n 1)
-  [ -n "$found" ] && break
-  ended "$dialog" && break
-  sleep 0.1
-done
-[ -n "$name" ] && [ -n "$found" ] && pass "the menu entry '$name' opens a window of that title" ||
-  fail "the menu entry '$name' opens no window of that title: $(cat "$tmp/entry.err")"
-kill "$dialog" 2>/dev/null
-wait_ended "$dialog" 2 || kill -KILL "$dialog" 2>/dev/null
-wait "$dialog" 2>/dev/null
 
 xml=$dest/usr/share/xscreensaver/config/velmora-xss.xml
 if xmllint --noout "$xml" 2>"$tmp/xml.err"; then pass "the description is well formed"; else fail "xmllint: $(cat "$tmp/xml.err")"; fi
@@ -211,6 +194,28 @@ for c in "${status_cases[@]}"; do
     fail "$page: '$shown' ends with $got (expected $want); the page says: $(echo "$said" | tr -s ' \n' ' ')"
   fi
 done
+
+echo "== the menu entry"
+# The menu names the entry as the window it opens is titled (on an X server of its own).
+if start_own_xvfb 800x600x24; then
+  name=$(sed -n 's/^Name=//p' "$entry")
+  "$dest/usr/bin/velmora" /c 2>"$tmp/entry.err" &
+  dialog=$!
+  pids+=("$dialog")
+  found=""
+  for i in $(seq 1 50); do
+    found=$("$XHELPER" find "$name" | head -n 1)
+    [ -n "$found" ] && break
+    ended "$dialog" && break
+    sleep 0.1
+  done
+  [ -n "$name" ] && [ -n "$found" ] && pass "the menu entry '$name' opens a window of that title" ||
+    fail "the menu entry '$name' opens no window of that title: $(cat "$tmp/entry.err")"
+  kill "$dialog" 2>/dev/null
+  wait_ended "$dialog" 2 || kill -KILL "$dialog" 2>/dev/null
+  wait "$dialog" 2>/dev/null
+  stop_own_xvfb
+fi
 
 echo "== package"
 if (cd "$tmp" && cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/cpack.log" 2>&1); then
