@@ -174,6 +174,7 @@ status_cases=(
   "velmora.6|1|env -u DISPLAY $dest/usr/bin/velmora /s"
   "velmora.6|0|$dest/usr/bin/velmora /a 1"
   "velmora.6|0|$dest/usr/bin/velmora /x"
+  "velmora.6|0|$dest/usr/bin/velmora --version"
   "velmora-xss.6|1|$PROGRAM --window-id 0x7ffffff"
   "velmora-xss.6|1|env -u DISPLAY $PROGRAM --root"
   "velmora-render.1|0|$dest/usr/bin/velmora-render scene --size 8x8"
