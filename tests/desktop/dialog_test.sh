@@ -41,10 +41,12 @@ outside_panel_diff() {
   "$XHELPER" shot "$tmp/client.png" "$DX" "$DY" 385 301
   "$XHELPER" diff-outside "$tmp/client.png" "$EXPECTED" $PANEL
 }
-# Waits up to 3 s for the client area to match the headless picture again (after an expose).
+# Waits up to 5 s for the client area to match the headless picture again (after an expose).
+# Where the window is is read anew each time: a window manager may still be placing it.
 expect_as_headless() {  # expect_as_headless WHAT
   local i d
-  for i in $(seq 1 30); do
+  for i in $(seq 1 50); do
+    read -r DX DY DW DH DM < <("$XHELPER" geometry "$DIALOG")
     d=$(outside_panel_diff)
     [ "$d" = 0 ] && { pass "$1: background, texts and button as drawn headless"; return; }
     sleep 0.1

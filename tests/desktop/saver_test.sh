@@ -168,7 +168,7 @@ done
   unset DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR
   export PATH="$tmp/bin:$PATH"
   "$VELMORA" /x 2>/dev/null
-  "$VELMORA" /s 2>/dev/null &
+  "$VELMORA" /s 2>"$tmp/gone-stderr" &
   p=$!
   for i in $(seq 1 50); do [ -n "$("$XHELPER" find Velmora_Main)" ] && break; sleep 0.1; done
   sleep 0.5; xdotool key a
@@ -216,7 +216,7 @@ echo "== a display that goes away"
 (
   XVFB_PID=""
   start_xvfb 800x600x24 >/dev/null 2>&1 || { echo "  FAIL: no second X server"; exit 1; }
-  "$VELMORA" /s 2>/dev/null &
+  "$VELMORA" /s 2>"$tmp/gone-stderr" &
   p=$!
   for i in $(seq 1 50); do [ -n "$("$XHELPER" find Velmora_Main)" ] && break; sleep 0.1; done
   sleep 0.3
@@ -224,7 +224,7 @@ echo "== a display that goes away"
   for i in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$p" 2>/dev/null; then echo "  FAIL: the saver outlived its display"; kill "$p"; exit 1; fi
   wait "$p"; st=$?
-  [ "$st" -eq 0 ] && echo "  ok: the saver ends cleanly when its display goes away" || { echo "  FAIL: ended with $st"; exit 1; }
+  [ "$st" -eq 0 ] && echo "  ok: the saver ends cleanly when its display goes away" || { echo "  FAIL: ended with $st: $(head -c 2000 "$tmp/gone-stderr")"; exit 1; }
 ) || failures=$((failures + 1))
 
 finish
