@@ -73,7 +73,7 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
   // The whole source onto the whole client area, 1:1: the source can draw there itself.
   const plat::Rect whole{0, 0, src.target_.Width(), src.target_.Height()};
   const bool inPlace = options_->changeTracking && sameSize && srcRect == whole && dest == clip;
-  const int32_t slot = std::clamp(win->BufferSlot(), 0, Target::kSlots - 1);
+  const int32_t slot = std::clamp(win->BufferSlot(), 0, WindowPresenter::kSlots - 1);
   if (src.target_.Bound()) {
     const Binding& b = src.binding_;
     if (inPlace && b.window == clipper_->GetHWnd() && b.primary == this && b.win == win) {
@@ -102,7 +102,7 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
                    : LastCopy{};
   if (inPlace && src.target_.Known()) {
     // The window now shows exactly the source's picture: from here on the source draws there.
-    src.target_.Bind(slot);
+    src.target_.Bind(src.presenter_, slot);
     src.binding_ = {clipper_->GetHWnd(), win, this, {}};
     src.binding_.serial[slot] = watch_.Losses();
     last_ = LastCopy{};
@@ -128,7 +128,7 @@ int32_t DirectDrawSurface7::PresentInPlace(DirectDrawSurface7& src, plat::Native
   std::vector<plat::Rect>& changed = changed_;
   changed.clear();
   uint64_t& shown = src.binding_.serial[slot];
-  src.target_.Show(win.Client(), shown == watch_.Losses(), changed, slot);
+  src.presenter_.Show(src.target_, win.Client(), shown == watch_.Losses(), changed, slot);
   shown = watch_.Losses();
   win.Present(changed, true);  // paced, as every copy onto the screen
   return DD_OK;

@@ -16,6 +16,7 @@
 #include "dx7/segments.h"
 #include "dx7/target.h"
 #include "dx7/types.h"
+#include "dx7/window_presenter.h"
 #include "platform/api/backend.h"
 #include "platform/api/types.h"
 #include "runtime/error.h"
@@ -134,13 +135,14 @@ class DirectDrawSurface7 {
     const DirectDrawSurface7* primary = nullptr;
     // What the window had lost (WindowWatch::Losses) when each of its buffers
     // (NativeWindow::BufferSlot) was last painted; 0: not since the binding.
-    uint64_t serial[Target::kSlots] = {};
+    uint64_t serial[WindowPresenter::kSlots] = {};
   } binding_;
 
   OptionsPtr options_;
   bool primary_;
   uint32_t caps_;
   Target target_;
+  WindowPresenter presenter_;        // paints target_'s picture on the window while it is bound
   std::vector<plat::Rect> changed_;  // a copy's changed rectangles, kept from copy to copy
   std::shared_ptr<DirectDrawClipper> clipper_;
   WindowWatch watch_;  // the window of the last copy

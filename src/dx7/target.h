@@ -1,8 +1,8 @@
 #pragma once
 // A 32-bit drawing target: its pixels, with the damage they record (damage.h) so that clears
-// and copies touch only what changed. It can also draw straight on a window's image (see
-// Bind), remembering what it drew since its last whole clear, so the next clear erases just
-// that.
+// and copies touch only what changed, and its picture as a list of lines since its last whole
+// clear. Bound to a window presenter (window_presenter.h), it only keeps that list, which the
+// presenter paints straight on the window.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -13,6 +13,8 @@
 #include "platform/api/types.h"
 
 namespace dx7 {
+
+class WindowPresenter;
 
 class Target {
  public:
@@ -32,7 +34,7 @@ class Target {
   // r already clipped to the target. With tracking, a black fill clears only what may hold ink.
   void Fill(const plat::Rect& r, uint32_t pixel, bool tracking = true);
   void Plot(int32_t x, int32_t y, uint32_t pixel) {
-    if (bound_) return Line(Segment{x, y, x, y, pixel});
+    if (presenter_) return Line(Segment{x, y, x, y, pixel});
     own_.Row(y)[x] = pixel;
     damage_.Ink(y, x, x + 1);
     Remember(Segment{x, y, x, y, pixel});
@@ -73,25 +75,19 @@ class Target {
   // Whether the picture is known as one whole fill plus the lines and points since: only then
   // can it be bound.
   bool Known() const { return known_; }
-  // Bound, the target only remembers: its picture is the fill and the lines since, and Show
-  // paints it onto the window image that showed the last one. The window's buffer `slot` shows
-  // the picture now; its others show nothing known.
-  void Bind(int32_t slot = 0);
-  bool Bound() const { return bound_; }
-  // Paints the picture onto `window` (the target's size), the window's buffer `slot`, and adds
-  // the rectangles that changed since the last Show, whichever buffer that painted, one a band of
-  // rows. `intact`: the buffer still shows what the last Show on it (or Bind) left, so only that
-  // is erased; otherwise all of it is painted. A window that shows its buffers in turn (while the
-  // display reads one, the next is drawn) names each by its slot, below kSlots.
-  void Show(plat::Image& window, bool intact, std::vector<plat::Rect>& changed, int32_t slot = 0);
-  static constexpr int32_t kSlots = 4;
+  // The picture, when known: a whole fill in Background() and Drawn() on it, in order.
+  uint32_t Background() const { return background_; }
+  const std::vector<Segment>& Drawn() const { return drawn_; }
+  // Bound, the target only remembers: its picture is the fill and the lines since, and the
+  // presenter paints it on the window. The window's buffer `slot` shows the picture now (see
+  // WindowPresenter::Bind). Before the list changes, the presenter is handed it, since what the
+  // window shows may be that very list.
+  void Bind(WindowPresenter& presenter, int32_t slot = 0);
+  bool Bound() const { return presenter_ != nullptr; }
   // Draws the picture in the own pixels and stops remembering for a window.
   void Unbind();
-  // The rows of one rectangle Show adds.
-  static constexpr int32_t kBand = 32;
 
  private:
-  static void Stroke(plat::Image& img, const Segment& s);  // the pixels alone
   void Remember(const Segment& s) {
     if (!known_) return;
     if (drawn_.size() >= kMaxRemembered) return Forget();
@@ -109,30 +105,7 @@ class Target {
   bool known_ = false;
   uint32_t background_ = 0;
   std::vector<Segment> drawn_;
-  // Bound: what each of the window's buffers shows, the same way.
-  bool bound_ = false;
-  struct Shown {
-    bool known = false;
-    uint32_t background = 0;
-    std::vector<Segment> lines;
-  };
-  Shown shown_[kSlots];
-  int32_t lastSlot_ = 0;       // the buffer the last Show painted
-  bool shownIsDrawn_ = false;  // what that buffer shows is drawn_ itself (its lines are stale)
-  // The lines of the last buffer shown, when they are to change: drawn_ moves there.
-  std::vector<Segment>& LastShownLines() { return shown_[lastSlot_].lines; }
-  // Per band of kBand rows, the columns a set of lines covers in it (their strokes' steps, not
-  // their boxes). Kept for what the window showed last, so that erasing it needs no marking again,
-  // and for what is drawn.
-  struct Bands {
-    std::vector<Span> spans;
-    int32_t top = INT32_MAX, bottom = INT32_MIN;  // the bands marked
-    void Reset(int32_t height);
-    void Mark(const Segment& s);
-    void MarkAcross(const Segment& s);  // one that crosses bands
-    void Clear();
-  };
-  Bands shownBands_, drawnBands_;
+  WindowPresenter* presenter_ = nullptr;  // bound: own_ is stale, the picture is drawn_
 };
 
 }  // namespace dx7

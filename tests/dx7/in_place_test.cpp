@@ -162,7 +162,7 @@ TEST(PresentInPlace, EveryFrameOnTheScreenIsThePlainOneWhateverHappensBetween) {
 // no more than that needlessly: each band's rectangle spans exactly the columns that the erased
 // and the drawn strokes cover in its rows (long slanting lines across many bands included).
 TEST(PresentInPlace, EachBandSendsTheColumnsItsStrokesCover) {
-  constexpr int32_t kW = 300, kH = 203, kB = Target::kBand;
+  constexpr int32_t kW = 300, kH = 203, kB = WindowPresenter::kBand;
   std::mt19937 rng(11);
   std::uniform_int_distribution<int32_t> x(0, kW - 1), y(0, kH - 1), kind(0, 5), many(1, 25);
   std::uniform_int_distribution<int32_t> near(-40, 40);
@@ -189,10 +189,11 @@ TEST(PresentInPlace, EachBandSendsTheColumnsItsStrokesCover) {
   };
   Target t;
   t.Create(kW, kH);
-  t.Bind();
+  WindowPresenter p;
+  t.Bind(p);
   plat::Image window(kW, kH, 0);
   std::vector<plat::Rect> changed;
-  t.Show(window, false, changed);
+  p.Show(t, window, false, changed);
   std::vector<Target::Segment> shown;
   for (int pass = 0; pass < 60; ++pass) {
     t.Fill({0, 0, kW, kH}, 0);
@@ -200,7 +201,7 @@ TEST(PresentInPlace, EachBandSendsTheColumnsItsStrokesCover) {
     for (Target::Segment& s : drawn) t.Line(s = segment());
     const plat::Image before = window;
     changed.clear();
-    t.Show(window, true, changed);
+    p.Show(t, window, true, changed);
     // The strokes' pixels, erased and drawn, from plain stroking.
     Target strokes;
     strokes.Create(kW, kH);
@@ -245,10 +246,11 @@ TEST(PresentInPlace, BuffersShownInTurnEachHoldThePlainPictureAndSendTheChange) 
   std::uniform_int_distribution<int32_t> x(0, kW - 1), y(0, kH - 1), count(0, 40);
   Target t;
   t.Create(kW, kH);
-  t.Bind(0);
+  WindowPresenter p;
+  t.Bind(p, 0);
   std::vector<plat::Image> buffers(3, plat::Image(kW, kH, 0x123456));
   std::vector<plat::Rect> changed;
-  t.Show(buffers[0], false, changed, 0);
+  p.Show(t, buffers[0], false, changed, 0);
   plat::Image previous = buffers[0];
   std::vector<Target::Segment> lines;
   // Mostly in turn; sometimes the same one twice, or a third one the display held on to (new at
@@ -265,7 +267,7 @@ TEST(PresentInPlace, BuffersShownInTurnEachHoldThePlainPictureAndSendTheChange) 
     }
     changed.clear();
     plat::Image& now = buffers[static_cast<size_t>(slot)];
-    t.Show(now, pass != 6, changed, slot);
+    p.Show(t, now, pass != 6, changed, slot);
     Target plain;
     plain.Create(kW, kH);
     for (const Target::Segment& l : lines) plain.Line(l);
