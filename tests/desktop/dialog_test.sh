@@ -31,8 +31,9 @@ dialog_mapped() {  # waits up to 5 s for the dialog to be mapped; sets DX DY DW 
   return 1
 }
 dialog_up() {  # dialog_up [PATH]: the dialog, with the test's own xdg-open unless PATH is given
+  wait_no_window "Velmora Setting"
   PATH="${1:-$tmp/bin:$PATH}" start_velmora /c
-  DIALOG=$(wait_window "Velmora Setting") || { fail "no 'Velmora Setting' window appeared"; return 1; }
+  DIALOG=$(wait_window "Velmora Setting") || { fail "no 'Velmora Setting' window appeared (stderr: $(stderr_tail))"; return 1; }
   dialog_mapped || { fail "the dialog was never mapped"; return 1; }
 }
 # How many pixels of the dialog's client area differ from the headless picture, outside the panel

@@ -110,11 +110,25 @@ expect_running() {  # expect_running WHAT
   if saver_moved_on; then pass "$1 keeps the saver running"; else fail "$1 ended the saver"; fi
 }
 
+# Waits up to 3 s until no window titled $1 is left: a program that has ended may still have its
+# windows on a busy server for a moment, and a start that finds one ends at once.
+wait_no_window() {
+  local i
+  for i in $(seq 1 30); do
+    [ -z "$("$XHELPER" find "$1")" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The last lines the programs wrote on stderr, for a failure's message.
+stderr_tail() { tail -n 3 "$tmp/stderr" 2>/dev/null | tr '\n' ' '; }
+
 saver_up() {  # starts the saver; PX, PY: where the pointer was, which the saver may record first
   eval "$(xdotool getmouselocation --shell)"
   PX=$X PY=$Y
+  wait_no_window Velmora_Main
   start_velmora "$@"
-  SAVER_WIN=$(wait_window Velmora_Main) || { fail "no Velmora_Main window appeared"; return 1; }
+  SAVER_WIN=$(wait_window Velmora_Main) || { fail "no Velmora_Main window appeared (stderr: $(stderr_tail))"; return 1; }
   saver_moved_on || { fail "the saver does not draw"; return 1; }
 }
 
@@ -149,13 +163,14 @@ expect_ends_when_destroyed() {
     fail "$1 destroyed by another client: the program runs on"; kill "$VPID"; return
   fi
   local dialog
+  wait_no_window "Velmora Setting"
   start_velmora /c
   if dialog=$(wait_window "Velmora Setting" 5) && wait_mapped "$dialog"; then
     pass "after $1 was destroyed, a new 'velmora /c' shows its dialog"
     "$XHELPER" close "$dialog"
     wait_exit "$VPID" 5 || { fail "the new dialog did not close"; kill "$VPID"; }
   else
-    fail "after $1 was destroyed, a new 'velmora /c' shows no dialog"; kill "$VPID" 2>/dev/null
+    fail "after $1 was destroyed, a new 'velmora /c' shows no dialog (stderr: $(stderr_tail))"; kill "$VPID" 2>/dev/null
   fi
 }
 
