@@ -14,10 +14,24 @@ as_user swayidle -w timeout 2 "$VELMORA /s" 2>>"$tmp/stderr" &
 idle=$!
 pids+=("$idle")
 
+# The velmora that process $1 started (its descendant): other sessions' savers on the machine,
+# even of the same user, are not this one.
+saver_under() {
+  local p q
+  for p in $(pgrep -x velmora); do
+    q=$p
+    while [ -n "$q" ] && [ "$q" -gt 1 ]; do
+      [ "$q" = "$1" ] && { echo "$p"; return 0; }
+      q=$(awk '{print $4}' "/proc/$q/stat" 2>/dev/null)
+    done
+  done
+  return 1
+}
+
 for round in 1 2 3; do
   echo "== idle period $round"
   if wait_views 2 15; then pass "idle starts the saver on both outputs"; else fail "no saver after idling: $(saver_views) views"; break; fi
-  saver=$(pgrep -u "${SWAY_USER:-nobody}" -x velmora | head -n 1)
+  saver=$(saver_under "$idle")
   sway_key x
   if wait_views 0 5; then pass "a key ends it"; else fail "the saver outlived a key"; break; fi
   if [ -z "$saver" ]; then
