@@ -278,8 +278,15 @@ else
         kill -TERM "$VPID"
         wait_exit "$VPID" 10 || kill -KILL "$VPID"
       else
-        wait_exit "$VPID" 1
-        fail "velmora /s under ulimit -v $limit: no error box, status ${EXIT_STATUS:-?}, $(head -c 300 "$tmp/stderr")"
+        EXIT_STATUS=""
+        wait_exit "$VPID" 5
+        # Too little even to reach the display: no box can be shown, but it is still a message
+        # and status 1, never an abort.
+        if [ "$limit" != 200000 ] && [ "$EXIT_STATUS" = 1 ] && grep -q "^velmora: " "$tmp/stderr"; then
+          pass "velmora /s under ulimit -v $limit ends with status 1, saying: $(head -n 1 "$tmp/stderr")"
+        else
+          fail "velmora /s under ulimit -v $limit: no error box, status ${EXIT_STATUS:-?}, $(head -c 300 "$tmp/stderr")"
+        fi
       fi
     done
     kill "$XVFB_PID"
