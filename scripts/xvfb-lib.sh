@@ -5,6 +5,26 @@
 # one, so servers starting at the same moment cannot take the same number) and waits until it
 # accepts connections. Sets XVFB_PID and XVFB_DISPLAY (":N"); on failure says why and returns 1.
 launch_xvfb() {
+  # A server that says it is ready may still be unreachable: where another server (one ending,
+  # or in another root) holds the abstract socket of its number, clients reach that one instead.
+  # Such a server is kept until a good one has started, so the next try gets another number.
+  # (A server with -auth wants its caller's cookie: it is taken as it starts.)
+  local try bad=() checked=1 a
+  for a in "$@"; do [ "$a" = -auth ] && checked=0; done
+  for try in 1 2 3; do
+    launch_xvfb_once "$@" || break
+    if [ "$checked" = 0 ] || DISPLAY=$XVFB_DISPLAY xdpyinfo >/dev/null 2>&1; then
+      [ ${#bad[@]} -eq 0 ] || kill "${bad[@]}" 2>/dev/null || true
+      return 0
+    fi
+    bad+=("$XVFB_PID")
+  done
+  [ ${#bad[@]} -eq 0 ] || kill "${bad[@]}" 2>/dev/null || true
+  echo "xvfb: no X server that clients can reach ($*)" >&2
+  return 1
+}
+
+launch_xvfb_once() {
   local out log i n=""
   out=$(mktemp) log=$(mktemp)
   Xvfb -displayfd 3 "$@" 3>"$out" >"${XVFB_LOG:-$log}" 2>&1 &
