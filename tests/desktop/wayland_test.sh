@@ -20,6 +20,15 @@ match_frame() {  # match_frame SHOT X Y: sets MATCH ("FILE DIFFERING"); status 0
   return 1
 }
 mkdir -p "$tmp/frames"
+# Pixels of the background showing on SHOT, the part at X,Y of the layout. The light's colour is
+# random and now and then exactly the background's; then an exact frame shows the magenta
+# pixels are the wave's own.
+background_shows() {  # background_shows SHOT X Y: prints how many, 0 when none
+  local m
+  m=$(magenta "$1")
+  if [ "$m" != 0 ] && match_frame "$1" "$2" "$3"; then m=0; fi
+  echo "$m"
+}
 
 echo "== before the saver: the background shows"
 sway_shot HEADLESS-1 "$tmp/empty.png"
@@ -36,8 +45,9 @@ if match_frame "$tmp/two.png" 1920 0; then pass "HEADLESS-2 shows its part of a 
 sleep 0.3
 sway_shot HEADLESS-2 "$tmp/two-later.png"
 if ! cmp -s "$tmp/two.png" "$tmp/two-later.png"; then pass "animates"; else fail "the picture stands still"; fi
-for f in one two two-later; do
-  m=$(magenta "$tmp/$f.png")
+for f in one:0 two:1920 two-later:1920; do
+  x=${f#*:} f=${f%:*}
+  m=$(background_shows "$tmp/$f.png" "$x" 0)
   [ "$m" = 0 ] && pass "$f.png: nothing of the background" || fail "$f.png: $m pixels of background"
 done
 
@@ -72,11 +82,11 @@ sway_msg output "$third" resolution 1024x768 position 3200 0 >/dev/null
 if wait_views 3; then pass "an output added is covered"; else fail "views after adding an output: $(saver_views)"; fi
 sleep 0.5
 sway_shot "$third" "$tmp/three.png"
-m=$(magenta "$tmp/three.png")
-[ "$m" = 0 ] && pass "nothing of the background on the new output" || fail "$m pixels of background on the new output"
 # The scene follows the layout, now 4224 x 1080: the new output shows its part of a frame of it.
 LAYOUT=4224x1080 frames_upto=0
 rm -rf "$tmp/frames" && mkdir -p "$tmp/frames"
+m=$(background_shows "$tmp/three.png" 3200 0)
+[ "$m" = 0 ] && pass "nothing of the background on the new output" || fail "$m pixels of background on the new output"
 if match_frame "$tmp/three.png" 3200 0; then pass "$third shows its part of a frame of the new layout ($MATCH)"; else fail "$third is no frame's part: nearest $MATCH"; fi
 # Newer sway unplugs a headless output; sway 1.7 can neither unplug nor disable one (its commit
 # fails), so there the case cannot be tried.
