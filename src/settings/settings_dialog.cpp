@@ -1,6 +1,7 @@
 #include "settings/settings_dialog.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/api/calls.h"
@@ -180,7 +181,9 @@ void Velmora_P::lbl_URL_Click() {
   // nothing happen, is told why.
   if (opened > 32) return;
   if (why.empty()) why = ShellFailure(opened);
-  vbt::ShowMessageBox("Velmora", "Cannot open " + lbl_URL.Caption + ": " + why + ".");
+  const std::string message = "Cannot open " + lbl_URL.Caption + ": " + why + ".";
+  if (!vbt::ShowMessageBox("Velmora", message))
+    std::fprintf(stderr, "velmora: %s\n", message.c_str());
 }
 
 void Velmora_P::RotateGrid(const double& stepX, const double& stepZ, const double& stepY) {

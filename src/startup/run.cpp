@@ -1,5 +1,6 @@
 #include "startup/run.h"
 
+#include <cstddef>
 #include <new>
 
 #include "platform/toolkit/form.h"
@@ -7,8 +8,28 @@
 #include "startup/startup.h"
 
 namespace Velmora_B2 {
+namespace {
+
+// Room held back for reporting memory refused: a large screen's frames can take all but a few
+// megabytes of what a limit allows, and the box then needs fonts and a window. The block is
+// never touched, so it costs address space, not memory (Windows would charge it as committed
+// memory, and its box needs no fonts of ours). Kept where the compiler cannot drop it.
+#ifdef _WIN32
+constexpr std::size_t kReserveBytes = 0;
+#else
+constexpr std::size_t kReserveBytes = std::size_t{32} << 20;
+#endif
+char* volatile g_reserve = nullptr;
+
+void ReleaseReserve() {
+  delete[] g_reserve;
+  g_reserve = nullptr;
+}
+
+}  // namespace
 
 int RunProgram() {
+  if (kReserveBytes > 0 && !g_reserve) g_reserve = new (std::nothrow) char[kReserveBytes];
   try {
     Main();
     vbt::RunUntil([] { return vbt::LoadedFormCount() == 0; });
@@ -16,10 +37,12 @@ int RunProgram() {
   } catch (const plat::ProgramEnded& e) {
     return e.status;
   } catch (const vb::Error& e) {
+    ReleaseReserve();  // the error may be memory refused, raised by the program
     plat::Current().ReportUnhandledError(e);
     return 1;
   } catch (const std::bad_alloc&) {
     // Memory refused (a screen too large for what we may have) is reported like any error.
+    ReleaseReserve();
     plat::Current().ReportUnhandledError(
         vb::Error(vb::kOutOfMemory, vb::DefaultMessage(vb::kOutOfMemory)));
     return 1;

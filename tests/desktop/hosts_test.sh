@@ -6,24 +6,18 @@
 # Needs DISPLAY (scripts/test starts Xvfb) and BUILD_DIR, XHELPER, SHOT_DIR.
 set -u
 : "${BUILD_DIR:?}" "${XHELPER:?}" "${SHOT_DIR:?}"
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-  if [ -n "${VELMORA_REQUIRE_X:-}" ]; then
-    echo "host tests: FAILED: no X display on '${DISPLAY:-}'" >&2
-    exit 1
-  fi
-  echo "host tests: skipped: no X display (scripts/test starts Xvfb for them)" >&2
-  exit 77
-fi
+SUITE="host tests"
+. "$(dirname "$0")/report-lib.sh"
+require_x
 . "$(dirname "$0")/../../scripts/xvfb-lib.sh"
 for tool in xscreensaver xscreensaver-command xsecurelock xmllint man dpkg-deb dpkg-shlibdeps \
   xdotool xwininfo runuser cpack lintian zcat; do
-  command -v "$tool" >/dev/null || { echo "host tests: FAILED: $tool is missing (scripts/setup)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$SUITE: FAILED: $tool is missing (scripts/setup)" >&2; exit 1; }
 done
 
 tmp=$(mktemp -d)
 # The daemon runs as nobody, which must read our files and write its home.
 chmod 755 "$tmp"
-failures=0
 pids=()
 cleanup() {
   local p
@@ -32,9 +26,6 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-
-fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "  ok: $*"; }
 
 # Whether process $1 has ended (a zombie its parent has not reaped yet draws nothing either).
 ended() { [ ! -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
@@ -463,10 +454,4 @@ fi
 
 left=$(ours)
 [ -z "$left" ] || { fail "processes left behind: $left"; kill $left 2>/dev/null; }
-
-echo
-if [ "$failures" -ne 0 ]; then
-  echo "host tests: $failures FAILED"
-  exit 1
-fi
-echo "host tests: all passed"
+finish

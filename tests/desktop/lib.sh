@@ -1,31 +1,20 @@
 # Shared by the desktop test scripts: the real velmora on a real X server.
 # Needs DISPLAY (scripts/test starts Xvfb) and VELMORA, XHELPER, VELMORA_RENDER.
-# Where no X server is there, a script is skipped (ctest's skip code 77) with the reason, unless
-# VELMORA_REQUIRE_X is set, as scripts/test sets it: there a missing server is a failure.
+# Where no X server is there, a script is skipped (require_x).
 set -u
 : "${VELMORA:?}" "${XHELPER:?}" "${VELMORA_RENDER:?}"
 SUITE=${SUITE:-desktop tests}
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-  if [ -n "${VELMORA_REQUIRE_X:-}" ]; then
-    echo "$SUITE: FAILED: no X display on '${DISPLAY:-}'" >&2
-    exit 1
-  fi
-  echo "$SUITE: skipped: no X display (scripts/test starts Xvfb for them)" >&2
-  exit 77
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/report-lib.sh"
+require_x
 command -v xdotool >/dev/null || { echo "$SUITE: FAILED: xdotool is missing" >&2; exit 1; }
 
 tmp=$(mktemp -d)
-failures=0
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-
-fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "  ok: $*"; }
 
 read -r SCREEN_W SCREEN_H < <(xdpyinfo | awk '/dimensions:/ {split($2, a, "x"); print a[1], a[2]}')
 
@@ -45,20 +34,6 @@ wait_mapped() {
   local i
   for i in $(seq 1 $((${2:-5} * 10))); do
     [ "$("$XHELPER" geometry "$1" | awk '{print $5}')" = mapped ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits up to $2 seconds for process $1 to end; sets EXIT_STATUS. Returns 1 if still running.
-wait_exit() {
-  local i
-  for i in $(seq 1 $((${2:-5} * 10))); do
-    if ! kill -0 "$1" 2>/dev/null; then
-      wait "$1"
-      EXIT_STATUS=$?
-      return 0
-    fi
     sleep 0.1
   done
   return 1
@@ -227,16 +202,6 @@ headless_frames() {
     shift 3
   done
   [ $((hi - lo)) -le 1 ]
-}
-
-finish() {
-  echo
-  if [ "$failures" -ne 0 ]; then
-    echo "$SUITE: $failures FAILED"
-    exit 1
-  fi
-  echo "$SUITE: all passed"
-  exit 0
 }
 
 # The shared-memory segments that process $1 made, one "perms size" line each (perms in octal,

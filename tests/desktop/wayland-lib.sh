@@ -3,12 +3,12 @@
 # Needs VELMORA, VELMORA_RENDER and LIT_MATCH.
 set -u
 : "${VELMORA:?}" "${VELMORA_RENDER:?}" "${LIT_MATCH:?}"
+. "$(dirname "${BASH_SOURCE[0]}")/report-lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/sway-lib.sh"
 sway_check || exit $?
 
 tmp=$(mktemp -d)
 chmod 0755 "$tmp"
-failures=0
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
@@ -16,8 +16,6 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "  ok: $*"; }
 
 start_sway 1920x1080 1280x1024 || { echo "$SUITE: FAILED: no headless sway" >&2; exit 1; }
 LAYOUT=3200x1080
@@ -54,18 +52,6 @@ wait_views() {  # wait_views N [SECONDS]: up to 5 s (or SECONDS) for N saver vie
   done
   return 1
 }
-wait_exit() {  # wait_exit PID SECONDS; sets EXIT_STATUS
-  local i
-  for i in $(seq 1 $((${2:-5} * 10))); do
-    if ! kill -0 "$1" 2>/dev/null; then
-      wait "$1"
-      EXIT_STATUS=$?
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
 expect_ends() {  # expect_ends WHAT
   if wait_exit "$VPID" 5; then
     [ "$EXIT_STATUS" -eq 0 ] && pass "$1 ends it with status 0" || fail "$1: status $EXIT_STATUS"
@@ -75,18 +61,11 @@ expect_ends() {  # expect_ends WHAT
     kill "$VPID" 2>/dev/null
   fi
 }
-finish() {
+finish_checks() {
   # A sanitizer's report (the sanitize build) is a failure even when the run went on.
   local report="runtime error|AddressSanitizer|LeakSanitizer"
   if grep -qE "$report" "$tmp/stderr" 2>/dev/null; then
     grep -E "$report" "$tmp/stderr" | head -n 3
     fail "the saver reported errors on stderr"
   fi
-  echo
-  if [ "$failures" -ne 0 ]; then
-    echo "$SUITE: $failures FAILED"
-    exit 1
-  fi
-  echo "$SUITE: all passed"
-  exit 0
 }

@@ -4,16 +4,15 @@
 # Needs DISPLAY, WINEPREFIX, WINE, SCR (Velmora.scr) and WINHOST (winhost.exe).
 set -u
 : "${SCR:?}" "${WINHOST:?}" "${WINE:?}" "${WINEPREFIX:?}"
+SUITE="wine tests"
+. "$(dirname "$0")/report-lib.sh"
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-  echo "wine tests: FAILED: no X display" >&2
+  echo "$SUITE: FAILED: no X display" >&2
   exit 1
 fi
 tmp=$(mktemp -d)
-failures=0
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$tmp"' EXIT
-fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "  ok: $*"; }
 read -r SCREEN_W SCREEN_H < <(xdpyinfo | awk '/dimensions:/ {split($2, a, "x"); print a[1], a[2]}')
 
 # wait_window TITLE [SECONDS]: waits for a visible top-level window of that title, as Windows
@@ -34,14 +33,6 @@ wait_window() {
       return 0
     fi
     sleep 0.25
-  done
-  return 1
-}
-wait_exit() {  # wait_exit PID [SECONDS]; sets EXIT_STATUS
-  local i
-  for i in $(seq 1 $((${2:-10} * 10))); do
-    if ! kill -0 "$1" 2>/dev/null; then wait "$1"; EXIT_STATUS=$?; return 0; fi
-    sleep 0.1
   done
   return 1
 }
@@ -154,7 +145,4 @@ if [ -n "$host" ]; then
 else
   fail "the host window did not start"
 fi
-
-echo
-if [ "$failures" -ne 0 ]; then echo "wine tests: $failures FAILED"; exit 1; fi
-echo "wine tests: all passed"
+finish

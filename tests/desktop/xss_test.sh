@@ -232,8 +232,9 @@ echo "== memory refused"
 if sanitized "$VELMORA" || sanitized "$VELMORA_XSS"; then
   echo "  SKIPPED (sanitizer build): memory refused under ulimit -v; the unit tests cover the path"
 else
-  # What the saver needs on this screen, beside its frames: the limit below leaves it less than
-  # one frame of a 7680x2160 screen (64800 kB) beyond that.
+  # What the saver needs on this screen, beside its frames. The limits sweep from that to more
+  # than a frame of a 7680x2160 screen (64800 kB) beyond it, then the limit of a user's report:
+  # memory runs out at each step of the way (the frames, the windows, the box's fonts).
   base=0
   saver_up /s && {
     base=$(awk '/^VmPeak:/ {print $2}' "/proc/$VPID/status")
@@ -244,51 +245,58 @@ else
   if [ "$base" -gt 0 ] && launch_xvfb -screen 0 7680x2160x24 -nolisten tcp; then
     pids+=("$XVFB_PID")
     export DISPLAY=$XVFB_DISPLAY
-    for limit in 200000 $((base + 30000)); do
+    boxes=0 runs=0 messages=0 bad=""
+    for limit in $(seq "$base" 2000 $((base + 100000))) 200000; do
       : >"$tmp/stderr"
       ( ulimit -v "$limit"; exec "$VELMORA" /s 2>>"$tmp/stderr" ) &
       VPID=$!
       pids+=("$VPID")
-      shown=""
+      shown="" running=""
       for i in $(seq 1 200); do
         shown=$("$XHELPER" find-mapped Velmora | head -n 1)
         [ -n "$shown" ] && break
-        # Memory enough: it runs as ever (the limit of a user's report may now suffice).
-        if [ "$limit" = 200000 ] && [ -n "$("$XHELPER" find-mapped Velmora_Main)" ] && sleep 1 &&
-          kill -0 "$VPID" 2>/dev/null; then
+        # Memory enough: it runs as ever.
+        if [ -n "$("$XHELPER" find-mapped Velmora_Main)" ] && sleep 1 &&
+          [ -z "$("$XHELPER" find-mapped Velmora | head -n 1)" ] && kill -0 "$VPID" 2>/dev/null; then
+          running=1
           break
         fi
         kill -0 "$VPID" 2>/dev/null || break
         sleep 0.1
       done
       if [ -n "$shown" ]; then
-        pass "velmora /s on 7680x2160 under ulimit -v $limit shows the error box"
         xdotool windowfocus --sync "$shown" 2>/dev/null
         xdotool key Return
         if wait_exit "$VPID" 20; then
-          [ "$EXIT_STATUS" = 1 ] && grep -q "Out of memory" "$tmp/stderr" &&
-            pass "and ends with status 1, saying: $(head -n 1 "$tmp/stderr")" ||
-            fail "velmora /s under ulimit -v $limit: status $EXIT_STATUS, $(head -c 300 "$tmp/stderr")"
+          if [ "$EXIT_STATUS" = 1 ] && grep -q "Out of memory" "$tmp/stderr"; then
+            boxes=$((boxes + 1))
+          else
+            bad+=" $limit: the box, then status $EXIT_STATUS, $(head -c 200 "$tmp/stderr");"
+          fi
         else
-          fail "velmora /s under ulimit -v $limit did not end"
+          bad+=" $limit: the box dismissed, it did not end;"
           kill -KILL "$VPID"
         fi
-      elif [ "$limit" = 200000 ] && kill -0 "$VPID" 2>/dev/null; then
-        pass "velmora /s on 7680x2160 runs under ulimit -v 200000"
+      elif [ -n "$running" ]; then
+        runs=$((runs + 1))
         kill -TERM "$VPID"
-        wait_exit "$VPID" 10 || kill -KILL "$VPID"
+        wait_exit "$VPID" 10 || { bad+=" $limit: SIGTERM did not end it;"; kill -KILL "$VPID"; }
       else
         EXIT_STATUS=""
-        wait_exit "$VPID" 5
+        wait_exit "$VPID" 5 || kill -KILL "$VPID"
         # Too little even to reach the display: no box can be shown, but it is still a message
         # and status 1, never an abort.
-        if [ "$limit" != 200000 ] && [ "$EXIT_STATUS" = 1 ] && grep -q "^velmora: " "$tmp/stderr"; then
-          pass "velmora /s under ulimit -v $limit ends with status 1, saying: $(head -n 1 "$tmp/stderr")"
+        if [ "$EXIT_STATUS" = 1 ] && grep -q "^velmora: " "$tmp/stderr"; then
+          messages=$((messages + 1))
         else
-          fail "velmora /s under ulimit -v $limit: no error box, status ${EXIT_STATUS:-?}, $(head -c 300 "$tmp/stderr")"
+          bad+=" $limit: no box, status ${EXIT_STATUS:-?}, $(head -c 200 "$tmp/stderr");"
         fi
       fi
     done
+    outcome="$boxes error boxes then status 1, $messages messages and status 1, $runs ran"
+    [ -z "$bad" ] && pass "velmora /s on 7680x2160 under ulimit -v $base..$((base + 100000)) kB: $outcome" ||
+      fail "velmora /s under ulimit -v:$bad"
+    [ "$boxes" -gt 0 ] || fail "no limit of the sweep showed the error box"
     kill "$XVFB_PID"
   else
     fail "no Xvfb of 7680x2160, or the saver could not be measured"

@@ -1,6 +1,7 @@
 #include "platform/toolkit/message_box.h"
 
 #include <algorithm>
+#include <new>
 
 #include "runtime/error.h"
 
@@ -100,6 +101,9 @@ bool ShowMessageBox(const std::string& title, const std::string& text, bool abov
     Unload(box);
     return true;
   } catch (const vb::Error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    // Too little memory even for the box, often what it was to report: it cannot be shown.
     return false;
   }
 }
