@@ -318,14 +318,22 @@ TEST_F(SettingsTest, OkHasTheFocusAndShowsTheDefaultFrameAndFocusRectangle) {
   }
   EXPECT_EQ(first.At(b.left + 1, b.top + 1), 0xFFFFFFu);
   EXPECT_EQ(first.At(b.right - 2, b.bottom - 2), 0x000000u);
-  int dots = 0, face = 0;
-  for (int32_t x = b.left + 4; x < b.right - 4; ++x) {
-    const uint32_t p = first.At(x, b.top + 4);
-    dots += p == 0x3F3F3Fu;
-    face += p == 0xC0C0C0u;
+  // Along the top and bottom of the dotted rectangle: dots and face in turn. The caption may reach
+  // into it where the font is tall (Wine's GDI, say), so its pixels are passed over.
+  for (const int32_t y : {b.top + 4, b.bottom - 5}) {
+    int dots = 0, face = 0, outOfStep = 0;
+    for (int32_t x = b.left + 4; x < b.right - 4; ++x) {
+      const uint32_t p = first.At(x, y);
+      if (p == 0x000000u) continue;
+      const bool dot = (x - b.left) % 2 == 0;
+      dots += p == 0x3F3F3Fu;
+      face += p == 0xC0C0C0u;
+      outOfStep += p != (dot ? 0x3F3F3Fu : 0xC0C0C0u);
+    }
+    EXPECT_GT(dots, 10) << "row " << y - b.top;
+    EXPECT_GT(face, 10) << "row " << y - b.top;
+    EXPECT_EQ(outOfStep, 0) << "row " << y - b.top;
   }
-  EXPECT_GT(dots, 10);
-  EXPECT_NEAR(dots, face, 1);
 }
 
 // Keys on the dialog as the focused OK sees them: (pump, key, down) in order.
