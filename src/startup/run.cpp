@@ -14,22 +14,26 @@ namespace {
 // megabytes of what a limit allows, and the box then needs fonts and a window. The block is
 // never touched, so it costs address space, not memory (Windows would charge it as committed
 // memory, and its box needs no fonts of ours). Kept where the compiler cannot drop it.
-#ifdef _WIN32
-constexpr std::size_t kReserveBytes = 0;
-#else
+#ifndef _WIN32
 constexpr std::size_t kReserveBytes = std::size_t{32} << 20;
-#endif
 char* volatile g_reserve = nullptr;
 
+void HoldReserve() {
+  if (!g_reserve) g_reserve = new (std::nothrow) char[kReserveBytes];
+}
 void ReleaseReserve() {
   delete[] g_reserve;
   g_reserve = nullptr;
 }
+#else
+void HoldReserve() {}
+void ReleaseReserve() {}
+#endif
 
 }  // namespace
 
 int RunProgram() {
-  if (kReserveBytes > 0 && !g_reserve) g_reserve = new (std::nothrow) char[kReserveBytes];
+  HoldReserve();
   try {
     Main();
     vbt::RunUntil([] { return vbt::LoadedFormCount() == 0; });
