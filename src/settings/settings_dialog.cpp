@@ -1,7 +1,6 @@
 #include "settings/settings_dialog.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "platform/api/calls.h"
@@ -181,9 +180,7 @@ void Velmora_P::lbl_URL_Click() {
   // nothing happen, is told why.
   if (opened > 32) return;
   if (why.empty()) why = ShellFailure(opened);
-  const std::string message = "Cannot open " + lbl_URL.Caption + ": " + why + ".";
-  if (!vbt::ShowMessageBox("Velmora", message))
-    std::fprintf(stderr, "velmora: %s\n", message.c_str());
+  vbt::ShowMessageOrPrint("Velmora", "Cannot open " + lbl_URL.Caption + ": " + why + ".");
 }
 
 void Velmora_P::RotateGrid(const double& stepX, const double& stepZ, const double& stepY) {

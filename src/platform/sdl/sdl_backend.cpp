@@ -234,9 +234,7 @@ void SdlBackend::CollectOpeners() {
       why = "xdg-open was ended by signal " + std::to_string(WTERMSIG(status));
     }
     // As a shell reports what it could not open on the window that asked.
-    const std::string message = "Cannot open " + done.file + ": " + why + ".";
-    if (!vbt::ShowMessageBox("Velmora", message))
-      std::fprintf(stderr, "velmora: %s\n", message.c_str());
+    vbt::ShowMessageOrPrint("Velmora", "Cannot open " + done.file + ": " + why + ".");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/toolkit/message_box.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "runtime/error.h"
@@ -106,6 +107,10 @@ bool ShowMessageBox(const std::string& title, const std::string& text, bool abov
     // Too little memory even for the box, often what it was to report: it cannot be shown.
     return false;
   }
+}
+
+void ShowMessageOrPrint(const std::string& title, const std::string& text) {
+  if (!ShowMessageBox(title, text)) std::fprintf(stderr, "velmora: %s\n", text.c_str());
 }
 
 }  // namespace vbt

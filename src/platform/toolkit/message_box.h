@@ -26,5 +26,7 @@ class MessageForm : public Form {
 // The backend keeps other windows' input from their handlers while it shows.
 // With above set it shows above topmost windows (a full-screen saver, say).
 bool ShowMessageBox(const std::string& title, const std::string& text, bool above = false);
+// The box, or where it cannot be shown (too little memory left, say) the text on stderr.
+void ShowMessageOrPrint(const std::string& title, const std::string& text);
 
 }  // namespace vbt
