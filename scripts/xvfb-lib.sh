@@ -27,7 +27,10 @@ launch_xvfb() {
 launch_xvfb_once() {
   local out log i n=""
   out=$(mktemp) log=$(mktemp)
-  Xvfb -displayfd 3 "$@" 3>"$out" >"${XVFB_LOG:-$log}" 2>&1 &
+  # -noreset: by default the server resets when its last client leaves, and a client that
+  # connects during the reset is turned away; a check that connects and leaves (xdpyinfo, a
+  # window lookup) would then make the next start fail now and then.
+  Xvfb -displayfd 3 -noreset "$@" 3>"$out" >"${XVFB_LOG:-$log}" 2>&1 &
   XVFB_PID=$!
   for i in $(seq 1 300); do
     # The number comes with a newline once the server is ready; read fails before it.

@@ -22,7 +22,8 @@ command -v openbox >/dev/null || { echo "$SUITE: FAILED: openbox is missing" >&2
 start_xephyr() {
   local out="$tmp/xephyr.fd" i n=""
   : >"$out"
-  Xephyr -displayfd 3 +xinerama -screen 1920x1080 -origin 1920,0 -screen 1280x1024 -nolisten tcp \
+  # -noreset: a client that connects while the server resets (its last client just left) is refused.
+  Xephyr -displayfd 3 -noreset +xinerama -screen 1920x1080 -origin 1920,0 -screen 1280x1024 -nolisten tcp \
     3>"$out" >"$tmp/xephyr.log" 2>&1 &
   pids+=("$!")
   for i in $(seq 1 100); do
