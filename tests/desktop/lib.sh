@@ -204,6 +204,24 @@ headless_frames() {
   [ $((hi - lo)) -le 1 ]
 }
 
+# held_frames SIZE SHOOTER SHOT X Y [SHOT X Y]...: holds the saver ($VPID) still, has
+# `SHOOTER SHOT` take each shot, and checks them with headless_frames. A compositor may show a
+# window's last update a moment late, and a hold may land between two requests of one frame:
+# the shots are taken after a short wait, and up to three holds are tried (a picture that is
+# wrong stays wrong in all of them). Sets FRAMES; on failure the last shots stay.
+held_frames() {
+  local size=$1 shooter=$2 try i; shift 2
+  for try in 1 2 3; do
+    kill -STOP "$VPID"
+    sleep 0.2
+    for ((i = 1; i <= $#; i += 3)); do "$shooter" "${!i}"; done
+    kill -CONT "$VPID"
+    headless_frames "$size" "$@" && return 0
+    sleep 0.3
+  done
+  return 1
+}
+
 # The shared-memory segments that process $1 made, one "perms size" line each (perms in octal,
 # as the kernel lists them: 1600 is 0600 marked for removal). Fails when the kernel's list
 # cannot be read.

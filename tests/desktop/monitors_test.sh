@@ -47,6 +47,14 @@ saver_windows() {
 }
 
 # Starts the saver with the pointer on the second monitor and checks what each monitor shows.
+# monitor_shot FILE: what the monitor the file is named for shows.
+monitor_shot() {
+  case $1 in
+    */m1.png) "$XHELPER" shot "$1" 0 0 1920 1080 ;;
+    */m2.png) "$XHELPER" shot "$1" 1920 0 1280 1024 ;;
+  esac
+}
+
 saver_on_monitors() {  # saver_on_monitors WHAT
   local what=$1 i got=""
   xdotool mousemove 2500 300
@@ -62,11 +70,7 @@ saver_on_monitors() {  # saver_on_monitors WHAT
     { fail "$what: the saver's windows: $(tr '\n' ';' <<<"$got")"; kill "$VPID"; wait "$VPID"; return 1; }
   saver_moved_on || { fail "$what: the saver does not draw"; kill "$VPID"; wait "$VPID"; return 1; }
   # Held still, so that both monitors are looked at in the same pass.
-  kill -STOP "$VPID"
-  "$XHELPER" shot "$tmp/m1.png" 0 0 1920 1080
-  "$XHELPER" shot "$tmp/m2.png" 1920 0 1280 1024
-  kill -CONT "$VPID"
-  if headless_frames 3200x1080 "$tmp/m1.png" 0 0 "$tmp/m2.png" 1920 0; then
+  if held_frames 3200x1080 monitor_shot "$tmp/m1.png" 0 0 "$tmp/m2.png" 1920 0; then
     pass "$what: each monitor shows its part of the whole screen's picture and nothing else (frames $FRAMES)"
   else
     fail "$what: the monitors do not show their parts of the headless picture (frames $FRAMES)"

@@ -26,6 +26,14 @@ saver_windows() {
   for id in $("$XHELPER" find-mapped Velmora_Main); do "$XHELPER" geometry "$id"; done | sort -n
 }
 
+# output_shot FILE: what sway shows on the output the file is named for.
+output_shot() {
+  case $1 in
+    */o1.png) WAYLAND_DISPLAY=$SESSION sway_shot "$OUT1" "$1" ;;
+    */o2.png) WAYLAND_DISPLAY=$SESSION sway_shot "$OUT2" "$1" ;;
+  esac
+}
+
 echo "== two outputs under sway"
 for run in key again; do
   start_velmora /s
@@ -39,11 +47,7 @@ for run in key again; do
     fail "$run: the saver's windows: $(tr '\n' ';' <<<"$got")"
   saver_moved_on || fail "$run: the saver does not draw"
   # What sway shows on each output, the saver held still between the two screenshots.
-  kill -STOP "$VPID"
-  WAYLAND_DISPLAY=$SESSION sway_shot "$OUT1" "$tmp/o1.png"
-  WAYLAND_DISPLAY=$SESSION sway_shot "$OUT2" "$tmp/o2.png"
-  kill -CONT "$VPID"
-  if headless_frames 3200x1080 "$tmp/o1.png" 0 0 "$tmp/o2.png" 1920 0; then
+  if held_frames 3200x1080 output_shot "$tmp/o1.png" 0 0 "$tmp/o2.png" 1920 0; then
     pass "$run: each output shows its part of the whole screen's picture and nothing else (frames $FRAMES)"
   else
     fail "$run: the outputs do not show their parts of the headless picture (frames $FRAMES)"
