@@ -102,8 +102,9 @@ class DirectDrawSurface7 {
   // Copies srcRect of src onto this surface's dest rectangle; returns the result code.
   int32_t Blt(const plat::Rect& dest, DirectDrawSurface7* src, const plat::Rect& srcRect,
               uint32_t flags);
-  // The surface's pixels. A back buffer presented in place draws its picture there first.
-  Target& Pixels() { return target_; }
+  // The surface's pixels, up to date: a back buffer presented in place draws its picture
+  // there first, and is then copied out the plain way.
+  plat::Image& Pixels() { return target_.Pixels(); }
   // The pixels for the device to draw on (presented in place, only remembered until the copy).
   Target& Draw() { return target_; }
   // Whether the copies onto the screen paint this surface's picture straight on the window.

@@ -75,7 +75,7 @@ class Dx7Device : public HeadlessTest {
   }
   int Lit() const {
     int n = 0;
-    for (uint32_t p : surface->Pixels().Pixels().pixels) n += p != 0;
+    for (uint32_t p : surface->Pixels().pixels) n += p != 0;
     return n;
   }
   void Draw(std::vector<D3DVERTEX> v) {
@@ -105,7 +105,7 @@ TEST_F(Dx7Device, LinesOutsideTheViewportNeverWriteOutsideIt) {
   D3DVIEWPORT7 vp{10, 10, 50, 40, 0, 1};
   device->SetViewport(vp);
   Draw({{-30, -30, 0}, {30, -30, 0}, {0, 30, 0}, {-3, 0, 0}, {3, 0, 0}, {0, 0.5f, 0}});
-  const plat::Image& img = surface->Pixels().Pixels();
+  const plat::Image& img = surface->Pixels();
   int inside = 0;
   for (int y = 0; y < img.height; ++y) {
     for (int x = 0; x < img.width; ++x) {
@@ -143,7 +143,7 @@ TEST_F(Dx7Device, PointLightAttenuatesWithDistance) {
   Draw({{0, 0, 3}, {0.5f, 0, 3}, {0, 0.5f, 3}});
   // First vertex at distance 4: colour (0.5, 0.25, 0.125).
   uint32_t seen = 0;
-  for (uint32_t p : surface->Pixels().Pixels().pixels) seen = p ? p : seen;
+  for (uint32_t p : surface->Pixels().pixels) seen = p ? p : seen;
   EXPECT_EQ(seen, (128u << 16) | (64u << 8) | 32u);
   l.dvRange = 3;  // beyond the range: unlit
   device->SetLight(0, l);
@@ -189,7 +189,7 @@ TEST_F(Dx7Device, BltClipsToTheClipperWindowAndReportsItsResult) {
   auto clipper = dd.CreateClipper(0);
   clipper->SetHWnd(0, 77);
   primary->SetClipper(clipper);
-  surface->Pixels().Fill({0, 0, 100, 80}, 0x123456);
+  surface->Draw().Fill({0, 0, 100, 80}, 0x123456);
   // A destination larger than the window: only the window's part changes.
   EXPECT_EQ(primary->Blt({0, 0, 100, 80}, surface.get(), {0, 0, 100, 80}, DDBLT_WAIT), DD_OK);
   const plat::Image shot = h.Capture();

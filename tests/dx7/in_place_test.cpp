@@ -83,8 +83,8 @@ class Pipeline {
     device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v.data(),
                            static_cast<int32_t>(v.size()), 0);
     device_->EndScene();
-    if (e == Event::kReadBackBuffer) read_ += back_->Pixels().Pixels().At(kW / 2, kH / 2);
-    if (e == Event::kWriteBackBuffer) back_->Pixels().Fill({30, 30, 40, 35}, 0x00FF00);
+    if (e == Event::kReadBackBuffer) read_ += back_->Pixels().At(kW / 2, kH / 2);
+    if (e == Event::kWriteBackBuffer) back_->Draw().Fill({30, 30, 40, 35}, 0x00FF00);
     if (e == Event::kCopyOfAPart) primary_->Blt({10, 10, 30, 30}, back_.get(), {40, 40, 60, 60}, 0);
     if (e == Event::kStretchedCopy) primary_->Blt({0, 0, kW, kH}, back_.get(), {0, 0, 50, 40}, 0);
     if (e == Event::kWindowMoved) win_.SetBounds(pass % 2, 0, kW, kH);

@@ -166,7 +166,7 @@ struct WireDevice {
     device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v.data(),
                           static_cast<int32_t>(v.size()), 0);
     device->EndScene();
-    return surface->Pixels().Pixels().pixels;
+    return surface->Pixels().pixels;
   }
   DirectDraw7 dd;
   std::shared_ptr<DirectDrawSurface7> surface;
