@@ -22,9 +22,10 @@ command -v openbox >/dev/null || { echo "$SUITE: FAILED: openbox is missing" >&2
 start_xephyr() {
   local out="$tmp/xephyr.fd" i n=""
   : >"$out"
-  # -noreset: a client that connects while the server resets (its last client just left) is refused.
-  Xephyr -displayfd 3 -noreset +xinerama -screen 1920x1080 -origin 1920,0 -screen 1280x1024 -nolisten tcp \
-    3>"$out" >"$tmp/xephyr.log" 2>&1 &
+  # -noreset: a client that connects while the server resets (its last client just left) is
+  # refused.
+  Xephyr -displayfd 3 -noreset +xinerama -screen 1920x1080 -origin 1920,0 -screen 1280x1024 \
+    -nolisten tcp 3>"$out" >"$tmp/xephyr.log" 2>&1 &
   pids+=("$!")
   for i in $(seq 1 100); do
     if IFS= read -r n <"$out" && [ -n "$n" ]; then break; fi
@@ -46,7 +47,6 @@ saver_windows() {
   for id in $("$XHELPER" find-mapped Velmora_Main); do "$XHELPER" geometry "$id"; done | sort -n
 }
 
-# Starts the saver with the pointer on the second monitor and checks what each monitor shows.
 # monitor_shot FILE: what the monitor the file is named for shows.
 monitor_shot() {
   case $1 in
@@ -55,6 +55,7 @@ monitor_shot() {
   esac
 }
 
+# Starts the saver with the pointer on the second monitor and checks what each monitor shows.
 saver_on_monitors() {  # saver_on_monitors WHAT
   local what=$1 i got=""
   xdotool mousemove 2500 300

@@ -218,8 +218,7 @@ echo "== a display that goes away"
   start_xvfb 800x600x24 >/dev/null 2>&1 || { echo "  FAIL: no second X server"; exit 1; }
   "$VELMORA" /s 2>"$tmp/gone-stderr" &
   p=$!
-  for i in $(seq 1 100); do [ -n "$("$XHELPER" find Velmora_Main)" ] && break; sleep 0.1; done
-  if [ -z "$("$XHELPER" find Velmora_Main)" ]; then
+  if ! wait_window Velmora_Main 10 >/dev/null; then
     echo "  FAIL: the saver never showed on the second display: $(head -c 2000 "$tmp/gone-stderr")"
     kill "$p" 2>/dev/null; exit 1
   fi
