@@ -151,7 +151,8 @@ expect_ends_when_destroyed() {
 
 # The picture in the middle of the screen, where the wave always is.
 centre_shot() {  # centre_shot FILE
-  "$XHELPER" shot "$1" $((SCREEN_W / 2 - 128)) $((SCREEN_H / 2 - 128)) 256 256
+  # Bounded: a server that stops answering makes a failed shot instead of a hanging test.
+  timeout 20 "$XHELPER" shot "$1" $((SCREEN_W / 2 - 128)) $((SCREEN_H / 2 - 128)) 256 256
 }
 
 # Waits (up to 5 s) until the saver has drawn two more frames: it has pumped its messages since

@@ -115,7 +115,8 @@ stop_sway() {
 }
 
 # sway_shot OUTPUT FILE.png: what that output shows.
-sway_shot() { grim -o "$1" "$2"; }
+# Bounded: a compositor that stops answering fails the check instead of hanging the test.
+sway_shot() { timeout 20 grim -o "$1" "$2"; }
 
 # sway_key KEY...: types the keys into the focused client (wtype loses keys without the pause).
 sway_key() { wtype -s 300 "$@"; }
