@@ -180,10 +180,13 @@ saver_moved_on() {
 # other). Frames are drawn a hundred at a time, up to the 600th, and kept for the next call.
 # Sets FRAMES: each shot's frame number, or "none".
 headless_frames() {
-  local size=$1 from to dir found lo=0 hi=0 n; shift
+  local size=$1 from to dir found st lo=0 hi=0 n; shift
   FRAMES=""
   while [ $# -ge 3 ]; do
     n=none
+    # A shot that is missing or unreadable matches no frame: drawing all 600 to say so would
+    # take minutes in a sanitizer build.
+    [ -s "$1" ] || { FRAMES="${FRAMES:+$FRAMES }none(no shot $1)"; return 1; }
     for from in 1 101 201 301 401 501; do
       to=$((from + 99)) dir="$tmp/frames-$size/$from"
       if [ ! -e "$dir/frame-$(printf %06d "$to").png" ]; then
@@ -191,10 +194,12 @@ headless_frames() {
         "$VELMORA_RENDER" frames --size "$size" --frames "$from-$to" --out "$dir" >/dev/null ||
           { FRAMES="$FRAMES none(velmora-render failed)"; return 1; }
       fi
-      if found=$("$LIT_MATCH" "$dir" "$1" "$2" "$3"); then
+      found=$("$LIT_MATCH" "$dir" "$1" "$2" "$3") && st=0 || st=$?
+      if [ "$st" = 0 ]; then
         n=${found#frame-} n=${n%%.png*} n=$((10#$n))
         break
       fi
+      [ "$st" = 2 ] && { FRAMES="${FRAMES:+$FRAMES }none(no shot $1)"; return 1; }
     done
     FRAMES="${FRAMES:+$FRAMES }$n"
     [ "$n" = none ] && return 1
