@@ -180,14 +180,21 @@ saver_moved_on() {
 # other). Frames are drawn a hundred at a time, up to the 600th, and kept for the next call.
 # Sets FRAMES: each shot's frame number, or "none".
 headless_frames() {
-  local size=$1 from to dir found st lo=0 hi=0 n; shift
+  local size=$1 from to dir found st lo=0 hi=0 n batches k; shift
   FRAMES=""
   while [ $# -ge 3 ]; do
     n=none
     # A shot that is missing or unreadable matches no frame: drawing all 600 to say so would
     # take minutes in a sanitizer build.
     [ -s "$1" ] || { FRAMES="${FRAMES:+$FRAMES }none(no shot $1)"; return 1; }
-    for from in 1 101 201 301 401 501; do
+    # After the first shot only the hundreds next to its frame can hold the others' frames.
+    batches="1 101 201 301 401 501"
+    if [ "$lo" != 0 ]; then
+      batches=$(for k in $((lo - 1)) $((hi + 1)); do
+        [ "$k" -ge 1 ] && [ "$k" -le 600 ] && echo $(((k - 1) / 100 * 100 + 1))
+      done | sort -nu)
+    fi
+    for from in $batches; do
       to=$((from + 99)) dir="$tmp/frames-$size/$from"
       if [ ! -e "$dir/frame-$(printf %06d "$to").png" ]; then
         mkdir -p "$dir"
