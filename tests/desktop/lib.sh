@@ -1,5 +1,6 @@
 # Shared by the desktop test scripts: the real velmora on a real X server.
-# Needs DISPLAY (scripts/test starts Xvfb) and VELMORA, XHELPER, VELMORA_RENDER.
+# Needs DISPLAY (scripts/test starts Xvfb) and VELMORA, XHELPER, VELMORA_RENDER (and LIT_MATCH
+# for held_frames).
 # Where no X server is there, a script is skipped (require_x).
 set -u
 : "${VELMORA:?}" "${XHELPER:?}" "${VELMORA_RENDER:?}"
@@ -46,7 +47,7 @@ start_velmora() {  # start_velmora ARGS... ; sets VPID
     for fd in "${helper_fd[@]}"; do eval "exec $fd>&-"; done
     exec "$VELMORA" "$@" 2>>"$tmp/stderr"
   ) &
-  VPID=$!
+  VPID=$! VSTART=$SECONDS
   pids+=("$VPID")
 }
 
@@ -173,66 +174,39 @@ saver_moved_on() {
   return 1
 }
 
-# headless_frames SIZE SHOT X Y [SHOT X Y]...: whether each shot, taken while the saver was held
-# still, is the part at X,Y of a frame of the whole SIZE (WxH) screen as velmora-render draws it
-# (which pixels are lit, as LIT_MATCH compares them: the light's colour is random), all of them
-# of one frame or of two frames in a row (the program updates one monitor's window after the
-# other). Frames are drawn a hundred at a time, up to the 600th, and kept for the next call.
-# Sets FRAMES: each shot's frame number, or "none".
-headless_frames() {
-  local size=$1 from to dir found st lo=0 hi=0 n batches k; shift
-  FRAMES=""
-  while [ $# -ge 3 ]; do
-    n=none
-    # A shot that is missing or unreadable matches no frame: drawing all 600 to say so would
-    # take minutes in a sanitizer build.
-    [ -s "$1" ] || { FRAMES="${FRAMES:+$FRAMES }none(no shot $1)"; return 1; }
-    # After the first shot only the hundreds next to its frame can hold the others' frames.
-    batches="1 101 201 301 401 501"
-    if [ "$lo" != 0 ]; then
-      batches=$(for k in $((lo - 1)) $((hi + 1)); do
-        [ "$k" -ge 1 ] && [ "$k" -le 600 ] && echo $(((k - 1) / 100 * 100 + 1))
-      done | sort -nu)
-    fi
-    for from in $batches; do
-      to=$((from + 99)) dir="$tmp/frames-$size/$from"
-      if [ ! -e "$dir/frame-$(printf %06d "$to").png" ]; then
-        mkdir -p "$dir"
-        "$VELMORA_RENDER" frames --size "$size" --frames "$from-$to" --out "$dir" >/dev/null ||
-          { FRAMES="$FRAMES none(velmora-render failed)"; return 1; }
-      fi
-      found=$("$LIT_MATCH" "$dir" "$1" "$2" "$3") && st=0 || st=$?
-      if [ "$st" = 0 ]; then
-        n=${found#frame-} n=${n%%.png*} n=$((10#$n))
-        break
-      fi
-      [ "$st" = 2 ] && { FRAMES="${FRAMES:+$FRAMES }none(no shot $1)"; return 1; }
-    done
-    FRAMES="${FRAMES:+$FRAMES }$n"
-    [ "$n" = none ] && return 1
-    if [ "$lo" = 0 ] || [ "$n" -lt "$lo" ]; then lo=$n; fi
-    if [ "$n" -gt "$hi" ]; then hi=$n; fi
-    shift 3
-  done
-  [ $((hi - lo)) -le 1 ]
-}
-
-# held_frames SIZE SHOOTER SHOT X Y [SHOT X Y]...: holds the saver ($VPID) still, has
-# `SHOOTER SHOT` take each shot, and checks them with headless_frames. A compositor may show a
-# window's last update a moment late, and a hold may land between two requests of one frame:
-# the shots are taken after a short wait, and up to three holds are tried (a picture that is
-# wrong stays wrong in all of them). Sets FRAMES; on failure the last shots stay.
+# held_frames SIZE SHOOTER SHOT X Y [SHOT X Y]...: whether each shot, taken while the saver
+# ($VPID) was held still, is the part at X,Y of a frame of the whole SIZE (WxH) screen as the
+# headless backend draws it (which pixels are lit: the light's colour is random), all of them of
+# one frame or of two in a row (the program updates one monitor's window after the other).
+# `SHOOTER SHOT` takes each shot. A compositor may show a window's last update a moment late,
+# and a hold may land between two requests of one frame: three holds are taken, each after a
+# short wait, and one of them must match (a picture that is wrong stays wrong in all three).
+# Sets FRAMES: the matching hold's frame numbers, or what each hold showed; on failure the last
+# hold's shots stay.
 held_frames() {
-  local size=$1 shooter=$2 try i; shift 2
+  local size=$1 shooter=$2 try i f last; shift 2
+  local groups=()
   for try in 1 2 3; do
     kill -STOP "$VPID"
     sleep 0.2
-    for ((i = 1; i <= $#; i += 3)); do "$shooter" "${!i}"; done
+    [ "$try" = 1 ] || groups+=(--)
+    for ((i = 1; i <= $#; i += 3)); do
+      f=${!i}
+      rm -f "$f"
+      "$shooter" "$f"
+      # A missing or unreadable shot matches no frame.
+      [ -s "$f" ] || { kill -CONT "$VPID"; FRAMES="none(no shot $f)"; return 1; }
+      [ "$try" = 3 ] || { cp "$f" "$f.$try.png"; f=$f.$try.png; }
+      groups+=("$f" "${@:i+1:2}")
+    done
     kill -CONT "$VPID"
-    headless_frames "$size" "$@" && return 0
     sleep 0.3
   done
-  return 1
+  # The saver draws at most one frame a display refresh (60 Hz here) from its start: frames
+  # later than that need not be drawn to be ruled out.
+  last=$(((SECONDS - VSTART + 1) * 75 + 30))
+  [ "$last" -le 600 ] || last=600
+  FRAMES=$("${LIT_MATCH:?}" find "$size" "$last" "${groups[@]}")
 }
 
 # The shared-memory segments that process $1 made, one "perms size" line each (perms in octal,
