@@ -141,7 +141,13 @@ saver_up /s && {
     [ "$held" = "keyboard=1 pointer=1" ] && break
     sleep 0.1
   done
-  [ "$held" = "keyboard=1 pointer=1" ] && pass "the saver takes keyboard and pointer once they are free" || fail "after the other grab: $held"
+  if [ "$held" = "keyboard=1 pointer=1" ]; then
+    pass "the saver takes keyboard and pointer once they are free"
+  else
+    alive=ended; kill -0 "$VPID" 2>/dev/null && alive=running
+    saver_moved_on && alive="$alive, drawing"
+    fail "after the other grab: $held (the saver: $alive; stderr: $(stderr_tail))"
+  fi
   xdotool key a; expect_ends "a key after the other grab"
   close_helper elsewhere
 }
