@@ -1,8 +1,8 @@
 # Shared by the tests of the native Wayland saver: a headless sway (sway-lib.sh) with two outputs,
 # clients run as the session's user, and looking at the saver's views.
-# Needs VELMORA, VELMORA_RENDER and LIT_MATCH.
+# Needs VELMORA and LIT_MATCH.
 set -u
-: "${VELMORA:?}" "${VELMORA_RENDER:?}" "${LIT_MATCH:?}"
+: "${VELMORA:?}" "${LIT_MATCH:?}"
 . "$(dirname "${BASH_SOURCE[0]}")/report-lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/sway-lib.sh"
 sway_check || exit $?

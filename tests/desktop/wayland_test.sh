@@ -5,21 +5,11 @@
 SUITE="wayland desktop tests"
 . "$(dirname "$0")/wayland-lib.sh"
 magenta() { "$LIT_MATCH" count "$1" FF00FF; }  # pixels of the compositor's background
-# Frames of the whole layout as the headless backend draws them, fifty at a time as needed.
-frames_upto=0
-match_frame() {  # match_frame SHOT X Y: sets MATCH ("FILE DIFFERING"); status 0 when exact
-  local from
-  for from in $(seq 1 50 551); do
-    if [ "$frames_upto" -lt $((from + 49)) ]; then
-      "$VELMORA_RENDER" frames --size "$LAYOUT" --frames "$from-$((from + 49))" --out "$tmp/frames" \
-        >/dev/null || { MATCH="velmora-render failed"; return 1; }
-      frames_upto=$((from + 49))
-    fi
-    MATCH=$("$LIT_MATCH" "$tmp/frames" "$1" "$2" "$3") && return 0
-  done
-  return 1
+# Which of the first 600 frames of the whole layout, as the headless backend draws them, SHOT is
+# the part at X,Y of: sets MATCH (its number, or the nearest); status 0 when one is exact.
+match_frame() {  # match_frame SHOT X Y
+  MATCH=$("$LIT_MATCH" find "$LAYOUT" 600 "$1" "$2" "$3")
 }
-mkdir -p "$tmp/frames"
 # Pixels of the background showing on SHOT, the part at X,Y of the layout. The light's colour is
 # random and now and then exactly the background's; then an exact frame shows the magenta
 # pixels are the wave's own.
@@ -40,8 +30,8 @@ if wait_views 2; then pass "a fullscreen view on each output"; else fail "saver 
 sleep 0.3
 sway_shot HEADLESS-1 "$tmp/one.png"
 sway_shot HEADLESS-2 "$tmp/two.png"
-if match_frame "$tmp/one.png" 0 0; then pass "HEADLESS-1 shows its part of a frame ($MATCH)"; else fail "HEADLESS-1 is no frame's part: nearest $MATCH"; fi
-if match_frame "$tmp/two.png" 1920 0; then pass "HEADLESS-2 shows its part of a frame ($MATCH)"; else fail "HEADLESS-2 is no frame's part: nearest $MATCH"; fi
+if match_frame "$tmp/one.png" 0 0; then pass "HEADLESS-1 shows its part of a frame (frame $MATCH)"; else fail "HEADLESS-1 is no frame's part: $MATCH"; fi
+if match_frame "$tmp/two.png" 1920 0; then pass "HEADLESS-2 shows its part of a frame (frame $MATCH)"; else fail "HEADLESS-2 is no frame's part: $MATCH"; fi
 sleep 0.3
 sway_shot HEADLESS-2 "$tmp/two-later.png"
 if ! cmp -s "$tmp/two.png" "$tmp/two-later.png"; then pass "animates"; else fail "the picture stands still"; fi
@@ -83,11 +73,10 @@ if wait_views 3; then pass "an output added is covered"; else fail "views after 
 sleep 0.5
 sway_shot "$third" "$tmp/three.png"
 # The scene follows the layout, now 4224 x 1080: the new output shows its part of a frame of it.
-LAYOUT=4224x1080 frames_upto=0
-rm -rf "$tmp/frames" && mkdir -p "$tmp/frames"
+LAYOUT=4224x1080
 m=$(background_shows "$tmp/three.png" 3200 0)
 [ "$m" = 0 ] && pass "nothing of the background on the new output" || fail "$m pixels of background on the new output"
-if match_frame "$tmp/three.png" 3200 0; then pass "$third shows its part of a frame of the new layout ($MATCH)"; else fail "$third is no frame's part: nearest $MATCH"; fi
+if match_frame "$tmp/three.png" 3200 0; then pass "$third shows its part of a frame of the new layout (frame $MATCH)"; else fail "$third is no frame's part: $MATCH"; fi
 # Newer sway unplugs a headless output; sway 1.7 can neither unplug nor disable one (its commit
 # fails), so there the case cannot be tried.
 sway_msg output "$third" unplug 2>/dev/null | grep -q '"success": true' ||
