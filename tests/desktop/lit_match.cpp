@@ -1,16 +1,13 @@
-// Finds which frame velmora-render drew a screenshot of: the lit pixels (the saver's light
-// colour is random) of SHOT against those of each frame's part at X,Y of the shot's size.
-//   lit_match DIR SHOT.png X Y   prints "FILE DIFFERING" for the nearest frame-*.png of DIR;
-//                                status 0 when it matches exactly, 1 otherwise, 2 on an error
-//   lit_match count SHOT.png RRGGBB  how many pixels have that colour
+// Which of the saver's frames a screenshot shows: the lit pixels (the light's colour is random)
+// of each shot against those of the frame's part at the shot's X,Y, as the headless backend
+// draws them.
 //   lit_match find WxH LAST SHOT.png X Y... [-- SHOT.png X Y...]...
-//                                draws the saver's frames 1 to LAST of a WxH screen itself and
-//                                looks for a group of shots (a hold: the saver stopped while
-//                                they were taken) that all show one frame or two in a row;
-//                                prints that group's frame numbers (status 0), or each group's
-//                                findings (status 1); 2 on an error
-#include <dirent.h>
-
+//                                draws the saver's frames 1 to LAST of a WxH screen and looks
+//                                for a group of shots (a hold: the saver stopped while they
+//                                were taken) that all show one frame or two in a row; prints
+//                                that group's frame numbers (status 0), or what each group's
+//                                shots show, exactly or nearest (status 1); 2 on an error
+//   lit_match count SHOT.png RRGGBB  how many pixels have that colour
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -69,10 +66,15 @@ struct Shot {
 // Drawing the frames here rather than reading velmora-render's pictures: encoding and decoding
 // whole-screen pictures cost far more than drawing them, minutes in a sanitizer build.
 int Find(int argc, char** argv) {
+  const auto bad = [] {
+    std::fputs("lit_match find: WxH, LAST >= 1 and groups of SHOT.png X Y are needed\n", stderr);
+    return 2;
+  };
   int width = 0, height = 0;
-  if (std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) return 2;
+  if (std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
+    return bad();
   const int last = std::atoi(argv[3]);
-  if (last < 1) return 2;
+  if (last < 1) return bad();
   std::vector<Shot> shots;
   size_t groups = 1;
   for (int i = 4; i < argc;) {
@@ -80,7 +82,7 @@ int Find(int argc, char** argv) {
       ++groups, ++i;
       continue;
     }
-    if (i + 2 >= argc) return 2;
+    if (i + 2 >= argc) return bad();
     Shot shot;
     if (!host::ReadPng(argv[i], shot.image)) {
       std::fprintf(stderr, "lit_match: cannot read %s\n", argv[i]);
@@ -90,10 +92,10 @@ int Find(int argc, char** argv) {
     shots.push_back(std::move(shot));
     i += 3;
   }
-  if (shots.empty()) return 2;
+  if (shots.empty()) return bad();
   std::vector<bool> hasShots(groups, false);
   for (const Shot& s : shots) hasShots[s.group] = true;
-  if (std::find(hasShots.begin(), hasShots.end(), false) != hasShots.end()) return 2;
+  if (std::find(hasShots.begin(), hasShots.end(), false) != hasShots.end()) return bad();
 
   support::SaverSession session(width, height);
   session.stopAfter = last;
@@ -160,41 +162,9 @@ int main(int argc, char** argv) {
     std::printf("%ld\n", n);
     return 0;
   }
-  if (argc != 5) {
-    std::fputs("usage: lit_match DIR SHOT.png X Y\n", stderr);
-    return 2;
-  }
-  plat::Image shot;
-  if (!host::ReadPng(argv[2], shot)) {
-    std::fprintf(stderr, "lit_match: cannot read %s\n", argv[2]);
-    return 2;
-  }
-  const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]);
-  std::vector<std::string> frames;
-  if (DIR* dir = opendir(argv[1])) {
-    while (const dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name.starts_with("frame-") && name.ends_with(".png")) frames.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(frames.begin(), frames.end());
-  std::string nearest = "none";
-  long fewest = -1;
-  for (const std::string& name : frames) {
-    plat::Image frame;
-    if (!host::ReadPng(std::string(argv[1]) + "/" + name, frame)) continue;
-    long differ = 0;
-    for (int y = 0; y < shot.height && (fewest < 0 || differ < fewest); ++y) {
-      for (int x = 0; x < shot.width; ++x) {
-        const int fx = x0 + x, fy = y0 + y;
-        const bool in = fx >= 0 && fy >= 0 && fx < frame.width && fy < frame.height;
-        differ += (shot.At(x, y) != 0) != (in && frame.At(fx, fy) != 0);
-      }
-    }
-    if (fewest < 0 || differ < fewest) fewest = differ, nearest = name;
-    if (fewest == 0) break;
-  }
-  std::printf("%s %ld\n", nearest.c_str(), fewest);
-  return fewest == 0 ? 0 : 1;
+  std::fputs(
+      "usage: lit_match find WxH LAST SHOT.png X Y... [-- SHOT.png X Y...]...\n"
+      "       lit_match count SHOT.png RRGGBB\n",
+      stderr);
+  return 2;
 }
