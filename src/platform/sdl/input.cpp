@@ -204,15 +204,7 @@ bool SdlWindow::ReleaseGrab() {
 }
 
 void SdlWindow::TryGrab() {
-  if (!wantGrab_ || !mapped_ || gone_) return;
-  // A grab can go without a word to us (SDL lets go of them inside its own event handling);
-  // held ones are asked for again now and then, which costs nothing when they still hold.
-  const uint64_t now = SDL_GetTicks64();
-  if (keyboardGrabbed_ && pointerGrabbed_) {
-    if (now - grabCheckedMs_ < 500) return;
-    keyboardGrabbed_ = pointerGrabbed_ = false;
-  }
-  grabCheckedMs_ = now;
+  if (!wantGrab_ || !mapped_ || gone_ || (keyboardGrabbed_ && pointerGrabbed_)) return;
   // On SDL's connection, so that SDL keeps getting the input; one attempt each per frame.
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

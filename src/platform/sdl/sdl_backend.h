@@ -179,7 +179,6 @@ class SdlWindow : public plat::NativeWindow {
   Window wantedParent_ = 0;  // what SetParent named, placed or not
   bool orphaned_ = false;    // its host went before it was placed: it never shows
   bool wantGrab_ = false, keyboardGrabbed_ = false, pointerGrabbed_ = false;
-  uint64_t grabCheckedMs_ = 0;  // when the grabs that we hold were last asked for again
   // Shown on several monitors: the windows, the first being window_ itself, each with the part
   // of the client area it shows. Empty: window_ shows all of it.
   struct Part {
