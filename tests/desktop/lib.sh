@@ -180,28 +180,33 @@ saver_moved_on() {
 # one frame or of two in a row (the program updates one monitor's window after the other).
 # `SHOOTER SHOT` takes each shot. A compositor may show a window's last update a moment late,
 # and a hold may land between two requests of one frame: three holds are taken, each after a
-# short wait, and one of them must match (a picture that is wrong stays wrong in all three).
-# Sets FRAMES: the matching hold's frame numbers, or what each hold showed; on failure the last
-# hold's shots stay.
+# short wait, and one of them must match (a picture that is wrong stays wrong in all three); a
+# hold whose shooter failed counts as none. Sets FRAMES: the matching hold's frame numbers, or
+# what each hold showed; on failure the last hold's shots stay.
 held_frames() {
-  local size=$1 shooter=$2 try i f last; shift 2
-  local groups=()
+  local size=$1 shooter=$2 try i f last missing=""; shift 2
+  local groups=() group
   for try in 1 2 3; do
     kill -STOP "$VPID"
     sleep 0.2
-    [ "$try" = 1 ] || groups+=(--)
+    group=()
     for ((i = 1; i <= $#; i += 3)); do
       f=${!i}
       rm -f "$f"
       "$shooter" "$f"
-      # A missing or unreadable shot matches no frame.
-      [ -s "$f" ] || { kill -CONT "$VPID"; FRAMES="none(no shot $f)"; return 1; }
+      # A hold with a shot that failed is left out: it would match no frame.
+      [ -s "$f" ] || { missing=$f; group=(); break; }
       [ "$try" = 3 ] || { cp "$f" "$f.$try.png"; f=$f.$try.png; }
-      groups+=("$f" "${@:i+1:2}")
+      group+=("$f" "${@:i+1:2}")
     done
     kill -CONT "$VPID"
+    if [ "${#group[@]}" != 0 ]; then
+      [ "${#groups[@]}" = 0 ] || groups+=(--)
+      groups+=("${group[@]}")
+    fi
     sleep 0.3
   done
+  [ "${#groups[@]}" != 0 ] || { FRAMES="none(no shot $missing)"; return 1; }
   # The saver draws at most one frame a display refresh (60 Hz here) from its start: frames
   # later than that need not be drawn to be ruled out.
   last=$(((SECONDS - VSTART + 1) * 75 + 30))
