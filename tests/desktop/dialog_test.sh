@@ -2,6 +2,7 @@
 # The settings dialog on a real X server: what it shows, beside the headless picture, and how it ends.
 SUITE="dialog desktop tests"
 . "$(dirname "$0")/lib.sh"
+: "${VELMORA_RENDER:?}"
 . "$(dirname "$0")/../../scripts/xvfb-lib.sh"
 
 echo "== the settings dialog"

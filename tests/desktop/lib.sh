@@ -1,9 +1,8 @@
 # Shared by the desktop test scripts: the real velmora on a real X server.
-# Needs DISPLAY (scripts/test starts Xvfb) and VELMORA, XHELPER, VELMORA_RENDER (and LIT_MATCH
-# for held_frames).
+# Needs DISPLAY (scripts/test starts Xvfb) and VELMORA, XHELPER (and LIT_MATCH for held_frames).
 # Where no X server is there, a script is skipped (require_x).
 set -u
-: "${VELMORA:?}" "${XHELPER:?}" "${VELMORA_RENDER:?}"
+: "${VELMORA:?}" "${XHELPER:?}"
 SUITE=${SUITE:-desktop tests}
 . "$(dirname "${BASH_SOURCE[0]}")/report-lib.sh"
 require_x

@@ -2,6 +2,7 @@
 # Previews inside host windows on a real X server, and the error box of a preview that fails.
 SUITE="preview desktop tests"
 . "$(dirname "$0")/lib.sh"
+: "${VELMORA_RENDER:?}"
 
 echo "== previews"
 "$VELMORA_RENDER" preview --size 300x200 --out "$tmp/expected.png" || fail "velmora-render preview failed"

@@ -6,6 +6,7 @@
 # XSS_XML (the description in the source tree).
 SUITE="velmora-xss desktop tests"
 . "$(dirname "$0")/lib.sh"
+: "${VELMORA_RENDER:?}"
 . "$(dirname "$0")/../../scripts/xvfb-lib.sh"
 : "${VELMORA_XSS:?}" "${XSS_XML:?}"
 unset XSCREENSAVER_WINDOW
