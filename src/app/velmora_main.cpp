@@ -1,14 +1,18 @@
 // velmora: the screen saver on the desktop. The full-screen saver runs natively on a Wayland
-// compositor where the session has one; everything else (and the saver without Wayland) is an
-// X11 program, through Xwayland in a Wayland session.
+// compositor where the session has one (or where a locker hands it a connection for its
+// background, in WAYLAND_SOCKET); `velmora --lock` is a Wayland locker of its own; everything
+// else (and the saver without Wayland) is an X11 program, through Xwayland in a Wayland session.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/lock_mode.h"
 #include "app/mode_windows.h"
+#include "lock/options.h"
 #include "platform/api/descriptors.h"
+#include "platform/linux/end_signals.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/wayland/wayland_backend.h"
 #include "startup/run.h"
@@ -38,10 +42,21 @@ int main(int argc, char** argv) {
   // Answered without a display: the backends open one as they start.
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (const auto status = Velmora_B2::AnswerInformationRequest(args, stdout)) return *status;
+  if (lock::WantsLock(args)) return app::RunLock(argc, argv);
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (wayland && *wayland && FullScreenSaver(argc, argv)) {
+  const char* handed = std::getenv("WAYLAND_SOCKET");
+  if (((wayland && *wayland) || (handed && *handed)) && FullScreenSaver(argc, argv)) {
     std::string why;
-    if (auto backend = wl::WaylandBackend::Connect(argc, argv, &why)) return Run(*backend);
+    if (auto backend = wl::WaylandBackend::Connect(argc, argv, &why)) {
+      // A locker's picture ends with status 0 on SIGTERM, as when the locker closes the
+      // connection.
+      if (backend->role() == wl::Role::kBackground) sys::EndAtOnceOnSignals(0);
+      return Run(*backend);
+    }
+    if (handed && *handed) {
+      std::fprintf(stderr, "velmora: %s\n", why.c_str());
+      return 1;
+    }
     const char* x = std::getenv("DISPLAY");
     if (!x || !*x) {
       std::fprintf(stderr, "velmora: %s, and there is no X display (DISPLAY is not set)\n",

@@ -9,6 +9,7 @@ namespace Velmora_B2 {
 
 std::string UsageText() {
   return "Usage: velmora [/s | /c | /p WINDOW | /a WINDOW]\n"
+         "       velmora --lock [--grace SECONDS] [--daemonize] [--seed N]\n"
          "       velmora --help | --version\n"
          "A screen saver: a slowly turning wireframe of a circular water wave.\n"
          "\n"
@@ -21,6 +22,11 @@ std::string UsageText() {
          "               it ends when that window goes\n"
          "  /a WINDOW    password change: there is no screen-saver password on this desktop,\n"
          "               so it ends at once\n"
+         "  --lock       (Linux) locks a Wayland session (ext-session-lock-v1), the wave on every\n"
+         "               output; the user's password (PAM service velmora) unlocks it\n"
+         "    --grace SECONDS   for that long after locking, what ends /s unlocks\n"
+         "    --daemonize       returns once the session is locked; the locker runs on\n"
+         "    --seed N          the light a start at second N of the day picks\n"
          "  --help       this text\n"
          "  --version    the version\n"
          "\n"

@@ -14,7 +14,7 @@ namespace {
 
 // The lock file, or empty when $XDG_RUNTIME_DIR is not a private directory of ours: a lock in a
 // directory others can write to could be taken away or held by them.
-std::string LockPath() {
+std::string LockPath(const char* name) {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
   if (!dir || dir[0] != '/') return "";
   struct stat st;
@@ -22,11 +22,11 @@ std::string LockPath() {
       (st.st_mode & 0077) != 0) {
     return "";
   }
-  return std::string(dir) + "/velmora.lock";
+  return std::string(dir) + "/" + name;
 }
 
-int OpenLock() {
-  const std::string path = LockPath();
+int OpenLock(const char* name) {
+  const std::string path = LockPath(name);
   if (path.empty()) return -1;
   return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
 }
@@ -46,7 +46,7 @@ SessionLock::~SessionLock() {
 
 bool SessionLock::HeldElsewhere() const {
   if (fd_ >= 0) return false;
-  const int fd = OpenLock();
+  const int fd = OpenLock(name_);
   if (fd < 0) return false;
   // A lock taken and dropped again on a description of our own: free means nobody holds it.
   const bool free = TryLock(fd);
@@ -56,7 +56,7 @@ bool SessionLock::HeldElsewhere() const {
 
 bool SessionLock::Take() {
   if (fd_ >= 0) return true;
-  const int fd = OpenLock();
+  const int fd = OpenLock(name_);
   if (fd < 0) return true;
   if (!TryLock(fd)) {
     close(fd);

@@ -2,12 +2,14 @@
 // One saver or settings dialog per login session, whatever display it runs on: an flock on a
 // file in $XDG_RUNTIME_DIR, held for the life of the process. The X11 programs take it beside
 // their X selection and the native Wayland saver takes it alone, so a dialog through Xwayland
-// and a saver on the compositor exclude each other.
+// and a saver on the compositor exclude each other. `velmora --lock` holds another, so that a
+// second locker ends at once.
 namespace host {
 
 class SessionLock {
  public:
-  SessionLock() = default;
+  // name: the file's in $XDG_RUNTIME_DIR (the locker holds one of its own).
+  explicit SessionLock(const char* name = "velmora.lock") : name_(name) {}
   ~SessionLock();
   SessionLock(const SessionLock&) = delete;
   SessionLock& operator=(const SessionLock&) = delete;
@@ -20,6 +22,7 @@ class SessionLock {
   bool Take();
 
  private:
+  const char* name_;
   int fd_ = -1;
 };
 

@@ -14,20 +14,22 @@ WaylandBackend* Owner(void* data) {
   return static_cast<WaylandBackend*>(data);
 }
 
-void Keymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) {
-  close(fd);  // every key ends the saver: which symbol it is plays no part
+void KeymapCb(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+  Owner(data)->KeymapArrived(format, fd, size);  // the locker's; the saver only closes it
 }
 // Keys already down when the keyboard comes to us were pressed for something else.
 void KeyEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
 void KeyLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
-void Key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t state) {
-  // The saver reads no key code: every key is the same to it.
-  if (state == WL_KEYBOARD_KEY_STATE_PRESSED) Owner(data)->Queue({Input::Kind::kKey});
+void Key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
+  Owner(data)->KeyPressed(key, state);
 }
-void Modifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void Modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
+               uint32_t locked, uint32_t group) {
+  Owner(data)->KeyModifiers(depressed, latched, locked, group);
+}
 void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
-const wl_keyboard_listener kKeyboardListener = {Keymap, KeyEnter,  KeyLeave,
-                                                Key,    Modifiers, RepeatInfo};
+const wl_keyboard_listener kKeyboardListener = {KeymapCb, KeyEnter,  KeyLeave,
+                                                Key,      Modifiers, RepeatInfo};
 
 void PointerEnterCb(void* data, wl_pointer*, uint32_t serial, wl_surface* s, wl_fixed_t x,
                     wl_fixed_t y) {
@@ -71,6 +73,7 @@ void WaylandBackend::SeatCapabilities(uint32_t caps) {
   } else if (!keys && keyboard_) {
     wl_keyboard_release(keyboard_);
     keyboard_ = nullptr;
+    KeyboardGone();
   }
   if (mouse && !pointer_) {
     pointer_ = wl_seat_get_pointer(seat_);
@@ -78,7 +81,8 @@ void WaylandBackend::SeatCapabilities(uint32_t caps) {
   } else if (!mouse && pointer_) {
     wl_pointer_release(pointer_);
     pointer_ = nullptr;
-    pointerSurface_ = nullptr;
+    // The surface it was over stays known: a pointer that comes next may move without entering
+    // anew (the compositor's focus stayed). A surface since destroyed is simply not found.
   }
 }
 
@@ -101,7 +105,9 @@ void WaylandBackend::PointerMotion(wl_fixed_t x, wl_fixed_t y) {
 }
 
 void WaylandBackend::PointerButton(uint32_t button, uint32_t state) {
-  if (state != WL_POINTER_BUTTON_STATE_PRESSED || !pointerSurface_) return;
+  // A button reaches only the client under the pointer: ours, even when the pointer (a device
+  // that just came) was never said to enter.
+  if (state != WL_POINTER_BUTTON_STATE_PRESSED) return;
   // The system's button numbers: 1 left, 2 right, 4 middle.
   const int16_t code = button == BTN_RIGHT ? 2 : button == BTN_MIDDLE ? 4 : 1;
   Queue({Input::Kind::kButton, pointerX_, pointerY_, code});

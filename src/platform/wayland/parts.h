@@ -5,11 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/wayland/wayland_backend.h"
 
 namespace wl {
+
+// The role's objects for a new surface of the window on output o (roles.cpp), and their end.
+void GiveRole(WaylandBackend& b, WaylandWindow::Surface& s, Output& o, const std::string& title);
+void DropRole(WaylandWindow::Surface& s);
 
 // One picture of the whole window in a memfd the compositor maps too.
 struct WaylandWindow::Slot {
@@ -25,6 +30,13 @@ struct WaylandWindow::Slot {
   // What the toolkit drew on another slot since this one was last drawn on, to be brought over
   // before it is drawn on again.
   std::vector<plat::Rect> behind;
+  // The picture's pixels under the overlay drawn on this slot, to be put back before the slot is
+  // drawn on again.
+  struct Under {
+    plat::Rect rect;
+    std::vector<uint32_t> pixels;
+  };
+  std::vector<Under> under;
 };
 
 // A wl_buffer: one output's part of one slot.
@@ -40,7 +52,12 @@ struct WaylandWindow::Surface {
   wl_surface* surface = nullptr;
   xdg_surface* xdg = nullptr;
   xdg_toplevel* toplevel = nullptr;
+  ext_session_lock_surface_v1* lockSurface = nullptr;
+  zwlr_layer_surface_v1* layer = nullptr;
   bool configured = false;
+  int32_t configW = 0, configH = 0;  // the size a lock or layer surface was configured to
+  plat::Rect overlayBox{};           // the overlay's box shown last on this surface
+  WaylandBackend* owner = nullptr;
   bool fresh = true;  // nothing shown yet: the first buffer is damaged whole
   wl_callback* frame = nullptr;
   uint64_t frameAt = 0;  // ns: when the frame callback pending was asked for

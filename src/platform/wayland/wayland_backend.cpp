@@ -12,8 +12,10 @@
 #include <ctime>
 #include <utility>
 
+#include "ext-session-lock-v1-client-protocol.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -43,6 +45,8 @@ struct Globals {
   xdg_wm_base* shell = nullptr;
   wl_seat* seat = nullptr;
   zxdg_output_manager_v1* outputs = nullptr;
+  ext_session_lock_manager_v1* lock = nullptr;
+  zwlr_layer_shell_v1* layers = nullptr;
 };
 void BindGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
                 uint32_t version) {
@@ -61,17 +65,31 @@ void BindGlobal(void* data, wl_registry* registry, uint32_t name, const char* in
     g->seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
   else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0)
     g->outputs = static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 2));
+  else if (std::strcmp(interface, ext_session_lock_manager_v1_interface.name) == 0)
+    g->lock =
+        static_cast<ext_session_lock_manager_v1*>(bind(&ext_session_lock_manager_v1_interface, 1));
+  else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0)
+    g->layers = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 1));
 }
 void IgnoreRemove(void*, wl_registry*, uint32_t) {}
 
 }  // namespace
 
-std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, std::string* why) {
+std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, std::string* why,
+                                                        Role role) {
+  // A connection handed over in WAYLAND_SOCKET (a locker's, for its background) comes first:
+  // libwayland takes it, and removes the variable, before it looks at WAYLAND_DISPLAY.
+  const char* socket = std::getenv("WAYLAND_SOCKET");
+  const std::string handed = socket ? socket : "";
   wl_display* display = wl_display_connect(nullptr);
   if (!display) {
-    *why = std::string("cannot connect to the Wayland compositor '") +
-           (std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "") +
-           "': " + std::strerror(errno);
+    if (!handed.empty())
+      *why = "cannot use the Wayland connection handed over in WAYLAND_SOCKET (" + handed +
+             "): " + std::strerror(errno);
+    else
+      *why = std::string("cannot connect to the Wayland compositor '") +
+             (std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "") +
+             "': " + std::strerror(errno);
     return nullptr;
   }
   std::unique_ptr<WaylandBackend> b(new WaylandBackend);
@@ -88,16 +106,31 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, s
     *why = "the Wayland compositor closed the connection";
     return nullptr;
   }
-  if (!g.compositor || !g.shm || !g.shell) {
-    *why = "the Wayland compositor offers no xdg-shell, wl_shm or wl_compositor 4";
+  if (role == Role::kSaver && !g.shell && g.layers) role = Role::kBackground;
+  if (!g.compositor || !g.shm) {
+    *why = "the Wayland compositor offers no wl_shm or wl_compositor 4";
     return nullptr;
   }
+  if (role == Role::kSaver && !g.shell) {
+    *why = "the Wayland compositor offers no xdg-shell";
+    return nullptr;
+  }
+  if (role == Role::kLock && !g.lock) {
+    *why =
+        "the Wayland compositor cannot lock the session: it offers no ext-session-lock-v1 "
+        "(sway 1.8 and later, Hyprland, river, niri, labwc and Wayfire do; GNOME and KDE Plasma "
+        "do not yet)";
+    return nullptr;
+  }
+  b->role_ = role;
+  b->lockManager_ = g.lock;
+  b->layerShell_ = g.layers;
   b->compositor_ = g.compositor;
   b->shm_ = g.shm;
   b->shell_ = g.shell;
   b->seat_ = g.seat;
   b->outputManager_ = g.outputs;
-  xdg_wm_base_add_listener(b->shell_, &kShellListener, nullptr);
+  if (b->shell_) xdg_wm_base_add_listener(b->shell_, &kShellListener, nullptr);
   // A second registry follows the outputs from here on, those there now included.
   wl_registry_destroy(g.registry);
   b->registry_ = wl_display_get_registry(display);
@@ -113,9 +146,21 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, s
   }
   // Two round trips: the outputs are bound in the first, their properties come in the second.
   for (int i = 0; i < 3; ++i) wl_display_roundtrip(display);
-  bool any = false;
-  for (const auto& o : b->outputs_) any = any || o->done;
-  if (!any) {
+  auto anyReady = [&] {
+    for (const auto& o : b->outputs_)
+      if (o->done) return true;
+    return false;
+  };
+  // A locker announces each output only once it shows its own surface there: a background waits
+  // for the first (and covers the others as they come).
+  for (uint64_t until = NowNs() + 10'000'000'000u;
+       role == Role::kBackground && !anyReady() && NowNs() < until;) {
+    if (!b->Pump(100)) {
+      *why = "the Wayland compositor closed the connection";
+      return nullptr;
+    }
+  }
+  if (!anyReady()) {
     *why = "the Wayland compositor has no output to show the saver on";
     return nullptr;
   }
@@ -133,6 +178,9 @@ WaylandBackend::~WaylandBackend() {
 }
 
 void WaylandBackend::ConnectionLost() {
+  // A locker closes its background's connection when the session is unlocked: the picture's
+  // work is done.
+  if (role_ == Role::kBackground) Finish(0);
   std::fputs("velmora: the Wayland compositor closed the connection\n", stderr);
   std::fflush(stderr);
   _exit(1);
@@ -199,7 +247,10 @@ plat::ScreenMetrics WaylandBackend::Screen() {
 
 std::unique_ptr<plat::NativeWindow> WaylandBackend::CreateNativeWindow(
     const plat::WindowSpec& design, plat::WindowEvents* events) {
-  const bool single = design.caption == "Velmora_Main" || design.caption == "Velmora Setting";
+  // The saver is one a session; a locker's picture is its own (a locker may start one an
+  // output), and the locker has a lock of its own.
+  const bool single = role_ == Role::kSaver &&
+                      (design.caption == "Velmora_Main" || design.caption == "Velmora Setting");
   // Of two starts at once, the one that does not get the lock ends as if it had found the
   // other's window.
   if (single && !session_.Take()) EndProgram();

@@ -1,9 +1,14 @@
 #pragma once
-// The full-screen saver as a Wayland client of its own (libwayland-client, xdg-shell, wl_shm).
+// The full-screen saver as a Wayland client of its own (libwayland-client, xdg-shell, wl_shm),
+// and the same window in the two other roles a Wayland session has for it: the picture of our
+// own locker (ext-session-lock-v1 lock surfaces, `velmora --lock`) and a locker's background
+// (layer-shell surfaces on a connection a locker hands over in WAYLAND_SOCKET).
 //
 // What this backend implements, beside the others (its parts: wayland_backend.cpp the
 // connection, the services, pacing and the program's end; outputs.cpp the outputs and their
-// layout; input.cpp the seat; window.cpp the saver's window; buffers.cpp shared memory):
+// layout; input.cpp the seat; keyboard.cpp the keymap for the locker; window.cpp the saver's
+// window; roles.cpp what its surfaces are to the compositor and the session lock; overlay.cpp
+// what is drawn over the picture; buffers.cpp shared memory):
 // - windows: one, the saver's. Its client image is the layout of every output (their logical
 //   rectangles side by side, as the compositor places them); each output gets a fullscreen
 //   xdg_toplevel whose buffer is that output's part of the image. Outputs added while it runs
@@ -30,6 +35,11 @@
 #include "platform/toolkit/pacer.h"
 
 struct xdg_wm_base;
+struct ext_session_lock_manager_v1;
+struct ext_session_lock_v1;
+struct ext_session_lock_surface_v1;
+struct zwlr_layer_shell_v1;
+struct zwlr_layer_surface_v1;
 struct xdg_surface;
 struct xdg_toplevel;
 struct zxdg_output_manager_v1;
@@ -39,6 +49,33 @@ struct wl_cursor_theme;
 namespace wl {
 
 class WaylandWindow;
+class Keymap;
+struct KeymapDeleter {
+  void operator()(Keymap* k) const;
+};
+
+// What the window's surfaces are: the saver's fullscreen toplevels, the locker's lock surfaces,
+// or a locker's background (layer surfaces, one an output).
+enum class Role { kSaver, kLock, kBackground };
+// Where the session lock stands: not asked for, asked, held (the compositor said locked), ended
+// by the compositor before or after it was held.
+enum class LockState { kNone, kAsked, kLocked, kRefused, kEnded };
+
+// The locker's keys, with their symbol in the compositor's keymap and the text they type. The
+// text lives only for the call: whoever keeps it copies it into memory of its own.
+struct KeySink {
+  virtual ~KeySink() = default;
+  virtual void OnKey(uint32_t keysym, bool ctrl, const char* utf8, size_t bytes) = 0;
+};
+
+// Drawn over the picture on each output, in each frame presented: what lies under it is kept
+// and put back before the picture is drawn on again, so the saver's scene never sees it.
+struct Overlay {
+  virtual ~Overlay() = default;
+  // The box over the output at `output` (window pixels); an empty one for nothing.
+  virtual plat::Rect Box(const plat::Rect& output) const = 0;
+  virtual void Paint(plat::Image& picture, const plat::Rect& box) = 0;
+};
 
 enum class FrameState { kShown, kWaiting, kNoneShowing };
 // CLOCK_MONOTONIC in nanoseconds.
@@ -70,9 +107,12 @@ struct Input {
 
 class WaylandBackend : public plat::Backend {
  public:
-  // Connects to the compositor WAYLAND_DISPLAY names and learns its outputs; null, with the
-  // reason in *why, when there is none or it lacks what the saver needs.
-  static std::unique_ptr<WaylandBackend> Connect(int argc, char** argv, std::string* why);
+  // Connects to the compositor WAYLAND_SOCKET hands over or WAYLAND_DISPLAY names and learns
+  // its outputs; null, with the reason in *why, when there is none or it lacks what the role
+  // needs. The saver's role becomes the background's where the compositor offers the layer
+  // shell but no xdg-shell (a locker's connection).
+  static std::unique_ptr<WaylandBackend> Connect(int argc, char** argv, std::string* why,
+                                                 Role role = Role::kSaver);
   ~WaylandBackend() override;
 
   plat::Hwnd FindWindowA(const char* cls, const char* title) override;
@@ -90,11 +130,29 @@ class WaylandBackend : public plat::Backend {
   // The program's end after its main loop: the process leaves at once, as EndProgram does.
   [[noreturn]] int Finish(int status);
 
+  // --- the locker ---
+  Role role() const { return role_; }
+  // Asks the compositor to lock the session (the window's surfaces become lock surfaces).
+  void BeginLock();
+  LockState Lock() const { return lockState_; }
+  // Unlocks the session: only after the password was checked (or in the grace period).
+  void Unlock();
+  void SetKeySink(KeySink* sink) { keySink_ = sink; }
+  void SetOverlay(Overlay* o) { overlay_ = o; }
+  Overlay* overlay() const { return overlay_; }
+  // The connection's descriptor (for a caller that polls beside it).
+  int Fd() const { return wl_display_get_fd(display_); }
+
   // --- for the window and the outputs ---
   wl_display* Display() const { return display_; }
   wl_compositor* Compositor() const { return compositor_; }
   wl_shm* Shm() const { return shm_; }
   xdg_wm_base* Shell() const { return shell_; }
+  zwlr_layer_shell_v1* LayerShell() const { return layerShell_; }
+  ext_session_lock_v1* SessionLock() const { return lock_; }
+  void LockEvent(LockState s) { lockState_ = s; }
+  // A lock or layer surface's configure: the output is that size (surface-local pixels).
+  void Configured(Output* o, int32_t w, int32_t h);
   const std::vector<std::unique_ptr<Output>>& Outputs() const { return outputs_; }
   // The layout: every ready output's logical rectangle, and the common scale (1 when they
   // differ); its top-left is the window's (0, 0).
@@ -124,6 +182,11 @@ class WaylandBackend : public plat::Backend {
   void PointerMotion(wl_fixed_t x, wl_fixed_t y);
   void PointerButton(uint32_t button, uint32_t state);
   void ApplyCursor();
+  // keyboard.cpp
+  void KeymapArrived(uint32_t format, int fd, uint32_t size);
+  void KeyPressed(uint32_t key, uint32_t state);
+  void KeyModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
+  void KeyboardGone();
 
   wl_seat* seat_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
@@ -134,6 +197,14 @@ class WaylandBackend : public plat::Backend {
   WaylandBackend() = default;
   void WaitForFrames(uint64_t until);
 
+  Role role_ = Role::kSaver;
+  ext_session_lock_manager_v1* lockManager_ = nullptr;
+  ext_session_lock_v1* lock_ = nullptr;
+  LockState lockState_ = LockState::kNone;
+  zwlr_layer_shell_v1* layerShell_ = nullptr;
+  KeySink* keySink_ = nullptr;
+  Overlay* overlay_ = nullptr;
+  std::unique_ptr<Keymap, KeymapDeleter> keymap_;
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
@@ -188,7 +259,12 @@ class WaylandWindow : public plat::NativeWindow {
  private:
   bool TakeFreeSlot();
   void Resize(int32_t w, int32_t h);
-  void Attach(Surface& s, const std::vector<plat::Rect>& changed, bool whole);
+  // False when the surface cannot show its part now (nothing is attached).
+  bool Attach(Surface& s, const std::vector<plat::Rect>& changed, bool whole);
+  // overlay.cpp: the overlay onto the slot about to be shown, what it covered kept; and back.
+  void PaintOverlay(Slot& slot, Surface& s);
+  void RestoreUnder(Slot& slot);
+  void CopyFromPresented(Slot& to, const std::vector<plat::Rect>& rects);
 
   WaylandBackend& owner_;
   plat::WindowSpec design_;

@@ -1,5 +1,6 @@
-// The saver's window: a fullscreen xdg_toplevel on every output, each showing its part of one
-// picture the size of the layout. The picture is drawn straight into a shared-memory buffer the
+// The saver's window: a surface on every output (a fullscreen xdg_toplevel, a lock surface or a
+// background layer surface: roles.cpp), each showing its part of one picture the size of the
+// layout. The picture is drawn straight into a shared-memory buffer the
 // compositor does not hold; presenting attaches that buffer's part to every surface and damages
 // only the rectangles that changed.
 #include <algorithm>
@@ -9,7 +10,6 @@
 
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
-#include "xdg-shell-client-protocol.h"
 
 namespace wl {
 namespace {
@@ -21,30 +21,6 @@ void BufferReleased(void* data, wl_buffer*) {
   --b->slot->busy;
 }
 const wl_buffer_listener kBufferListener = {BufferReleased};
-
-void SurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
-  xdg_surface_ack_configure(xdg, serial);
-  static_cast<WaylandWindow::Surface*>(data)->configured = true;
-}
-const xdg_surface_listener kXdgSurfaceListener = {SurfaceConfigure};
-
-// The size asked for is the output's, which the buffer already has.
-void ToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
-void ToplevelClose(void* data, xdg_toplevel*) {
-  static_cast<WaylandBackend*>(data)->Queue({Input::Kind::kClose});
-}
-void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
-void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
-// Filled member by member: newer libwayland versions add events the version bound never sends.
-xdg_toplevel_listener MakeToplevelListener() {
-  xdg_toplevel_listener l{};
-  l.configure = ToplevelConfigure;
-  l.close = ToplevelClose;
-  l.configure_bounds = ToplevelBounds;
-  l.wm_capabilities = ToplevelCapabilities;
-  return l;
-}
-const xdg_toplevel_listener kToplevelListener = MakeToplevelListener();
 
 void FrameDone(void* data, wl_callback* cb, uint32_t) {
   auto* s = static_cast<WaylandWindow::Surface*>(data);
@@ -77,8 +53,7 @@ WaylandWindow::Surface::~Surface() {
     wl_buffer_destroy(b->buffer);
   }
   if (frame) wl_callback_destroy(frame);
-  if (toplevel) xdg_toplevel_destroy(toplevel);
-  if (xdg) xdg_surface_destroy(xdg);
+  DropRole(*this);
   if (surface) wl_surface_destroy(surface);
 }
 
@@ -179,14 +154,10 @@ void WaylandWindow::OutputsChanged() {
     s->scale = scale;
     s->surface = wl_compositor_create_surface(owner_.Compositor());
     wl_surface_set_buffer_scale(s->surface, scale);
-    s->xdg = xdg_wm_base_get_xdg_surface(owner_.Shell(), s->surface);
-    xdg_surface_add_listener(s->xdg, &kXdgSurfaceListener, s.get());
-    s->toplevel = xdg_surface_get_toplevel(s->xdg);
-    xdg_toplevel_add_listener(s->toplevel, &kToplevelListener, &owner_);
-    xdg_toplevel_set_title(s->toplevel, design_.caption.c_str());
-    xdg_toplevel_set_app_id(s->toplevel, "velmora");
-    xdg_toplevel_set_fullscreen(s->toplevel, o->output);
-    wl_surface_commit(s->surface);  // no buffer yet: asks for the first configure
+    GiveRole(owner_, *s, *o, design_.caption);
+    // No buffer yet: asks for the first configure (a lock surface is configured unasked, and
+    // must never be committed without a buffer).
+    if (owner_.role() != Role::kLock) wl_surface_commit(s->surface);
     surfaces_.push_back(std::move(s));
     created = true;
   }
@@ -219,11 +190,16 @@ bool WaylandWindow::TakeFreeSlot() {
   // A new picture starts as what the window shows.
   const plat::Image& from =
       presented_ >= 0 ? slots_[static_cast<size_t>(presented_)]->image : spare_;
-  if (from.width == width_ && from.height == height_) {
-    for (int32_t y = 0; y < height_; ++y) std::copy_n(from.Row(y), width_, slot->image.Row(y));
-  }
+  const bool copy = from.width == width_ && from.height == height_;
   slots_.push_back(std::move(slot));
   current_ = static_cast<int32_t>(slots_.size()) - 1;
+  if (copy) {
+    if (presented_ >= 0)
+      CopyFromPresented(*slots_.back(), {plat::Rect{0, 0, width_, height_}});
+    else
+      for (int32_t y = 0; y < height_; ++y)
+        std::copy_n(from.Row(y), width_, slots_.back()->image.Row(y));
+  }
   return true;
 }
 
@@ -236,24 +212,24 @@ plat::Image& WaylandWindow::Client() {
     if (!owner_.Pump(100)) owner_.ConnectionLost();
   }
   Slot& slot = *slots_[static_cast<size_t>(current_)];
-  if (!slot.behind.empty() && presented_ >= 0 && presented_ != current_) {
-    const plat::Image& from = slots_[static_cast<size_t>(presented_)]->image;
-    for (const plat::Rect& r : slot.behind) {
-      for (int32_t y = r.top; y < r.bottom; ++y)
-        std::copy(from.Row(y) + r.left, from.Row(y) + r.right, slot.image.Row(y) + r.left);
-    }
-  }
+  // The picture as the scene left it: without the overlay.
+  RestoreUnder(slot);
+  if (!slot.behind.empty() && presented_ >= 0 && presented_ != current_)
+    CopyFromPresented(slot, slot.behind);
   slot.behind.clear();
   return slot.image;
 }
 
-void WaylandWindow::Attach(Surface& s, const std::vector<plat::Rect>& changed, bool whole) {
+bool WaylandWindow::Attach(Surface& s, const std::vector<plat::Rect>& changed, bool whole) {
   Slot& slot = *slots_[static_cast<size_t>(current_)];
   s.buffers.resize(std::max(s.buffers.size(), slots_.size()));
   auto& b = s.buffers[static_cast<size_t>(current_)];
   const plat::Rect part = Intersect(s.rect, {0, 0, width_, height_});
-  if (Empty(part)) return;
+  if (Empty(part)) return false;
   const int32_t w = part.right - part.left, h = part.bottom - part.top;
+  // A lock or layer surface shows only a buffer of the size it was configured to; the layout
+  // follows that size in the next pump.
+  if (s.configW > 0 && (w != s.configW * s.scale || h != s.configH * s.scale)) return false;
   if (!b) {
     b = std::make_unique<Buffer>();
     b->slot = &slot;
@@ -277,7 +253,10 @@ void WaylandWindow::Attach(Surface& s, const std::vector<plat::Rect>& changed, b
                                d.bottom - d.top);
     }
   }
+  // The overlay as it is now and where it was on the buffer shown before.
+  PaintOverlay(slot, s);
   s.fresh = false;
+  return true;
 }
 
 void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
@@ -291,9 +270,10 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
   }
   const bool whole = presented_ < 0;
   bool committed = false;
+  // Shown again without drawing: the overlay is drawn afresh on the picture below it.
+  RestoreUnder(*slots_[static_cast<size_t>(current_)]);
   for (auto& s : surfaces_) {
-    if (!s->configured) continue;
-    Attach(*s, changed, whole);
+    if (!s->configured || !Attach(*s, changed, whole)) continue;
     if (pace && !s->frame) {
       s->frame = wl_surface_frame(s->surface);
       wl_callback_add_listener(s->frame, &kFrameListener, s.get());

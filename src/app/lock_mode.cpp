@@ -1,0 +1,285 @@
+// The locker's processes and their order at the start:
+//   1. not dumpable, no core: other processes of the user can neither read nor trace it;
+//   2. with --daemonize, a fork: the first process waits and returns once the session is locked
+//      (status 0) or locking failed (status 1), the second locks and runs on;
+//   3. the locker's own lock in $XDG_RUNTIME_DIR: a second `velmora --lock` ends at once;
+//   4. the password checker's child (PAM), forked before anything is connected;
+//   5. the compositor: the lock, the wave's window on every output, the keys.
+// The session is unlocked only when the checker says the password was right, or in the grace
+// period; every other end (a signal, a crash, the connection lost) leaves it locked.
+#include "app/lock_mode.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lock/checker.h"
+#include "lock/grace.h"
+#include "lock/keys.h"
+#include "lock/lock_window.h"
+#include "lock/options.h"
+#include "lock/password.h"
+#include "lock/prompt.h"
+#include "platform/linux/pam_check.h"
+#include "platform/linux/session_lock.h"
+#include "platform/toolkit/form.h"
+#include "platform/wayland/wayland_backend.h"
+#include "runtime/random.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kService = "velmora";
+
+void Harden() {
+  prctl(PR_SET_DUMPABLE, 0);
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
+// --daemonize: the parent's end of the pipe the locker reports on. Returns in the child (the
+// locker), with the pipe's write end; the parent leaves with the report's status.
+int Daemonize() {
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) {
+    std::perror("velmora: cannot daemonize");
+    std::exit(1);
+  }
+  const pid_t pid = fork();
+  if (pid < 0) {
+    std::perror("velmora: cannot daemonize");
+    std::exit(1);
+  }
+  if (pid > 0) {
+    close(p[1]);
+    char status = 1;
+    ssize_t n;
+    do n = read(p[0], &status, 1);
+    while (n < 0 && errno == EINTR);
+    _exit(n == 1 && status == 0 ? 0 : 1);
+  }
+  close(p[0]);
+  setsid();
+  return p[1];
+}
+
+void Report(int& fd, bool locked) {
+  if (fd < 0) return;
+  const char status = locked ? 0 : 1;
+  (void)!write(fd, &status, 1);
+  close(fd);
+  fd = -1;
+}
+
+std::string UserName() {
+  const passwd* pw = getpwuid(getuid());
+  return pw && pw->pw_name ? pw->pw_name : "";
+}
+
+class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
+ public:
+  Locker(wl::WaylandBackend& backend, lock::Checker& checker, const lock::Options& options,
+         int reportFd)
+      : backend_(backend), checker_(checker), grace_(options.graceSeconds), report_(reportFd) {}
+
+  // LockEvents
+  bool Done() override { return false; }
+  void AfterPass() override {
+    const uint64_t now = backend_.NowMs();
+    switch (backend_.Lock()) {
+      case wl::LockState::kLocked:
+        if (!locked_) {
+          locked_ = true;
+          grace_.Started(now);
+          Report(report_, true);
+        }
+        break;
+      case wl::LockState::kRefused:
+        End(1, "the session is locked already (by another locker)");
+      case wl::LockState::kEnded:
+        End(1, "the compositor ended the session lock");
+      default:
+        break;
+    }
+    switch (checker_.Poll()) {
+      case lock::Checker::Result::kRight:
+        Unlock();
+      case lock::Checker::Result::kWrong:
+        prompt_.Failed(now);
+        // Enter pressed during the check: what was typed since goes now.
+        if (std::exchange(pending_, false)) Submit(now);
+        break;
+      case lock::Checker::Result::kBroken:
+        std::fputs("velmora: the password check ended without an answer\n", stderr);
+        prompt_.Failed(now);
+        if (std::exchange(pending_, false)) Submit(now);
+        break;
+      case lock::Checker::Result::kNone:
+        break;
+    }
+    prompt_.Tick(now);
+  }
+  void Button() override {
+    if (grace_.Button(backend_.NowMs())) Unlock();
+  }
+  void Motion(int32_t x, int32_t y) override {
+    if (grace_.Motion(backend_.NowMs(), x, y)) Unlock();
+  }
+
+  // KeySink
+  void OnKey(uint32_t keysym, bool ctrl, const char* utf8, size_t bytes) override {
+    if (!locked_) return;  // nothing is typed before the session is locked
+    const uint64_t now = backend_.NowMs();
+    if (grace_.Key(now)) Unlock();
+    const lock::KeyAction action = lock::Classify(keysym, ctrl, std::string_view(utf8, bytes));
+    // An edit after an Enter pressed during a check takes that Enter back.
+    if (action != lock::KeyAction::kSubmit && action != lock::KeyAction::kIgnore) pending_ = false;
+    switch (action) {
+      case lock::KeyAction::kInsert:
+        if (password_.Append(utf8, bytes))
+          prompt_.Input(now, false);
+        else
+          prompt_.Touched(now);  // beyond the fixed length: ignored
+        break;
+      case lock::KeyAction::kBackspace:
+        password_.Backspace();
+        prompt_.Input(now, password_.Empty());
+        break;
+      case lock::KeyAction::kClear:
+        password_.Clear();
+        prompt_.Input(now, true);
+        break;
+      case lock::KeyAction::kSubmit:
+        if (password_.Empty()) {
+          prompt_.Touched(now);
+        } else if (checker_.Busy()) {
+          pending_ = true;  // checked as soon as the running check answers
+          prompt_.Touched(now);
+        } else {
+          Submit(now);
+        }
+        break;
+      case lock::KeyAction::kIgnore:
+        prompt_.Touched(now);
+        break;
+    }
+  }
+
+  // Overlay
+  plat::Rect Box(const plat::Rect& output) const override {
+    return prompt_.state() == lock::Prompt::State::kHidden ? plat::Rect{} : lock::PromptBox(output);
+  }
+  void Paint(plat::Image& picture, const plat::Rect& box) override {
+    lock::PaintPrompt(prompt_, picture, box);
+  }
+
+  void Submit(uint64_t now) {
+    if (password_.Empty()) return;
+    if (checker_.Submit(password_)) {
+      prompt_.Checking(now);
+    } else {
+      std::fputs("velmora: the password cannot be checked (no checker process)\n", stderr);
+      prompt_.Failed(now);
+    }
+  }
+
+  [[noreturn]] void End(int status, const char* why) {
+    if (why) std::fprintf(stderr, "velmora: %s\n", why);
+    Report(report_, false);
+    password_.Clear();
+    backend_.Finish(status);
+  }
+
+ private:
+  [[noreturn]] void Unlock() {
+    password_.Clear();
+    backend_.Unlock();
+    backend_.Finish(0);
+  }
+
+  wl::WaylandBackend& backend_;
+  lock::Checker& checker_;
+  lock::Grace grace_;
+  lock::Prompt prompt_;
+  lock::Password password_;
+  int report_;
+  bool locked_ = false;
+  bool pending_ = false;  // Enter was pressed while a check ran
+};
+
+}  // namespace
+
+int RunLock(int argc, char** argv) {
+  Harden();
+  lock::Options options;
+  const std::string problem =
+      lock::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options);
+  if (!problem.empty()) {
+    std::fprintf(stderr,
+                 "velmora: %s\nUsage: velmora --lock [--grace SECONDS] [--daemonize] [--seed N]\n",
+                 problem.c_str());
+    return 1;
+  }
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!wayland || !*wayland) {
+    const char* x = std::getenv("DISPLAY");
+    std::fprintf(stderr, x && *x
+                             ? "velmora: --lock locks a Wayland session, and this is not one "
+                               "(WAYLAND_DISPLAY is not set); on X11, lock with xsecurelock or the "
+                               "xscreensaver daemon, which show the wave through velmora-xss\n"
+                             : "velmora: --lock locks a Wayland session, and there is none "
+                               "(WAYLAND_DISPLAY is not set)\n");
+    return 1;
+  }
+  // Writing to a checker that died must be an error, not the end of the locker.
+  std::signal(SIGPIPE, SIG_IGN);
+  int report = options.daemonize ? Daemonize() : -1;
+  host::SessionLock single("velmora-locker.lock");
+  if (!single.Take()) {
+    std::fputs("velmora: another velmora --lock is running\n", stderr);
+    Report(report, false);
+    return 1;
+  }
+  const std::string user = UserName();
+  if (user.empty()) {
+    std::fputs("velmora: --lock cannot find the user's name (getpwuid)\n", stderr);
+    Report(report, false);
+    return 1;
+  }
+  lock::Checker checker([user](const char* password) {
+    return sys::PamAuthenticate(kService, user.c_str(), password);
+  });
+  if (!checker.Start()) {
+    std::perror("velmora: cannot start the password check");
+    Report(report, false);
+    return 1;
+  }
+  std::string why;
+  auto backend = wl::WaylandBackend::Connect(argc, argv, &why, wl::Role::kLock);
+  if (!backend) {
+    std::fprintf(stderr, "velmora: %s; nothing was locked\n", why.c_str());
+    Report(report, false);
+    return 1;
+  }
+  if (options.seed) vb::FixTimeOfDay(*options.seed);
+  plat::Install(backend.get());
+  Locker locker(*backend, checker, options, report);
+  backend->SetKeySink(&locker);
+  backend->SetOverlay(&locker);
+  backend->BeginLock();
+  lock::LockWindow window(locker);
+  vbt::Load(window);
+  locker.End(1, "the lock screen's loop ended");
+}
+
+}  // namespace app

@@ -1,0 +1,50 @@
+#pragma once
+// The lock screen's prompt: hidden until the first key, then a small box in the settings
+// dialog's style that shows that keys arrive (a lit cell that moves at random with each one)
+// without showing how many, "Checking..." while the password is checked and "Wrong password"
+// after a failure. It goes after kIdleMs without input, leaving only the wave; never while a
+// check runs.
+#include <cstdint>
+#include <string>
+
+#include "platform/api/image.h"
+#include "platform/api/types.h"
+
+namespace lock {
+
+class Prompt {
+ public:
+  enum class State { kHidden, kTyping, kChecking, kWrong };
+  static constexpr uint64_t kIdleMs = 10000;
+  static constexpr int32_t kCells = 8;
+
+  // A key changed the input (typed, deleted or cleared it); empty: nothing is typed now.
+  void Input(uint64_t nowMs, bool empty);
+  // A key that changed nothing (Enter on nothing, Backspace on nothing): the prompt shows.
+  void Touched(uint64_t nowMs);
+  void Checking(uint64_t nowMs);
+  void Failed(uint64_t nowMs);
+  // Hides the prompt once idle; true when it changed.
+  bool Tick(uint64_t nowMs);
+
+  State state() const { return state_; }
+  // The lit cell (-1: none), and the text the box shows.
+  int32_t LitCell() const { return lit_; }
+  std::string Text() const;
+  // Counts every change of what the prompt shows: whoever draws it compares.
+  uint32_t Version() const { return version_; }
+
+ private:
+  void Show(State s, uint64_t nowMs);
+  State state_ = State::kHidden;
+  uint64_t last_ = 0;
+  int32_t lit_ = -1;
+  uint32_t version_ = 0;
+};
+
+// Where the prompt's box lies on an output of that rectangle (centred), in the same pixels.
+plat::Rect PromptBox(const plat::Rect& output);
+// Draws the prompt's box at box into picture (clipped to it).
+void PaintPrompt(const Prompt& prompt, plat::Image& picture, const plat::Rect& box);
+
+}  // namespace lock

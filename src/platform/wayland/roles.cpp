@@ -1,0 +1,141 @@
+// What the window's surfaces are to the compositor: a fullscreen xdg_toplevel each (the saver),
+// a lock surface each (the locker, ext-session-lock-v1), or a background layer surface each (a
+// locker's picture, wlr-layer-shell); and the session lock itself. The lock is ended only by
+// Unlock: losing the connection, a crash or a kill leave the session locked, as the protocol
+// promises to whoever never asks for the unlock otherwise.
+#include "ext-session-lock-v1-client-protocol.h"
+#include "platform/wayland/parts.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace wl {
+namespace {
+
+void SurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
+  xdg_surface_ack_configure(xdg, serial);
+  static_cast<WaylandWindow::Surface*>(data)->configured = true;
+}
+const xdg_surface_listener kXdgSurfaceListener = {SurfaceConfigure};
+
+// The size asked for is the output's, which the buffer already has.
+void ToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+void ToplevelClose(void* data, xdg_toplevel*) {
+  static_cast<WaylandBackend*>(data)->Queue({Input::Kind::kClose});
+}
+void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
+void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+// Filled member by member: newer libwayland versions add events the version bound never sends.
+xdg_toplevel_listener MakeToplevelListener() {
+  xdg_toplevel_listener l{};
+  l.configure = ToplevelConfigure;
+  l.close = ToplevelClose;
+  l.configure_bounds = ToplevelBounds;
+  l.wm_capabilities = ToplevelCapabilities;
+  return l;
+}
+const xdg_toplevel_listener kToplevelListener = MakeToplevelListener();
+
+// A lock or layer surface must show a buffer of exactly the size configured.
+void Sized(WaylandWindow::Surface& s, uint32_t w, uint32_t h) {
+  s.configured = true;
+  s.configW = static_cast<int32_t>(w), s.configH = static_cast<int32_t>(h);
+  s.owner->Configured(s.output, s.configW, s.configH);
+}
+void LockSurfaceConfigure(void* data, ext_session_lock_surface_v1* ls, uint32_t serial, uint32_t w,
+                          uint32_t h) {
+  ext_session_lock_surface_v1_ack_configure(ls, serial);
+  Sized(*static_cast<WaylandWindow::Surface*>(data), w, h);
+}
+const ext_session_lock_surface_v1_listener kLockSurfaceListener = {LockSurfaceConfigure};
+
+void LayerConfigure(void* data, zwlr_layer_surface_v1* l, uint32_t serial, uint32_t w, uint32_t h) {
+  zwlr_layer_surface_v1_ack_configure(l, serial);
+  Sized(*static_cast<WaylandWindow::Surface*>(data), w, h);
+}
+// The output goes (its global's removal drops the surface) or the locker is done with it.
+void LayerClosed(void* data, zwlr_layer_surface_v1*) {
+  static_cast<WaylandWindow::Surface*>(data)->configured = false;
+}
+const zwlr_layer_surface_v1_listener kLayerListener = {LayerConfigure, LayerClosed};
+
+void Locked(void* data, ext_session_lock_v1*) {
+  static_cast<WaylandBackend*>(data)->LockEvent(LockState::kLocked);
+}
+void Finished(void* data, ext_session_lock_v1*) {
+  auto* b = static_cast<WaylandBackend*>(data);
+  b->LockEvent(b->Lock() == LockState::kLocked ? LockState::kEnded : LockState::kRefused);
+}
+const ext_session_lock_v1_listener kLockListener = {Locked, Finished};
+
+}  // namespace
+
+void GiveRole(WaylandBackend& b, WaylandWindow::Surface& s, Output& o, const std::string& title) {
+  s.owner = &b;
+  switch (b.role()) {
+    case Role::kSaver:
+      s.xdg = xdg_wm_base_get_xdg_surface(b.Shell(), s.surface);
+      xdg_surface_add_listener(s.xdg, &kXdgSurfaceListener, &s);
+      s.toplevel = xdg_surface_get_toplevel(s.xdg);
+      xdg_toplevel_add_listener(s.toplevel, &kToplevelListener, &b);
+      xdg_toplevel_set_title(s.toplevel, title.c_str());
+      xdg_toplevel_set_app_id(s.toplevel, "velmora");
+      xdg_toplevel_set_fullscreen(s.toplevel, o.output);
+      break;
+    case Role::kLock:
+      s.lockSurface = ext_session_lock_v1_get_lock_surface(b.SessionLock(), s.surface, o.output);
+      ext_session_lock_surface_v1_add_listener(s.lockSurface, &kLockSurfaceListener, &s);
+      break;
+    case Role::kBackground:
+      s.layer = zwlr_layer_shell_v1_get_layer_surface(
+          b.LayerShell(), s.surface, o.output, ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "wallpaper");
+      // The whole output, under nothing and moved by nothing.
+      zwlr_layer_surface_v1_set_anchor(
+          s.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                       ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+      zwlr_layer_surface_v1_set_exclusive_zone(s.layer, -1);
+      zwlr_layer_surface_v1_add_listener(s.layer, &kLayerListener, &s);
+      break;
+  }
+}
+
+void DropRole(WaylandWindow::Surface& s) {
+  if (s.toplevel) xdg_toplevel_destroy(s.toplevel);
+  if (s.xdg) xdg_surface_destroy(s.xdg);
+  if (s.lockSurface) ext_session_lock_surface_v1_destroy(s.lockSurface);
+  if (s.layer) zwlr_layer_surface_v1_destroy(s.layer);
+  s.toplevel = nullptr, s.xdg = nullptr, s.lockSurface = nullptr, s.layer = nullptr;
+}
+
+void WaylandBackend::BeginLock() {
+  if (lock_ || !lockManager_) return;
+  lock_ = ext_session_lock_manager_v1_lock(lockManager_);
+  ext_session_lock_v1_add_listener(lock_, &kLockListener, this);
+  lockState_ = LockState::kAsked;
+  wl_display_flush(display_);
+}
+
+void WaylandBackend::Unlock() {
+  if (!lock_) return;
+  // Unlocking is allowed only once the compositor said locked; a lock it ended is destroyed.
+  if (lockState_ == LockState::kLocked)
+    ext_session_lock_v1_unlock_and_destroy(lock_);
+  else
+    ext_session_lock_v1_destroy(lock_);
+  lock_ = nullptr;
+  lockState_ = LockState::kNone;
+  // Until the compositor has read it, the unlock is not done.
+  wl_display_roundtrip(display_);
+}
+
+void WaylandBackend::Configured(Output* o, int32_t w, int32_t h) {
+  if (!o || w <= 0 || h <= 0) return;
+  const plat::Rect l = o->Logical();
+  if (l.right - l.left == w && l.bottom - l.top == h) return;
+  // The compositor's size rules: the layout follows it (in the pump, not in the middle of a
+  // frame).
+  o->logicalX = l.left, o->logicalY = l.top, o->logicalW = w, o->logicalH = h;
+  o->logical = true;
+  outputsChanged_ = true;
+}
+
+}  // namespace wl

@@ -1,0 +1,282 @@
+#!/usr/bin/env bash
+# velmora --lock on a headless sway with two outputs, as a test user with a password of its own:
+# the wave on every output (compared with the headless backend's frames), wrong and right
+# passwords, kill -9 and a take-over, an output added while locked, the grace period,
+# --daemonize, a second start, not dumpable, no password in any output, a 10,000-character input,
+# and compositors or sessions that cannot be locked.
+#
+# It makes a user, so it runs only where that is harmless: as root in the Debian 13 root that
+# scripts/test-debian13 makes (VELMORA_LOCK_ROOT=1 there). Elsewhere it says it was skipped and
+# why; with a sway that lacks ext-session-lock-v1 (Debian 12's 1.7) it first checks that the
+# locker refuses to start there. VELMORA_REQUIRE_LOCK=1 makes a skip a failure.
+SUITE="lock desktop tests"
+set -u
+: "${VELMORA:?}" "${LIT_MATCH:?}"
+. "$(dirname "$0")/report-lib.sh"
+skip() {
+  if [ -n "${VELMORA_REQUIRE_LOCK:-}" ]; then echo "$SUITE: FAILED: cannot run: $1" >&2; exit 1; fi
+  echo "$SUITE: skipped: $1" >&2
+  exit 77
+}
+command -v sway >/dev/null || skip "sway is missing (scripts/setup installs it)"
+sway_version=$(sway --version | grep -o '[0-9][0-9.]*' | head -n 1)
+has_protocol=1
+# ext-session-lock-v1 came with sway 1.8.
+[ "$(printf '%s\n1.8\n' "$sway_version" | sort -V | head -n 1)" = 1.8 ] || has_protocol=0
+
+user=nobody
+password=""
+if [ "$has_protocol" = 1 ]; then
+  [ "$(id -u)" = 0 ] && [ -n "${VELMORA_LOCK_ROOT:-}" ] ||
+    skip "needs a test user with a password, made as root in a throw-away Debian 13 root (scripts/test runs it there through scripts/test-debian13)"
+  user=velmora-locktest
+  id "$user" >/dev/null 2>&1 || useradd -m -s /bin/bash "$user" || skip "useradd failed"
+  # Not ASCII: typed through the compositor's keymap.
+  password="pässwörd-$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+  printf '%s:%s\n' "$user" "$password" | chpasswd || skip "chpasswd failed"
+  # The service as cmake --install puts it.
+  [ -e /etc/pam.d/velmora ] || cp "$(dirname "$0")/../../packaging/pam/velmora" /etc/pam.d/velmora
+fi
+export SWAY_USER=$user
+. "$(dirname "$0")/wayland-lib.sh"
+red() { "$LIT_MATCH" count "$1" FF0000; }  # sway's colour for a lock whose locker died
+magenta() { "$LIT_MATCH" count "$1" FF00FF; }
+
+echo "== sessions that cannot be locked"
+as_user env -u WAYLAND_DISPLAY DISPLAY=:99 "$VELMORA" --lock >/dev/null 2>"$tmp/err"
+st=$?
+[ "$st" = 1 ] && grep -q "xsecurelock" "$tmp/err" && pass "on X11: status 1, pointing to xsecurelock and the xscreensaver daemon" ||
+  fail "on X11: status $st: $(cat "$tmp/err")"
+for bad in "--grace" "--grace x" "--bogus"; do
+  # shellcheck disable=SC2086
+  as_user "$VELMORA" --lock $bad >/dev/null 2>"$tmp/err"
+  st=$?
+  [ "$st" = 1 ] && grep -q "Usage" "$tmp/err" && pass "--lock $bad: status 1 with the usage" || fail "--lock $bad: status $st"
+done
+
+no_protocol() {  # no_protocol WHAT COMMAND...: the locker refuses where it cannot lock
+  local what=$1
+  shift
+  "$@" >/dev/null 2>"$tmp/err"
+  local st=$?
+  sway_shot HEADLESS-1 "$tmp/np.png"
+  if [ "$st" = 1 ] && grep -q "ext-session-lock-v1" "$tmp/err" && [ "$(magenta "$tmp/np.png")" -gt 0 ]; then
+    pass "$what: status 1, nothing locked, '$(head -c 90 "$tmp/err")...'"
+  else
+    fail "$what: status $st, $(magenta "$tmp/np.png") background pixels: $(cat "$tmp/err")"
+  fi
+}
+if [ "$has_protocol" = 0 ]; then
+  no_protocol "sway $sway_version (no ext-session-lock-v1)" as_user "$VELMORA" --lock
+  [ "$failures" = 0 ] || finish
+  skip "sway $sway_version has no ext-session-lock-v1 (only the refusal above could be tried; the lock tests run in the Debian 13 root)"
+fi
+
+# The locker that holds the session's locker lock file (the daemon's pid after --daemonize).
+locker_pid() {
+  local p
+  for p in /proc/[0-9]*; do
+    if ls -l "$p/fd" 2>/dev/null | grep -q "$XDG_RUNTIME_DIR/velmora-locker.lock"; then
+      echo "${p#/proc/}"
+      return 0
+    fi
+  done
+  return 1
+}
+# Escape first: whatever was typed before goes.
+type_password() { wtype -k Escape; sway_key "$1"; wtype -k Return; }
+lock_daemon() {  # lock_daemon ARGS...: velmora --lock --daemonize ARGS; sets LOCKER
+  # A locker a failed case left behind is unlocked first, so that it fails no other case.
+  local left
+  left=$(locker_pid) && { type_password "$password"; gone "$left" 10 || kill -KILL "$left"; }
+  as_user "$VELMORA" --lock --daemonize "$@" >>"$tmp/out" 2>>"$tmp/stderr"
+  DAEMON_STATUS=$?
+  LOCKER=$(locker_pid)
+}
+# Whether a process that is not our child runs (a daemon's end may leave it a zombie of whoever
+# adopted it, here a container's init that reaps late).
+alive() { [ -n "$1" ] && [ -d "/proc/$1" ] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
+gone() {  # gone PID [SECONDS]: waits for a process that is not our child
+  local i
+  for i in $(seq 1 $((${2:-5} * 10))); do alive "$1" || return 0; sleep 0.1; done
+  return 1
+}
+shots() {  # shots NAME: both outputs' pictures
+  sway_shot HEADLESS-1 "$tmp/$1-1.png"
+  sway_shot HEADLESS-2 "$tmp/$1-2.png"
+}
+shows_wave() {  # shows_wave NAME WHAT: each shot is its output's part of a frame of the layout
+  local m1 m2
+  if m1=$("$LIT_MATCH" find "$LAYOUT" 900 "$tmp/$1-1.png" 0 0) &&
+    m2=$("$LIT_MATCH" find "$LAYOUT" 900 "$tmp/$1-2.png" 1920 0); then
+    pass "$2: each output shows its part of a frame of the wave ($m1, $m2)"
+  else
+    fail "$2: the outputs show no frame of the wave: ${m1:-} / ${m2:-}"
+  fi
+}
+unlocked() {  # unlocked WHAT: the desktop shows again
+  sway_shot HEADLESS-1 "$tmp/u.png"
+  [ "$(magenta "$tmp/u.png")" -gt 100000 ] && pass "$1: the desktop shows again" || fail "$1: the desktop does not show"
+}
+
+
+echo "== locked: the wave, a wrong password, the right one"
+as_user "$VELMORA" --lock --seed 4321 >>"$tmp/out" 2>>"$tmp/stderr" &
+VPID=$!
+pids+=("$VPID")
+locked=0
+for i in $(seq 1 50); do
+  shots first
+  [ "$(magenta "$tmp/first-1.png")" = 0 ] && [ "$(magenta "$tmp/first-2.png")" = 0 ] && { locked=1; break; }
+  sleep 0.2
+done
+[ "$locked" = 1 ] && pass "both outputs are covered" || fail "the outputs still show the desktop"
+shows_wave first "locked"
+shots later
+cmp -s "$tmp/first-1.png" "$tmp/later-1.png" && fail "the wave stands still" || pass "the wave moves"
+type_password "wrong-$password"
+sleep 0.4
+shots checking
+sleep 0.5
+shots checking2
+[ "$("$LIT_MATCH" count "$tmp/checking-1.png" C0C0C0)" -gt 1000 ] && [ "$("$LIT_MATCH" count "$tmp/checking-2.png" C0C0C0)" -gt 1000 ] &&
+  pass "the prompt shows on both outputs" || fail "no prompt after the keys"
+cmp -s "$tmp/checking-1.png" "$tmp/checking2-1.png" && fail "the wave stood still during the check" ||
+  pass "the wave moves while PAM checks"
+sleep 3
+kill -0 "$VPID" 2>/dev/null && pass "a wrong password leaves it locked" || fail "the locker ended after a wrong password"
+shots wrong
+[ "$(magenta "$tmp/wrong-1.png")" = 0 ] && pass "and the desktop stays hidden" || fail "the desktop shows after a wrong password"
+type_password "$password"
+if wait_exit "$VPID" 10; then
+  [ "$EXIT_STATUS" = 0 ] && pass "the right password unlocks: status 0" || fail "the right password: status $EXIT_STATUS"
+else
+  fail "the right password did not unlock"
+fi
+unlocked "after the right password"
+
+echo "== --daemonize, a second start, not dumpable"
+lock_daemon --seed 100
+[ "$DAEMON_STATUS" = 0 ] && [ -n "$LOCKER" ] && pass "--daemonize returns 0 once locked, the locker ($LOCKER) runs on" ||
+  fail "--daemonize: status $DAEMON_STATUS, locker '$LOCKER'"
+shots daemon
+shows_wave daemon "when --daemonize returned"
+as_user "$VELMORA" --lock >/dev/null 2>"$tmp/second.err" &
+second=$!
+pids+=("$second")
+if wait_exit "$second" 5; then
+  [ "$EXIT_STATUS" = 1 ] && grep -q "another velmora --lock" "$tmp/second.err" &&
+    pass "a second --lock ends at once with status 1: '$(cat "$tmp/second.err")'" || fail "a second --lock: status $EXIT_STATUS $(cat "$tmp/second.err")"
+else
+  fail "a second --lock keeps running"
+fi
+alive "$LOCKER" && pass "the first locker runs on" || fail "the first locker went"
+shots held
+[ "$(magenta "$tmp/held-1.png")" = 0 ] && pass "the lock holds" || fail "the desktop shows after a second start"
+checker=$(pgrep -P "${LOCKER:-0}" | head -n 1)
+for p in "$LOCKER" "$checker"; do
+  [ -n "$p" ] || { fail "no password checker process under the locker"; continue; }
+  if as_user cat "/proc/$p/environ" >/dev/null 2>&1; then
+    fail "the user's other processes can read /proc/$p/environ"
+  else
+    pass "process $p cannot be read by the user's other processes (not dumpable)"
+  fi
+  [ "$(stat -c %u "/proc/$p/mem")" = 0 ] && pass "its /proc entries belong to root, as a non-dumpable process's" || fail "/proc/$p/mem is the user's"
+done
+# The control: a process of the same user that is dumpable can be read.
+as_user sleep 5 &
+ctl=$!
+sleep 0.2
+as_user cat "/proc/$(pgrep -P "$ctl" | head -n 1 || echo "$ctl")/environ" >/dev/null 2>&1 ||
+  as_user cat "/proc/$ctl/environ" >/dev/null 2>&1 && pass "(a dumpable process of the user can be read)" || fail "the control process cannot be read either"
+kill "$ctl" 2>/dev/null
+
+echo "== 10,000 characters"
+sway_key "$(head -c 10000 /dev/zero | tr '\0' 'a')"
+wtype -k Return
+sleep 4
+alive "$LOCKER" && pass "10,000 characters and Enter: still locked, no crash" || fail "the locker ended after 10,000 characters"
+type_password "$password"
+gone "$LOCKER" 10 && pass "the right password unlocks after it" || fail "the right password did not unlock after 10,000 characters"
+unlocked "after the long input"
+
+echo "== kill -9 and a take-over"
+lock_daemon
+first=$LOCKER
+kill -KILL "$first"
+gone "$first" 5
+sleep 0.5
+shots killed
+[ "$(magenta "$tmp/killed-1.png")" = 0 ] && [ "$(red "$tmp/killed-1.png")" -gt 100000 ] &&
+  pass "after kill -9 the session stays locked (sway's red)" || fail "after kill -9: $(magenta "$tmp/killed-1.png") desktop, $(red "$tmp/killed-1.png") red pixels"
+lock_daemon --seed 200
+[ "$DAEMON_STATUS" = 0 ] && [ -n "$LOCKER" ] && pass "a new --lock takes the lock over" || fail "take-over: status $DAEMON_STATUS"
+shots taken
+shows_wave taken "after the take-over"
+type_password "$password"
+gone "$LOCKER" 10 && pass "and its password unlocks" || fail "no unlock after the take-over"
+unlocked "after the take-over"
+
+echo "== an output added while locked"
+lock_daemon
+sway_msg create_output >/dev/null
+third=$(sway_msg -t get_outputs -r | grep -o '"name": "HEADLESS-[0-9]*"' | cut -d'"' -f4 | sort -V | tail -n 1)
+sway_msg output "$third" resolution 1024x768 position 3200 0 >/dev/null
+sleep 1
+sway_shot "$third" "$tmp/third.png"
+shots withthird
+LAYOUT=4224x1080
+if MATCH=$("$LIT_MATCH" find "$LAYOUT" 900 "$tmp/third.png" 3200 0); then
+  pass "$third shows its part of a frame of the new layout ($MATCH)"
+else
+  fail "$third shows no frame: $MATCH ($(red "$tmp/third.png") red, $(magenta "$tmp/third.png") desktop pixels)"
+fi
+type_password "$password"
+gone "$LOCKER" 10 && pass "unlocked with three outputs" || fail "no unlock with three outputs"
+sway_msg output "$third" unplug >/dev/null 2>&1 || sway_msg output "$third" disable >/dev/null
+LAYOUT=3200x1080
+sleep 0.5
+
+echo "== the grace period"
+lock_daemon --grace 30
+sway_key x
+gone "$LOCKER" 5 && pass "a key in the grace period unlocks" || fail "a key in the grace period did not unlock"
+unlocked "after a key in the grace period"
+# A virtual pointer comes (and goes) with each wlrctl: the locker binds and releases it.
+if command -v wlrctl >/dev/null; then
+  lock_daemon --grace 30
+  wlrctl pointer move 0 100
+  sleep 0.5
+  alive "$LOCKER" && pass "a pointer movement along one axis does not" || fail "a movement along one axis unlocked"
+  wlrctl pointer move 40 30
+  gone "$LOCKER" 5 && pass "a movement in both coordinates unlocks" || fail "a pointer movement in the grace period did not unlock"
+  # A button cannot be tried here: wlrctl's pointer lives for one request, and its click has
+  # come and gone before a client can bind the pointer that came (the unit tests cover it).
+else
+  fail "wlrctl is missing (scripts/setup installs it on Debian 13): the pointer's grace is untested"
+fi
+lock_daemon --grace 1
+sleep 2
+sway_key x
+sleep 0.5
+alive "$LOCKER" && pass "after the grace period a key does not unlock" || fail "a key after the grace period unlocked"
+type_password "$password"
+gone "$LOCKER" 10 || fail "no unlock after the grace period"
+
+echo "== a compositor without ext-session-lock-v1"
+if [ -x "${WL_FILTER:-}" ]; then
+  lock_daemon
+  type_password "$password"
+  gone "$LOCKER" 10 || fail "the last locker did not unlock"
+  no_protocol "a compositor that hides it" as_user "$WL_FILTER" --hide ext_session_lock_manager_v1 -- "$VELMORA" --lock
+else
+  fail "no WL_FILTER to hide the protocol with"
+fi
+
+echo "== no password in any output"
+leaked=0
+for f in "$tmp/out" "$tmp/stderr" "$SWAY_RUNTIME/log"; do
+  [ -e "$f" ] && grep -qF "${password#pässwörd-}" "$f" && { leaked=1; fail "the password appears in $(basename "$f")"; }
+done
+[ "$leaked" = 0 ] && pass "the password is in no output of the locker or the compositor"
+finish

@@ -1,0 +1,97 @@
+// The prompt's states, its idle end, and that its look tells keys arrive, not how many.
+#include "lock/prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/api/image.h"
+
+namespace {
+
+using State = lock::Prompt::State;
+
+TEST(Prompt, HiddenUntilAKeyThenGoesWhenIdle) {
+  lock::Prompt p;
+  EXPECT_EQ(p.state(), State::kHidden);
+  EXPECT_FALSE(p.Tick(100000));
+  p.Touched(1000);  // a Shift alone shows it too
+  EXPECT_EQ(p.state(), State::kTyping);
+  EXPECT_EQ(p.LitCell(), -1);
+  p.Input(2000, false);
+  EXPECT_EQ(p.state(), State::kTyping);
+  EXPECT_GE(p.LitCell(), 0);
+  EXPECT_FALSE(p.Tick(2000 + lock::Prompt::kIdleMs - 1));
+  EXPECT_TRUE(p.Tick(2000 + lock::Prompt::kIdleMs));
+  EXPECT_EQ(p.state(), State::kHidden);
+  EXPECT_EQ(p.LitCell(), -1);
+}
+
+TEST(Prompt, CheckingStaysWhileTheCheckRunsThenWrong) {
+  lock::Prompt p;
+  p.Input(0, false);
+  p.Checking(10);
+  EXPECT_EQ(p.state(), State::kChecking);
+  EXPECT_EQ(p.Text(), "Checking...");
+  EXPECT_FALSE(p.Tick(10 + 10 * lock::Prompt::kIdleMs));  // PAM may take long
+  p.Failed(50000);
+  EXPECT_EQ(p.state(), State::kWrong);
+  EXPECT_EQ(p.Text(), "Wrong password");
+  p.Input(51000, false);
+  EXPECT_EQ(p.state(), State::kTyping);
+  EXPECT_TRUE(p.Tick(51000 + lock::Prompt::kIdleMs));
+}
+
+TEST(Prompt, TypingDuringACheckKeepsChecking) {
+  lock::Prompt p;
+  p.Input(0, false);
+  p.Checking(1);
+  p.Input(2, false);
+  EXPECT_EQ(p.state(), State::kChecking);
+  EXPECT_GE(p.LitCell(), 0);
+}
+
+TEST(Prompt, EachKeyMovesTheLitCell) {
+  lock::Prompt p;
+  std::set<int32_t> seen;
+  int32_t last = -1;
+  for (int i = 0; i < 200; ++i) {
+    p.Input(static_cast<uint64_t>(i), false);
+    EXPECT_NE(p.LitCell(), last);  // every key shows
+    last = p.LitCell();
+    seen.insert(last);
+  }
+  // Where it lands says nothing of the count: every cell is used.
+  EXPECT_EQ(seen.size(), static_cast<size_t>(lock::Prompt::kCells));
+  p.Input(300, true);  // cleared
+  EXPECT_EQ(p.LitCell(), -1);
+}
+
+TEST(Prompt, BoxIsCentredAndClippedToSmallOutputs) {
+  const plat::Rect big = lock::PromptBox({1920, 0, 3200, 1024});
+  EXPECT_EQ((big.left + big.right) / 2, 2560);
+  EXPECT_EQ((big.top + big.bottom) / 2, 512);
+  const plat::Rect tiny = lock::PromptBox({0, 0, 100, 50});
+  EXPECT_EQ(tiny.left, 0);
+  EXPECT_EQ(tiny.right, 100);
+  EXPECT_EQ(tiny.bottom, 50);
+}
+
+TEST(Prompt, PaintsOnlyInsideItsBox) {
+  plat::Image img(400, 200, 0x123456);
+  lock::Prompt p;
+  p.Input(0, false);
+  const plat::Rect box = lock::PromptBox({0, 0, 400, 200});
+  lock::PaintPrompt(p, img, box);
+  for (int32_t y = 0; y < img.height; ++y) {
+    for (int32_t x = 0; x < img.width; ++x) {
+      const bool inside = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+      if (!inside) {
+        ASSERT_EQ(img.At(x, y), 0x123456u) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(img.At(box.left + 3, box.top + 3), 0xC0C0C0u);  // the dialog's face
+}
+
+}  // namespace
