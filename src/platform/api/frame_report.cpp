@@ -97,6 +97,12 @@ void ReportLight(float r, float g, float b) {
   WriteLine(line);
 }
 
+void ReportPacing(double refreshHz, double framesPerSecond) {
+  char line[96];
+  std::snprintf(line, sizeof line, "pace %.3f %.3f\n", refreshHz, framesPerSecond);
+  WriteLine(line);
+}
+
 void StopFrameReport() {
   Report& r = State();
   if (r.file) std::fclose(r.file);

@@ -6,7 +6,8 @@
 //                              window starts showing a frame it did not show before: window ID
 //                              (the backend's name for it) shows frame N, the part at X,Y of
 //                              size W x H of the saver's picture; written once the frame is on
-//                              the display. "light R G B" names the light's three draws.
+//                              the display. "light R G B" names the light's three draws,
+//                              "pace HZ FPS" the display's refresh and the frame rate.
 //   VELMORA_HOLD_FRAME=N       the saver draws frames up to N, then keeps showing frame N while
 //                              it goes on reading input.
 #include <cstdint>
@@ -31,6 +32,9 @@ std::optional<int32_t> HoldFrame();
 void ReportFrameShown(const std::string& id, int32_t frame, const Rect& part);
 // The light's three draws, as `velmora-render frames --light` takes them.
 void ReportLight(float r, float g, float b);
+// The display's refresh rate as the backend learnt it (0: not known) and the frames a second
+// paced to it.
+void ReportPacing(double refreshHz, double framesPerSecond);
 
 // Ends the report: forgets what was shown and closes the file (tests that start again).
 void StopFrameReport();

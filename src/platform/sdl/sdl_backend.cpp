@@ -129,9 +129,7 @@ void SdlBackend::EnsureVideo() {
   x11::TrapErrors();
   XSetIOErrorHandler(DisplayGone);
   SDL_DisplayMode mode;
-  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
-    presenter_.SetRefreshRate(mode.refresh_rate);
-  }
+  presenter_.SetRefreshRate(SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0);
 }
 
 SdlBackend::~SdlBackend() {

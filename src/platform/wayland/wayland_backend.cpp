@@ -119,12 +119,14 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, s
     *why = "the Wayland compositor has no output to show the saver on";
     return nullptr;
   }
+  double refresh = 0;
   for (const auto& o : b->outputs_) {
     if (o->done && o->refreshMilliHz > 0) {
-      b->pacer_.SetRefreshRate(o->refreshMilliHz / 1000.0);
+      refresh = o->refreshMilliHz / 1000.0;
       break;
     }
   }
+  b->pacer_.SetRefreshRate(refresh);
   return b;
 }
 
@@ -283,6 +285,9 @@ uint64_t WaylandBackend::NowMs() {
 
 void WaylandBackend::FrameCommitted() {
   framePending_ = true;
+  // The next frame is drawn once it is due as well as shown: a display faster than the frame
+  // rate shows each frame for more than one refresh.
+  pacer_.Defer(NowNs(), 1000000000u);
 }
 
 void WaylandBackend::WaitForFrames(uint64_t until) {
@@ -291,6 +296,7 @@ void WaylandBackend::WaitForFrames(uint64_t until) {
   // periods late (turned off, say) holds no other back; while none shows frames, the wait lasts
   // until one does or input comes (which the next pass's pump handles).
   const auto late = static_cast<uint64_t>(pacer_.PeriodMs() * 2e6);
+  until = std::max(until, pacer_.TakeDue());
   for (;;) {
     const uint64_t now = NowNs();
     const FrameState state =
