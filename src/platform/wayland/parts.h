@@ -41,7 +41,8 @@ struct WaylandWindow::Surface {
   xdg_surface* xdg = nullptr;
   xdg_toplevel* toplevel = nullptr;
   bool configured = false;
-  bool fresh = true;  // nothing shown yet: the first buffer is damaged whole
+  bool unanswered = false;  // a configure acked and no commit since
+  bool fresh = true;        // nothing shown yet: the first buffer is damaged whole
   wl_callback* frame = nullptr;
   uint64_t frameAt = 0;  // ns: when the frame callback pending was asked for
   bool late = false;     // a frame callback overdue: the output is not showing frames

@@ -310,6 +310,7 @@ void WaylandBackend::WaitForFrames(uint64_t until) {
     else if (pause > 0)
       ms = pause;
     if (!Pump(ms)) ConnectionLost();
+    if (window_) window_->CommitConfigured();
   }
   framePending_ = false;
 }

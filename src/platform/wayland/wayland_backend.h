@@ -175,6 +175,9 @@ class WaylandWindow : public plat::NativeWindow {
   plat::WindowEvents* Events() const { return events_; }
   // The output surface that is this wl_surface, and where its top-left lies in the window.
   bool Locate(wl_surface* s, plat::Point* origin) const;
+  // Surfaces the compositor configured anew since their last commit get the picture shown last
+  // at once: a compositor may hold the others back until each has answered its configure.
+  void CommitConfigured();
   // The outputs changed: surfaces for new ones, none for those gone, buffers for a new layout.
   void OutputsChanged();
   // The output is going: its surface with it.
@@ -190,6 +193,8 @@ class WaylandWindow : public plat::NativeWindow {
   bool TakeFreeSlot();
   void Resize(int32_t w, int32_t h);
   void Attach(Surface& s, const std::vector<plat::Rect>& changed, bool whole);
+  // Commits the surface, asking to hear when it is shown where a frame report wants it.
+  void Commit(Surface& s);
 
   WaylandBackend& owner_;
   plat::WindowSpec design_;

@@ -28,7 +28,9 @@ const wl_buffer_listener kBufferListener = {BufferReleased};
 
 void SurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
   xdg_surface_ack_configure(xdg, serial);
-  static_cast<WaylandWindow::Surface*>(data)->configured = true;
+  auto* s = static_cast<WaylandWindow::Surface*>(data);
+  s->configured = true;
+  s->unanswered = true;
 }
 const xdg_surface_listener kXdgSurfaceListener = {SurfaceConfigure};
 
@@ -58,19 +60,21 @@ void FrameDone(void* data, wl_callback* cb, uint32_t) {
 }
 const wl_callback_listener kFrameListener = {FrameDone};
 
-// A frame committed on some outputs, reported as shown there once the compositor has answered a
-// request sent after the commits: it has applied them by then.
+// A frame committed on an output, reported as shown there when the compositor next asks for a
+// frame of that surface: it does so once it has drawn the output with the commit on it (a
+// surface not yet placed on its output is asked for none).
 struct CommittedFrame {
   int32_t frame = 0;
-  std::vector<std::pair<std::string, plat::Rect>> parts;  // output, part of the picture
+  std::string output;
+  plat::Rect part;
 };
-void CommitsApplied(void* data, wl_callback* cb, uint32_t) {
+void CommitShown(void* data, wl_callback* cb, uint32_t) {
   wl_callback_destroy(cb);
   auto* c = static_cast<CommittedFrame*>(data);
-  for (const auto& [output, part] : c->parts) plat::ReportFrameShown(output, c->frame, part);
+  plat::ReportFrameShown(c->output, c->frame, c->part);
   delete c;
 }
-const wl_callback_listener kCommitsAppliedListener = {CommitsApplied};
+const wl_callback_listener kCommitShownListener = {CommitShown};
 
 plat::Rect Intersect(const plat::Rect& a, const plat::Rect& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -309,8 +313,6 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
   }
   const bool whole = presented_ < 0;
   bool committed = false;
-  CommittedFrame* report =
-      FrameLabel() > 0 && plat::FrameReportOn() ? new CommittedFrame{FrameLabel(), {}} : nullptr;
   for (auto& s : surfaces_) {
     if (!s->configured) continue;
     Attach(*s, changed, whole);
@@ -319,14 +321,8 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
       wl_callback_add_listener(s->frame, &kFrameListener, s.get());
       s->frameAt = NowNs();
     }
-    wl_surface_commit(s->surface);
+    Commit(*s);
     committed = true;
-    if (report && s->output) report->parts.emplace_back(s->output->label, s->rect);
-  }
-  if (report && !report->parts.empty()) {
-    wl_callback_add_listener(wl_display_sync(owner_.Display()), &kCommitsAppliedListener, report);
-  } else {
-    delete report;
   }
   // What the toolkit draws (not paced) must reach the other buffers before they are drawn on.
   if (!pace) {
@@ -343,6 +339,30 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
   current_ = -1;
   wl_display_flush(owner_.Display());
   if (pace && committed) owner_.FrameCommitted();
+}
+
+void WaylandWindow::Commit(Surface& s) {
+  s.unanswered = false;
+  if (FrameLabel() > 0 && plat::FrameReportOn() && s.output) {
+    auto* c = new CommittedFrame{FrameLabel(), s.output->label,
+                                 Intersect(s.rect, {0, 0, width_, height_})};
+    wl_callback_add_listener(wl_surface_frame(s.surface), &kCommitShownListener, c);
+  }
+  wl_surface_commit(s.surface);
+}
+
+void WaylandWindow::CommitConfigured() {
+  if (presented_ < 0 || current_ >= 0) return;
+  bool any = false;
+  current_ = presented_;  // the buffer shown last, shown again
+  for (auto& s : surfaces_) {
+    if (!s->configured || !s->unanswered) continue;
+    Attach(*s, {}, true);
+    Commit(*s);
+    any = true;
+  }
+  current_ = -1;
+  if (any) wl_display_flush(owner_.Display());
 }
 
 FrameState WaylandWindow::Frames(uint64_t now, uint64_t lateNs) const {
