@@ -177,6 +177,14 @@ int32_t SdlBackend::SystemParametersInfoA(uint32_t action, int32_t, void*, uint3
   return 1;
 }
 
+void SdlBackend::Sleep(uint32_t ms) {
+  // Only the saver's frame loop pauses, and only its windows are up then.
+  power_.HoldWhileOff([this](int32_t step) {
+    return SDL_WaitEventTimeout(nullptr, step) != 0 || XPending(x_) > 0;
+  });
+  presenter_.Sleep(ms);
+}
+
 void SdlBackend::SleepUntil(uint64_t until) {
   const uint64_t now = SDL_GetPerformanceCounter();
   const uint64_t ms = now < until ? (until - now) * 1000 / SDL_GetPerformanceFrequency() : 0;

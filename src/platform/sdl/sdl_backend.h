@@ -34,6 +34,8 @@
 #include "platform/api/backend.h"
 #include "platform/sdl/instance.h"
 #include "platform/toolkit/presenter.h"
+#include "platform/toolkit/screen_power.h"
+#include "platform/x11/dpms.h"
 #include "platform/x11/window_image.h"
 
 namespace sdl {
@@ -55,7 +57,8 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   int32_t SetForegroundWindow(plat::Hwnd w) override;
   // A frame's wait still pending is slept with the pause, as one sleep. The next pass then
   // draws just before its frame is shown, while the X server can still copy it from the cache.
-  void Sleep(uint32_t ms) override { presenter_.Sleep(ms); }
+  // While the screens are all off, no frame comes: the wait is for input instead.
+  void Sleep(uint32_t ms) override;
   intptr_t ShellExecuteA(plat::Hwnd w, const char* op, const char* file, const char* params,
                          const char* dir, int32_t show) override;
   std::string ArgumentText() override { return arguments_; }
@@ -105,6 +108,8 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   std::vector<SdlWindow*> windows_;
   std::vector<std::pair<plat::Hwnd, uint32_t>> posted_;  // (window, message)
   toolkit::Presenter presenter_{*this};
+  toolkit::ScreenPower power_{[this] { return x11::ScreensOff(x_); },
+                              [] { return SDL_GetTicks64(); }};
   bool lostWindows_ = false;
   std::vector<SdlWindow*> held_;  // windows whose input waits while a message box shows
   bool videoReady_ = false;
