@@ -126,10 +126,14 @@ class NativeWindow {
 
   // The saver's frame that the client image holds, 0 for none. Once a backend has put it on
   // the display it reports it for each of its own windows that shows it (frame_report.h).
-  void LabelFrame(int32_t frame) { frame_ = frame; }
+  void LabelFrame(int32_t frame) {
+    frame_ = frame;
+    generation_ = PictureGeneration();
+  }
   int32_t FrameLabel() const { return frame_; }
+  uint32_t FrameGeneration() const { return generation_; }
   void ReportShown(const std::string& id, const Rect& part) const {
-    if (frame_ > 0 && FrameReportOn()) ReportFrameShown(id, frame_, part);
+    if (frame_ > 0 && FrameReportOn()) ReportFrameShown(id, frame_, part, generation_);
   }
 
   // GWL_STYLE as the program set it (GetWindowLongA and SetWindowLongA on our windows).
@@ -146,6 +150,7 @@ class NativeWindow {
  private:
   bool visible_ = false;
   int32_t frame_ = 0;
+  uint32_t generation_ = 0;
   int32_t style_ = kToolkitWindowStyle;
   std::vector<ClientListener*> listeners_;
 };

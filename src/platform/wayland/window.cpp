@@ -65,13 +65,14 @@ const wl_callback_listener kFrameListener = {FrameDone};
 // surface not yet placed on its output is asked for none).
 struct CommittedFrame {
   int32_t frame = 0;
+  uint32_t generation = 0;
   std::string output;
   plat::Rect part;
 };
 void CommitShown(void* data, wl_callback* cb, uint32_t) {
   wl_callback_destroy(cb);
   auto* c = static_cast<CommittedFrame*>(data);
-  plat::ReportFrameShown(c->output, c->frame, c->part);
+  plat::ReportFrameShown(c->output, c->frame, c->part, c->generation);
   delete c;
 }
 const wl_callback_listener kCommitShownListener = {CommitShown};
@@ -344,7 +345,7 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
 void WaylandWindow::Commit(Surface& s) {
   s.unanswered = false;
   if (FrameLabel() > 0 && plat::FrameReportOn() && s.output) {
-    auto* c = new CommittedFrame{FrameLabel(), s.output->label,
+    auto* c = new CommittedFrame{FrameLabel(), FrameGeneration(), s.output->label,
                                  Intersect(s.rect, {0, 0, width_, height_})};
     wl_callback_add_listener(wl_surface_frame(s.surface), &kCommitShownListener, c);
   }
