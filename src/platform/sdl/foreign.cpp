@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,6 +205,12 @@ void SdlBackend::HandleXEvents() {
     Window asked;
     Time when;
     if (instance_->IsActivateRequest(e, &asked, &when)) ActivateRequested(asked, when);
+    if (randrEvent_ >= 0 &&
+        (e.type == randrEvent_ + RRScreenChangeNotify || e.type == randrEvent_ + RRNotify)) {
+      XRRUpdateConfiguration(&e);  // the screen's size as Xlib keeps it
+      monitorsChanged_ = true;
+      continue;
+    }
     if (e.type != DestroyNotify) continue;
     const Window gone = e.xdestroywindow.window;
     if (std::find(watched_.begin(), watched_.end(), gone) != watched_.end() && !HostGone(gone))
@@ -220,6 +227,7 @@ void SdlBackend::HandleXEvents() {
       }
     }
   }
+  if (std::exchange(monitorsChanged_, false)) FollowMonitors();
   const std::vector<SdlWindow*> orphans = std::exchange(orphans_, {});
   for (SdlWindow* win : orphans) {
     if (std::find(windows_.begin(), windows_.end(), win) == windows_.end()) continue;

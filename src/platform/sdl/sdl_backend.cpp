@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -104,6 +105,13 @@ SdlBackend::SdlBackend(int argc, char** argv) {
   x11::TrapErrors();
   XSetIOErrorHandler(DisplayGone);
   instance_ = std::make_unique<InstanceLock>(x_);
+  // Monitors plugged in or taken away while a saver runs: its windows follow the new layout.
+  int rrError = 0;
+  if (XRRQueryExtension(x_, &randrEvent_, &rrError)) {
+    XRRSelectInput(x_, DefaultRootWindow(x_), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask);
+  } else {
+    randrEvent_ = -1;
+  }
 
   const int screen = DefaultScreen(x_);
   metrics_.widthPx = DisplayWidth(x_, screen);

@@ -95,6 +95,8 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   SdlWindow* ByHandle(plat::Hwnd w) const;
   SdlWindow* BySdlId(uint32_t id) const;
   void HandleXEvents();
+  // The screen's monitors changed (RandR): the windows that span them follow.
+  void FollowMonitors();
   // Another start asked for window w of ours to come to the front.
   void ActivateRequested(Window w, Time when);
   void ApplyCursor();
@@ -115,6 +117,8 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   bool videoReady_ = false;
   std::vector<Window> watched_, goneHosts_;
   std::vector<SdlWindow*> orphans_;  // their OnDestroyed is due at the next DoEvents
+  int randrEvent_ = -1;              // RandR's first event code; -1 without RandR
+  bool monitorsChanged_ = false;
   // Titles the program looks for to find itself running: the windows with those titles are
   // one per display.
   std::vector<std::string> instanceTitles_;
