@@ -155,16 +155,8 @@ int32_t WaylandBackend::ShowCursor(int32_t show) {
 
 plat::Rect WaylandBackend::Layout() const {
   plat::Rect r{0, 0, 0, 0};
-  bool first = true;
   for (const auto& o : outputs_) {
-    if (!o->done) continue;
-    const plat::Rect l = o->Logical();
-    if (first) {
-      r = l, first = false;
-      continue;
-    }
-    r = {std::min(r.left, l.left), std::min(r.top, l.top), std::max(r.right, l.right),
-         std::max(r.bottom, l.bottom)};
+    if (o->done) r = plat::Union(r, o->Logical());
   }
   return r;
 }

@@ -54,14 +54,6 @@ void FrameDone(void* data, wl_callback* cb, uint32_t) {
 }
 const wl_callback_listener kFrameListener = {FrameDone};
 
-plat::Rect Intersect(const plat::Rect& a, const plat::Rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
-}
-bool Empty(const plat::Rect& r) {
-  return r.right <= r.left || r.bottom <= r.top;
-}
-
 }  // namespace
 
 uint64_t NowNs() {
