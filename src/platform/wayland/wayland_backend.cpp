@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <utility>
 
+#include "platform/linux/clock.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -270,7 +270,7 @@ bool WaylandBackend::WaitForMessage(int32_t timeoutMs) {
 }
 
 uint64_t WaylandBackend::NowMs() {
-  return NowNs() / 1000000u;
+  return lnx::MonotonicNs() / 1000000u;
 }
 
 void WaylandBackend::FrameCommitted() {
@@ -284,7 +284,7 @@ void WaylandBackend::WaitForFrames(uint64_t until) {
   // until one does or input comes (which the next pass's pump handles).
   const auto late = static_cast<uint64_t>(pacer_.PeriodMs() * 2e6);
   for (;;) {
-    const uint64_t now = NowNs();
+    const uint64_t now = lnx::MonotonicNs();
     const FrameState state =
         framePending_ && window_ ? window_->Frames(now, late) : FrameState::kShown;
     if (now >= until && (state == FrameState::kShown || !input_.empty())) break;
@@ -301,7 +301,7 @@ void WaylandBackend::WaitForFrames(uint64_t until) {
 }
 
 void WaylandBackend::Sleep(uint32_t ms) {
-  WaitForFrames(NowNs() + uint64_t{ms} * 1000000u);
+  WaitForFrames(lnx::MonotonicNs() + uint64_t{ms} * 1000000u);
 }
 
 void WaylandBackend::EndProgram() {

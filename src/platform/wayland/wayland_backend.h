@@ -41,8 +41,6 @@ namespace wl {
 class WaylandWindow;
 
 enum class FrameState { kShown, kWaiting, kNoneShowing };
-// CLOCK_MONOTONIC in nanoseconds.
-uint64_t NowNs();
 
 struct Output {
   uint32_t name = 0;  // the registry's

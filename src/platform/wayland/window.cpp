@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <ctime>
 
+#include "platform/linux/clock.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
 #include "xdg-shell-client-protocol.h"
@@ -55,12 +55,6 @@ void FrameDone(void* data, wl_callback* cb, uint32_t) {
 const wl_callback_listener kFrameListener = {FrameDone};
 
 }  // namespace
-
-uint64_t NowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
 
 WaylandWindow::Surface::~Surface() {
   for (auto& b : buffers) {
@@ -289,7 +283,7 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
     if (pace && !s->frame) {
       s->frame = wl_surface_frame(s->surface);
       wl_callback_add_listener(s->frame, &kFrameListener, s.get());
-      s->frameAt = NowNs();
+      s->frameAt = lnx::MonotonicNs();
     }
     wl_surface_commit(s->surface);
     committed = true;

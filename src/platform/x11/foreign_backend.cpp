@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <utility>
 #include <vector>
 
+#include "platform/linux/clock.h"
 #include "platform/x11/xerror.h"
 #include "runtime/error.h"
 
@@ -100,15 +100,12 @@ int32_t ForeignBackend::GetWindowRect(plat::Hwnd w, plat::Rect* r) {
 }
 
 uint64_t ForeignBackend::Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+  return lnx::MonotonicNs();
 }
 
 // A signal ends the wait early, so that the program can act on it at once.
 void ForeignBackend::SleepUntil(uint64_t until) {
-  timespec ts{static_cast<time_t>(until / 1000000000u), static_cast<long>(until % 1000000000u)};
-  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+  lnx::SleepUntilNs(until);
 }
 
 plat::ScreenMetrics ForeignBackend::Screen() {
