@@ -56,12 +56,18 @@ const wl_callback_listener kFrameListener = {FrameDone};
 
 }  // namespace
 
-WaylandWindow::Surface::~Surface() {
+void WaylandWindow::Surface::DropBuffers() {
   for (auto& b : buffers) {
     if (!b) continue;
-    if (b->busy) --b->slot->busy;
+    if (b->busy) --b->slot->busy;  // the compositor's hold on the slot ends with the buffer
     wl_buffer_destroy(b->buffer);
   }
+  buffers.clear();
+  fresh = true;
+}
+
+WaylandWindow::Surface::~Surface() {
+  DropBuffers();
   if (frame) wl_callback_destroy(frame);
   if (toplevel) xdg_toplevel_destroy(toplevel);
   if (xdg) xdg_surface_destroy(xdg);
@@ -92,15 +98,7 @@ void WaylandWindow::Resize(int32_t w, int32_t h) {
       presented_ >= 0 ? slots_[static_cast<size_t>(presented_)]->image : spare_;
   for (int32_t row = 0; row < std::min(h, old.height); ++row)
     std::copy_n(old.Row(row), std::min(w, old.width), keep.Row(row));
-  for (auto& s : surfaces_) {
-    for (auto& b : s->buffers) {
-      if (!b) continue;
-      if (b->busy) --b->slot->busy;
-      wl_buffer_destroy(b->buffer);
-    }
-    s->buffers.clear();
-    s->fresh = true;
-  }
+  for (auto& s : surfaces_) s->DropBuffers();
   slots_.clear();
   current_ = presented_ = -1;
   width_ = w, height_ = h;
@@ -148,13 +146,8 @@ void WaylandWindow::OutputsChanged() {
       Surface& s = **it;
       if (s.rect != rect || s.scale != scale) {
         // Moved in the layout: its buffers name another part of the picture.
-        for (auto& b : s.buffers) {
-          if (!b) continue;
-          if (b->busy) --b->slot->busy;
-          wl_buffer_destroy(b->buffer);
-        }
-        s.buffers.clear();
-        s.rect = rect, s.scale = scale, s.fresh = true;
+        s.DropBuffers();
+        s.rect = rect, s.scale = scale;
         wl_surface_set_buffer_scale(s.surface, scale);
       }
       continue;
