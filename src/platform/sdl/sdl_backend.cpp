@@ -102,7 +102,7 @@ SdlBackend::SdlBackend(int argc, char** argv) {
     Fatal(what.c_str());
   }
   x11::TrapErrors();
-  XSetIOErrorHandler(DisplayGone);
+  x11::EndOnLostDisplay();
   instance_ = std::make_unique<InstanceLock>(x_);
 
   const int screen = DefaultScreen(x_);
@@ -127,7 +127,7 @@ void SdlBackend::EnsureVideo() {
   InitVideo();
   // SDL sets handlers of its own; ours stay the ones for both connections.
   x11::TrapErrors();
-  XSetIOErrorHandler(DisplayGone);
+  x11::EndOnLostDisplay();
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
     presenter_.SetRefreshRate(mode.refresh_rate);

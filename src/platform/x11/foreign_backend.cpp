@@ -16,16 +16,6 @@
 
 namespace x11 {
 
-namespace {
-
-int OnIoError(Display*) {
-  // The X server went away (the session ended); there is nothing left to draw on.
-  std::fputs("velmora: lost the connection to the X server\n", stderr);
-  _exit(1);
-}
-
-}  // namespace
-
 class ForeignWindow : public plat::NativeWindow {
  public:
   explicit ForeignWindow(ForeignBackend& owner) : owner_(owner) { owner_.win_ = this; }
@@ -59,7 +49,7 @@ bool ForeignBackend::Open(unsigned long window) {
     return false;
   }
   TrapErrors();
-  XSetIOErrorHandler(OnIoError);
+  EndOnLostDisplay();
   window_ = window ? static_cast<Window>(window) : DefaultRootWindow(x_);
   GuardWindow(window_);
 
