@@ -244,27 +244,20 @@ std::unique_ptr<plat::NativeWindow> SdlBackend::CreateNativeWindow(const plat::W
                                                  design.caption) != instanceTitles_.end();
   // Of two starts at once, the one that does not get the selection ends as if it had found
   // the other's window.
-  if (single && !instance_->Take()) EndProgram();
+  if (single && !instance_->Take()) EndProgram(0);
   EnsureVideo();
   return std::make_unique<SdlWindow>(*this, design, events);
 }
 
-void SdlBackend::EndProgram() {
+void SdlBackend::EndProgram(int status) {
+  // Both connections are told everything (SDL's, of the windows still there, and ours), then
+  // the process leaves; the server takes down what was ours.
   std::fflush(nullptr);
   for (SdlWindow* w : windows_) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!w->gone_ && SDL_GetWindowWMInfo(w->window_, &info)) XFlush(info.info.x11.display);
   }
-  if (x_) XFlush(x_);
-  _exit(0);
-}
-
-int SdlBackend::Finish(int status) {
-  // Leave the way EndProgram does: the display is told everything, then the process ends.
-  // After a window was destroyed from outside SDL cannot shut down cleanly; otherwise it does.
-  if (!lostWindows_ && videoReady_) SDL_Quit();
-  std::fflush(nullptr);
   if (x_) XFlush(x_);
   _exit(status);
 }

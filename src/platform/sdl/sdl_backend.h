@@ -66,11 +66,9 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   void DoEvents() override;
   bool WaitForMessage(int32_t timeoutMs) override;
   uint64_t NowMs() override { return SDL_GetTicks64(); }
-  [[noreturn]] void EndProgram() override;
+  [[noreturn]] void EndProgram(int status) override;
   void ReportUnhandledError(const vb::Error& e) override;
 
-  // The program's end after its main loop: the process leaves at once, as EndProgram does.
-  [[noreturn]] int Finish(int status);
   Display* X() const { return x_; }
 
  private:

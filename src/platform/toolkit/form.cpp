@@ -330,7 +330,7 @@ void DoEvents() {
 }
 
 void End() {
-  plat::Current().EndProgram();
+  plat::Current().EndProgram(0);
   std::abort();  // a backend's EndProgram never returns
 }
 std::string Command() {

@@ -194,7 +194,7 @@ std::unique_ptr<plat::NativeWindow> WaylandBackend::CreateNativeWindow(
   const bool single = design.caption == "Velmora_Main" || design.caption == "Velmora Setting";
   // Of two starts at once, the one that does not get the lock ends as if it had found the
   // other's window.
-  if (single && !session_.Take()) EndProgram();
+  if (single && !session_.Take()) EndProgram(0);
   if (window_) vb::Raise(vb::kInvalidCall, "the Wayland saver shows one window only");
   auto w = std::make_unique<WaylandWindow>(*this, design, events);
   window_ = w.get();
@@ -304,13 +304,7 @@ void WaylandBackend::Sleep(uint32_t ms) {
   WaitForFrames(lnx::MonotonicNs() + uint64_t{ms} * 1000000u);
 }
 
-void WaylandBackend::EndProgram() {
-  std::fflush(nullptr);
-  if (display_) wl_display_flush(display_);
-  _exit(0);
-}
-
-int WaylandBackend::Finish(int status) {
+void WaylandBackend::EndProgram(int status) {
   std::fflush(nullptr);
   if (display_) wl_display_flush(display_);
   _exit(status);

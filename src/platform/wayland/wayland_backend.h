@@ -84,9 +84,7 @@ class WaylandBackend : public plat::Backend {
   void DoEvents() override;
   bool WaitForMessage(int32_t timeoutMs) override;
   uint64_t NowMs() override;
-  [[noreturn]] void EndProgram() override;
-  // The program's end after its main loop: the process leaves at once, as EndProgram does.
-  [[noreturn]] int Finish(int status);
+  [[noreturn]] void EndProgram(int status) override;
 
   // --- for the window and the outputs ---
   wl_display* Display() const { return display_; }

@@ -528,12 +528,7 @@ void Win32Backend::SleepUntil(uint64_t until) {
   ::Sleep(now < until ? static_cast<DWORD>((until - now) * 1000 / PerSecond()) : 0);
 }
 
-void Win32Backend::EndProgram() {
-  std::fflush(nullptr);
-  ExitProcess(0);
-}
-
-int Win32Backend::Finish(int status) {
+void Win32Backend::EndProgram(int status) {
   std::fflush(nullptr);
   ExitProcess(static_cast<UINT>(status));
 }

@@ -155,10 +155,10 @@ uint64_t ForeignBackend::NowMs() {
   return Now() / 1000000u;
 }
 
-void ForeignBackend::EndProgram() {
+void ForeignBackend::EndProgram(int status) {
   std::fflush(nullptr);
   if (x_) XFlush(x_);
-  _exit(0);
+  _exit(status);
 }
 
 }  // namespace x11
