@@ -21,6 +21,7 @@ Velmora_S::Velmora_S(StartUp start) : start_(std::move(start)) {
   Caption = "Velmora_Main";
   BorderStyle = 0;
   TakesOverInput = true;
+  OnePerSession = true;
   ShowInTaskbar = false;
   BackColor = 0x80000005;
   Scale = vbt::ScaleMode::kTwips;

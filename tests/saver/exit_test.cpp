@@ -87,6 +87,7 @@ TEST_F(SaverExitTest, WindowIsFullScreenTopmostAndTitled) {
     EXPECT_EQ(wins[0]->Design().borderStyle, 0);
     EXPECT_TRUE(wins[0]->Topmost());
     EXPECT_TRUE(wins[0]->Design().takesOverInput) << "the saver asks for all input";
+    EXPECT_TRUE(wins[0]->Design().onePerSession) << "the saver is one a session";
     EXPECT_TRUE(wins[0]->Visible());
     EXPECT_EQ(wins[0]->ScreenRect(), (plat::Rect{0, 0, 64, 48}));
     checked = true;

@@ -60,6 +60,10 @@ struct WindowSpec {
   // A screen saver's window: once shown on top it takes the input focus, the keyboard and the
   // pointer, and holds the desktop's own blanking off while it is there.
   bool takesOverInput = false;
+  // One a session: while a window of this program marked so exists, a further start makes no
+  // such window but ends as if its FindWindowA had found that one (the instance duty, see
+  // src/platform/README). The saver's window and the settings dialog.
+  bool onePerSession = false;
 };
 
 // A push button of the system's own, placed in a window of ours.

@@ -240,8 +240,7 @@ void SdlBackend::CollectOpeners() {
 
 std::unique_ptr<plat::NativeWindow> SdlBackend::CreateNativeWindow(const plat::WindowSpec& design,
                                                                    plat::WindowEvents* events) {
-  const bool single = held_.empty() && std::find(instanceTitles_.begin(), instanceTitles_.end(),
-                                                 design.caption) != instanceTitles_.end();
+  const bool single = held_.empty() && design.onePerSession;
   // Of two starts at once, the one that does not get the selection ends as if it had found
   // the other's window.
   if (single && !instance_->Take()) EndProgram(0);

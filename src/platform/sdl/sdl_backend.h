@@ -108,9 +108,6 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   bool videoReady_ = false;
   std::vector<Window> watched_, goneHosts_;
   std::vector<SdlWindow*> orphans_;  // their OnDestroyed is due at the next DoEvents
-  // Titles the program looks for to find itself running: the windows with those titles are
-  // one per display.
-  std::vector<std::string> instanceTitles_;
   std::unique_ptr<InstanceLock> instance_;
   // Link openers still running; DoEvents looks at their end and reports a failure.
   struct Opener {

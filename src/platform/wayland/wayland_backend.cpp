@@ -140,11 +140,10 @@ void WaylandBackend::ConnectionLost() {
 
 plat::Hwnd WaylandBackend::FindWindowA(const char*, const char* title) {
   if (!title) return 0;
-  // The saver and the dialog are one a session, wherever they show: the session's lock stands
-  // for the window of another (the handle only says that one was found).
-  const bool ours =
-      std::strcmp(title, "Velmora_Main") == 0 || std::strcmp(title, "Velmora Setting") == 0;
-  return ours && session_.HeldElsewhere() ? 2 : 0;
+  // No other client's window can be seen here. The windows that are one a session (the saver,
+  // the dialog through Xwayland), wherever they show, hold the session's lock: held by another
+  // start, it stands for its window, as on X11 (the handle only says that one was found).
+  return session_.HeldElsewhere() ? 2 : 0;
 }
 
 int32_t WaylandBackend::ShowCursor(int32_t show) {
@@ -191,7 +190,7 @@ plat::ScreenMetrics WaylandBackend::Screen() {
 
 std::unique_ptr<plat::NativeWindow> WaylandBackend::CreateNativeWindow(
     const plat::WindowSpec& design, plat::WindowEvents* events) {
-  const bool single = design.caption == "Velmora_Main" || design.caption == "Velmora Setting";
+  const bool single = design.onePerSession;
   // Of two starts at once, the one that does not get the lock ends as if it had found the
   // other's window.
   if (single && !session_.Take()) EndProgram(0);
