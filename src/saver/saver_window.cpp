@@ -233,7 +233,7 @@ void Velmora_S::Form_MouseDown(int16_t&, int16_t&, float&, float&) {
 }
 
 void Velmora_S::Form_MouseMove(int16_t&, int16_t&, float& x, float& y) {
-  if (vbt::Command().empty()) return;
+  if (start_.command.empty()) return;
   if (!vb::IsTrue(scene.LastMouse.Seen)) {
     scene.LastMouse.X = x;
     scene.LastMouse.Y = y;
