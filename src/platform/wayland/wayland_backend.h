@@ -140,7 +140,7 @@ class WaylandBackend : public plat::Backend {
   int32_t cursorCount_ = 0;  // the display count: the pointer is hidden over us below 0
   std::deque<Input> input_;
   WaylandWindow* window_ = nullptr;
-  host::SessionLock session_;
+  lnx::SessionLock session_;
   toolkit::FramePacer pacer_;
   bool framePending_ = false;  // a paced frame was committed and not yet waited for
   // The pointer: the surface it is over, where in the window, and the serial cursors need.
