@@ -135,7 +135,9 @@ void SdlBackend::EnsureVideo() {
 }
 
 SdlBackend::~SdlBackend() {
-  if (videoReady_) SDL_Quit();
+  // After a window was destroyed from outside SDL cannot shut down cleanly (it would wait for
+  // that window to unmap).
+  if (videoReady_ && !lostWindows_) SDL_Quit();
   if (x_) XCloseDisplay(x_);
 }
 
