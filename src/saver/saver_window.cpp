@@ -22,6 +22,7 @@ Velmora_S::Velmora_S(StartUp start) : start_(std::move(start)) {
   Caption = "Velmora_Main";
   BorderStyle = 0;
   TakesOverInput = true;
+  OnePerSession = true;
   ShowInTaskbar = false;
   BackColor = 0x80000005;
   Scale = vbt::ScaleMode::kTwips;
@@ -260,7 +261,7 @@ void Velmora_S::Form_MouseDown(int16_t&, int16_t&, float&, float&) {
 }
 
 void Velmora_S::Form_MouseMove(int16_t&, int16_t&, float& x, float& y) {
-  if (vbt::Command().empty()) return;
+  if (start_.command.empty()) return;
   if (!vb::IsTrue(scene.LastMouse.Seen)) {
     scene.LastMouse.X = x;
     scene.LastMouse.Y = y;

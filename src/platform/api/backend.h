@@ -21,7 +21,8 @@ class Error;
 namespace plat {
 
 // Ending the program unwinds through this on the headless backend, so a test sees that no
-// further handler ran. Deliberately not an std::exception: nothing may swallow it.
+// further handler ran, and with what status it ended. Deliberately not an std::exception:
+// nothing may swallow it.
 struct ProgramEnded {
   int status = 0;
 };
@@ -60,6 +61,10 @@ struct WindowSpec {
   // A screen saver's window: once shown on top it takes the input focus, the keyboard and the
   // pointer, and holds the desktop's own blanking off while it is there.
   bool takesOverInput = false;
+  // One a session: while a window of this program marked so exists, a further start makes no
+  // such window but ends as if its FindWindowA had found that one (the instance duty, see
+  // src/platform/README). The saver's window and the settings dialog.
+  bool onePerSession = false;
 };
 
 // A push button of the system's own, placed in a window of ours.
@@ -214,7 +219,10 @@ class Backend {
   // Returns false when no message can ever arrive (a scripted backend that ran dry).
   virtual bool WaitForMessage(int32_t timeoutMs) = 0;
   virtual uint64_t NowMs() = 0;  // a monotonic clock for the toolkit's timers
-  [[noreturn]] virtual void EndProgram() = 0;
+  // The one way a program ends, with that exit status: at End (0) and after the main loop
+  // (Velmora_B2::RunToEnd). What is still to be sent reaches the display, then the process leaves
+  // at once and no further handler runs; the headless backend unwinds instead, as ProgramEnded.
+  [[noreturn]] virtual void EndProgram(int status) = 0;
   // Written to stderr; a backend with a way of showing it overrides.
   virtual void ReportUnhandledError(const vb::Error& e);
 

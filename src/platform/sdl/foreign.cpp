@@ -26,8 +26,6 @@ namespace sdl {
 
 plat::Hwnd SdlBackend::FindWindowA(const char*, const char* title) {
   if (!title) return 0;
-  if (std::find(instanceTitles_.begin(), instanceTitles_.end(), title) == instanceTitles_.end())
-    instanceTitles_.emplace_back(title);
   // Top-level windows of every client: the root's children and, under a window manager,
   // the client windows inside its frames.
   Window root, parent, *kids = nullptr;

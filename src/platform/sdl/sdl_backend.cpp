@@ -103,7 +103,7 @@ SdlBackend::SdlBackend(int argc, char** argv) {
     Fatal(what.c_str());
   }
   x11::TrapErrors();
-  XSetIOErrorHandler(DisplayGone);
+  x11::EndOnLostDisplay();
   instance_ = std::make_unique<InstanceLock>(x_);
   // Monitors plugged in or taken away while a saver runs: its windows follow the new layout.
   int rrError = 0;
@@ -135,13 +135,15 @@ void SdlBackend::EnsureVideo() {
   InitVideo();
   // SDL sets handlers of its own; ours stay the ones for both connections.
   x11::TrapErrors();
-  XSetIOErrorHandler(DisplayGone);
+  x11::EndOnLostDisplay();
   SDL_DisplayMode mode;
   presenter_.SetRefreshRate(SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0);
 }
 
 SdlBackend::~SdlBackend() {
-  if (videoReady_) SDL_Quit();
+  // After a window was destroyed from outside SDL cannot shut down cleanly (it would wait for
+  // that window to unmap).
+  if (videoReady_ && !lostWindows_) SDL_Quit();
   if (x_) XCloseDisplay(x_);
 }
 
@@ -254,31 +256,23 @@ void SdlBackend::CollectOpeners() {
 
 std::unique_ptr<plat::NativeWindow> SdlBackend::CreateNativeWindow(const plat::WindowSpec& design,
                                                                    plat::WindowEvents* events) {
-  const bool single = held_.empty() && std::find(instanceTitles_.begin(), instanceTitles_.end(),
-                                                 design.caption) != instanceTitles_.end();
+  const bool single = held_.empty() && design.onePerSession;
   // Of two starts at once, the one that does not get the selection ends as if it had found
   // the other's window.
-  if (single && !instance_->Take()) EndProgram();
+  if (single && !instance_->Take()) EndProgram(0);
   EnsureVideo();
   return std::make_unique<SdlWindow>(*this, design, events);
 }
 
-void SdlBackend::EndProgram() {
+void SdlBackend::EndProgram(int status) {
+  // Both connections are told everything (SDL's, of the windows still there, and ours), then
+  // the process leaves; the server takes down what was ours.
   std::fflush(nullptr);
   for (SdlWindow* w : windows_) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!w->gone_ && SDL_GetWindowWMInfo(w->window_, &info)) XFlush(info.info.x11.display);
   }
-  if (x_) XFlush(x_);
-  _exit(0);
-}
-
-int SdlBackend::Finish(int status) {
-  // Leave the way EndProgram does: the display is told everything, then the process ends.
-  // After a window was destroyed from outside SDL cannot shut down cleanly; otherwise it does.
-  if (!lostWindows_ && videoReady_) SDL_Quit();
-  std::fflush(nullptr);
   if (x_) XFlush(x_);
   _exit(status);
 }

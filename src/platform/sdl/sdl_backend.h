@@ -69,11 +69,9 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   void DoEvents() override;
   bool WaitForMessage(int32_t timeoutMs) override;
   uint64_t NowMs() override { return SDL_GetTicks64(); }
-  [[noreturn]] void EndProgram() override;
+  [[noreturn]] void EndProgram(int status) override;
   void ReportUnhandledError(const vb::Error& e) override;
 
-  // The program's end after its main loop: the process leaves at once, as EndProgram does.
-  [[noreturn]] int Finish(int status);
   Display* X() const { return x_; }
 
  private:
@@ -119,9 +117,6 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   std::vector<SdlWindow*> orphans_;  // their OnDestroyed is due at the next DoEvents
   int randrEvent_ = -1;              // RandR's first event code; -1 without RandR
   bool monitorsChanged_ = false;
-  // Titles the program looks for to find itself running: the windows with those titles are
-  // one per display.
-  std::vector<std::string> instanceTitles_;
   std::unique_ptr<InstanceLock> instance_;
   // Link openers still running; DoEvents looks at their end and reports a failure.
   struct Opener {

@@ -36,6 +36,9 @@ struct Buffer {
 
 struct WaylandWindow::Surface {
   ~Surface();
+  // Destroys its buffers (a slot's count of those the compositor holds goes down with each it
+  // held): the next one attached is a new one, damaged whole.
+  void DropBuffers();
   Output* output = nullptr;
   wl_surface* surface = nullptr;
   xdg_surface* xdg = nullptr;

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <utility>
 
+#include "platform/linux/clock.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -142,11 +142,10 @@ void WaylandBackend::ConnectionLost() {
 
 plat::Hwnd WaylandBackend::FindWindowA(const char*, const char* title) {
   if (!title) return 0;
-  // The saver and the dialog are one a session, wherever they show: the session's lock stands
-  // for the window of another (the handle only says that one was found).
-  const bool ours =
-      std::strcmp(title, "Velmora_Main") == 0 || std::strcmp(title, "Velmora Setting") == 0;
-  return ours && session_.HeldElsewhere() ? 2 : 0;
+  // No other client's window can be seen here. The windows that are one a session (the saver,
+  // the dialog through Xwayland), wherever they show, hold the session's lock: held by another
+  // start, it stands for its window, as on X11 (the handle only says that one was found).
+  return session_.HeldElsewhere() ? 2 : 0;
 }
 
 int32_t WaylandBackend::ShowCursor(int32_t show) {
@@ -157,16 +156,8 @@ int32_t WaylandBackend::ShowCursor(int32_t show) {
 
 plat::Rect WaylandBackend::Layout() const {
   plat::Rect r{0, 0, 0, 0};
-  bool first = true;
   for (const auto& o : outputs_) {
-    if (!o->done) continue;
-    const plat::Rect l = o->Logical();
-    if (first) {
-      r = l, first = false;
-      continue;
-    }
-    r = {std::min(r.left, l.left), std::min(r.top, l.top), std::max(r.right, l.right),
-         std::max(r.bottom, l.bottom)};
+    if (o->done) r = plat::Union(r, o->Logical());
   }
   return r;
 }
@@ -201,10 +192,10 @@ plat::ScreenMetrics WaylandBackend::Screen() {
 
 std::unique_ptr<plat::NativeWindow> WaylandBackend::CreateNativeWindow(
     const plat::WindowSpec& design, plat::WindowEvents* events) {
-  const bool single = design.caption == "Velmora_Main" || design.caption == "Velmora Setting";
+  const bool single = design.onePerSession;
   // Of two starts at once, the one that does not get the lock ends as if it had found the
   // other's window.
-  if (single && !session_.Take()) EndProgram();
+  if (single && !session_.Take()) EndProgram(0);
   if (window_) vb::Raise(vb::kInvalidCall, "the Wayland saver shows one window only");
   auto w = std::make_unique<WaylandWindow>(*this, design, events);
   window_ = w.get();
@@ -280,14 +271,14 @@ bool WaylandBackend::WaitForMessage(int32_t timeoutMs) {
 }
 
 uint64_t WaylandBackend::NowMs() {
-  return NowNs() / 1000000u;
+  return lnx::MonotonicNs() / 1000000u;
 }
 
 void WaylandBackend::FrameCommitted() {
   framePending_ = true;
   // The next frame is drawn once it is due as well as shown: a display faster than the frame
   // rate shows each frame for more than one refresh.
-  pacer_.Defer(NowNs(), 1000000000u);
+  pacer_.Defer(lnx::MonotonicNs(), 1000000000u);
 }
 
 void WaylandBackend::WaitForFrames(uint64_t until) {
@@ -298,7 +289,7 @@ void WaylandBackend::WaitForFrames(uint64_t until) {
   const auto late = static_cast<uint64_t>(pacer_.PeriodMs() * 2e6);
   until = std::max(until, pacer_.TakeDue());
   for (;;) {
-    const uint64_t now = NowNs();
+    const uint64_t now = lnx::MonotonicNs();
     const FrameState state =
         framePending_ && window_ ? window_->Frames(now, late) : FrameState::kShown;
     if (now >= until && (state == FrameState::kShown || !input_.empty())) break;
@@ -316,16 +307,10 @@ void WaylandBackend::WaitForFrames(uint64_t until) {
 }
 
 void WaylandBackend::Sleep(uint32_t ms) {
-  WaitForFrames(NowNs() + uint64_t{ms} * 1000000u);
+  WaitForFrames(lnx::MonotonicNs() + uint64_t{ms} * 1000000u);
 }
 
-void WaylandBackend::EndProgram() {
-  std::fflush(nullptr);
-  if (display_) wl_display_flush(display_);
-  _exit(0);
-}
-
-int WaylandBackend::Finish(int status) {
+void WaylandBackend::EndProgram(int status) {
   std::fflush(nullptr);
   if (display_) wl_display_flush(display_);
   _exit(status);

@@ -41,8 +41,6 @@ namespace wl {
 class WaylandWindow;
 
 enum class FrameState { kShown, kWaiting, kNoneShowing };
-// CLOCK_MONOTONIC in nanoseconds.
-uint64_t NowNs();
 
 struct Output {
   uint32_t name = 0;  // the registry's
@@ -87,9 +85,7 @@ class WaylandBackend : public plat::Backend {
   void DoEvents() override;
   bool WaitForMessage(int32_t timeoutMs) override;
   uint64_t NowMs() override;
-  [[noreturn]] void EndProgram() override;
-  // The program's end after its main loop: the process leaves at once, as EndProgram does.
-  [[noreturn]] int Finish(int status);
+  [[noreturn]] void EndProgram(int status) override;
 
   // --- for the window and the outputs ---
   wl_display* Display() const { return display_; }
@@ -145,7 +141,7 @@ class WaylandBackend : public plat::Backend {
   int32_t cursorCount_ = 0;  // the display count: the pointer is hidden over us below 0
   std::deque<Input> input_;
   WaylandWindow* window_ = nullptr;
-  host::SessionLock session_;
+  lnx::SessionLock session_;
   toolkit::FramePacer pacer_;
   bool framePending_ = false;  // a paced frame was committed and not yet waited for
   // The pointer: the surface it is over, where in the window, and the serial cursors need.

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/api/frame_report.h"
+#include "platform/linux/clock.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
 #include "xdg-shell-client-protocol.h"
@@ -77,28 +77,20 @@ void CommitShown(void* data, wl_callback* cb, uint32_t) {
 }
 const wl_callback_listener kCommitShownListener = {CommitShown};
 
-plat::Rect Intersect(const plat::Rect& a, const plat::Rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
-}
-bool Empty(const plat::Rect& r) {
-  return r.right <= r.left || r.bottom <= r.top;
-}
-
 }  // namespace
 
-uint64_t NowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+void WaylandWindow::Surface::DropBuffers() {
+  for (auto& b : buffers) {
+    if (!b) continue;
+    if (b->busy) --b->slot->busy;  // the compositor's hold on the slot ends with the buffer
+    wl_buffer_destroy(b->buffer);
+  }
+  buffers.clear();
+  fresh = true;
 }
 
 WaylandWindow::Surface::~Surface() {
-  for (auto& b : buffers) {
-    if (!b) continue;
-    if (b->busy) --b->slot->busy;
-    wl_buffer_destroy(b->buffer);
-  }
+  DropBuffers();
   if (frame) wl_callback_destroy(frame);
   if (toplevel) xdg_toplevel_destroy(toplevel);
   if (xdg) xdg_surface_destroy(xdg);
@@ -129,15 +121,7 @@ void WaylandWindow::Resize(int32_t w, int32_t h) {
       presented_ >= 0 ? slots_[static_cast<size_t>(presented_)]->image : spare_;
   for (int32_t row = 0; row < std::min(h, old.height); ++row)
     std::copy_n(old.Row(row), std::min(w, old.width), keep.Row(row));
-  for (auto& s : surfaces_) {
-    for (auto& b : s->buffers) {
-      if (!b) continue;
-      if (b->busy) --b->slot->busy;
-      wl_buffer_destroy(b->buffer);
-    }
-    s->buffers.clear();
-    s->fresh = true;
-  }
+  for (auto& s : surfaces_) s->DropBuffers();
   slots_.clear();
   current_ = presented_ = -1;
   width_ = w, height_ = h;
@@ -185,13 +169,8 @@ void WaylandWindow::OutputsChanged() {
       Surface& s = **it;
       if (s.rect != rect || s.scale != scale) {
         // Moved in the layout: its buffers name another part of the picture.
-        for (auto& b : s.buffers) {
-          if (!b) continue;
-          if (b->busy) --b->slot->busy;
-          wl_buffer_destroy(b->buffer);
-        }
-        s.buffers.clear();
-        s.rect = rect, s.scale = scale, s.fresh = true;
+        s.DropBuffers();
+        s.rect = rect, s.scale = scale;
         wl_surface_set_buffer_scale(s.surface, scale);
       }
       continue;
@@ -320,7 +299,7 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
     if (pace && !s->frame) {
       s->frame = wl_surface_frame(s->surface);
       wl_callback_add_listener(s->frame, &kFrameListener, s.get());
-      s->frameAt = NowNs();
+      s->frameAt = lnx::MonotonicNs();
     }
     Commit(*s);
     committed = true;
