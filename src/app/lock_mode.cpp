@@ -34,7 +34,6 @@
 #include "platform/linux/session_lock.h"
 #include "platform/toolkit/form.h"
 #include "platform/wayland/wayland_backend.h"
-#include "runtime/random.h"
 
 namespace app {
 namespace {
@@ -197,14 +196,16 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
     if (why) std::fprintf(stderr, "velmora: %s\n", why);
     Report(report_, false);
     password_.Clear();
-    backend_.Finish(status);
+    backend_.EndProgram(status);
+    _exit(status);  // not reached: the backend leaves the process
   }
 
  private:
   [[noreturn]] void Unlock() {
     password_.Clear();
     backend_.Unlock();
-    backend_.Finish(0);
+    backend_.EndProgram(0);
+    _exit(0);  // not reached
   }
 
   wl::WaylandBackend& backend_;
@@ -244,7 +245,7 @@ int RunLock(int argc, char** argv) {
   // Writing to a checker that died must be an error, not the end of the locker.
   std::signal(SIGPIPE, SIG_IGN);
   int report = options.daemonize ? Daemonize() : -1;
-  host::SessionLock single("velmora-locker.lock");
+  lnx::SessionLock single("velmora-locker.lock");
   if (!single.Take()) {
     std::fputs("velmora: another velmora --lock is running\n", stderr);
     Report(report, false);
@@ -271,7 +272,6 @@ int RunLock(int argc, char** argv) {
     Report(report, false);
     return 1;
   }
-  if (options.seed) vb::FixTimeOfDay(*options.seed);
   plat::Install(backend.get());
   Locker locker(*backend, checker, options, report);
   backend->SetKeySink(&locker);

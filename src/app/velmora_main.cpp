@@ -2,9 +2,11 @@
 // compositor where the session has one (or where a locker hands it a connection for its
 // background, in WAYLAND_SOCKET); `velmora --lock` is a Wayland locker of its own; everything
 // else (and the saver without Wayland) is an X11 program, through Xwayland in a Wayland session.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,11 @@
 #include "app/mode_windows.h"
 #include "lock/options.h"
 #include "platform/api/descriptors.h"
+#include "platform/api/frame_report.h"
 #include "platform/linux/end_signals.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/wayland/wayland_backend.h"
+#include "saver/seed.h"
 #include "startup/run.h"
 #include "startup/usage.h"
 
@@ -28,11 +32,10 @@ bool FullScreenSaver(int argc, char** argv) {
   return text.empty() || (text.size() >= 2 && (text[1] == 's' || text[1] == 'S'));
 }
 
-template <typename B>
-int Run(B& backend) {
+[[noreturn]] int Run(plat::Backend& backend) {
   plat::Install(&backend);
   app::InstallModeWindows();
-  return backend.Finish(Velmora_B2::RunProgram());
+  Velmora_B2::RunToEnd();
 }
 
 }  // namespace
@@ -40,8 +43,22 @@ int Run(B& backend) {
 int main(int argc, char** argv) {
   plat::OpenMissingStandardDescriptors();
   // Answered without a display: the backends open one as they start.
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (const auto status = Velmora_B2::AnswerInformationRequest(args, stdout)) return *status;
+  std::optional<int32_t> seed;
+  std::string problem = Velmora_B2::TakeSeedOption(args, seed);
+  if (problem.empty()) problem = plat::StartFrameReport();
+  if (!problem.empty()) {
+    std::fprintf(stderr, "velmora: %s\n", problem.c_str());
+    return 1;
+  }
+  if (seed) saver::UseSeed(*seed);
+  // What the backends and the start-up read: the command line without the options taken.
+  std::vector<char*> rest{argc > 0 ? argv[0] : const_cast<char*>("velmora")};
+  for (std::string& a : args) rest.push_back(a.data());
+  rest.push_back(nullptr);
+  argc = static_cast<int>(rest.size()) - 1;
+  argv = rest.data();
   if (lock::WantsLock(args)) return app::RunLock(argc, argv);
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* handed = std::getenv("WAYLAND_SOCKET");

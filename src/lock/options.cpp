@@ -26,19 +26,13 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& options)
     const std::string& a = args[i];
     if (a == "--daemonize") {
       options.daemonize = true;
-    } else if (a == "--grace" || a == "--seed") {
+    } else if (a == "--grace") {
       if (i + 1 >= args.size()) return a + " needs a number";
       const std::string& v = args[++i];
       uint32_t n = 0;
-      if (a == "--grace") {
-        if (!Number(v, kMaxGraceSeconds, n))
-          return "--grace wants whole seconds from 0 to 86400, not '" + v + "'";
-        options.graceSeconds = n;
-      } else {
-        if (!Number(v, 86399, n))
-          return "--seed wants a second of the day (0 to 86399), not '" + v + "'";
-        options.seed = static_cast<int32_t>(n);
-      }
+      if (!Number(v, kMaxGraceSeconds, n))
+        return "--grace wants whole seconds from 0 to 86400, not '" + v + "'";
+      options.graceSeconds = n;
     } else {
       return "unknown argument '" + a + "'";
     }

@@ -1,7 +1,7 @@
 #pragma once
-// The locker's command line: velmora --lock [--grace SECONDS] [--daemonize] [--seed N].
+// The locker's command line: velmora --lock [--grace SECONDS] [--daemonize] (the start-up takes
+// --seed N out before, as for the other modes).
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +10,6 @@ namespace lock {
 struct Options {
   uint32_t graceSeconds = 0;
   bool daemonize = false;
-  std::optional<int32_t> seed;  // the light a start at that second of the day picks
 };
 
 // Whether the command line asks for the locker (its first argument is --lock).

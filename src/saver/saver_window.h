@@ -2,8 +2,10 @@
 // The full-screen saver window: it covers the screen, runs the wave's frame loop inside its
 // load handler, and ends the program on a key, a mouse button or a qualifying mouse movement.
 #include <cstdint>
+#include <optional>
 
 #include "dx7/types.h"
+#include "platform/api/frame_report.h"
 #include "platform/toolkit/form.h"
 #include "runtime/number.h"
 #include "runtime/truth.h"
@@ -29,11 +31,12 @@ class Velmora_S : public vbt::Form {
   // One pass of the loop: build, draw, turn, copy to the window, run waiting messages, move the
   // sweep, yield. Its stages are callable on their own for whoever times them.
   void RenderPass();
-  void BuildFrame();    // the next frame number and its mesh
-  void DrawFrame();     // clear and draw the mesh into the back buffer
-  void TurnWorld();     // the world rotation the next frame is drawn with
-  void PresentFrame();  // the back buffer onto the window
-  void StepSweep();     // the wave's height and frequency, turning at their limits
+  void BuildFrame();              // the next frame number and its mesh
+  void DrawFrame();               // clear and draw the mesh into the back buffer
+  void TurnWorld();               // the world rotation the next frame is drawn with
+  void TurnWorld(int32_t frame);  // the one the frame after `frame` is drawn with
+  void PresentFrame();            // the back buffer onto the window
+  void StepSweep();               // the wave's height and frequency, turning at their limits
   // After the window changed size: surfaces, device and viewport made again at the new size,
   // with the same light, transforms and sweep.
   void ResizeScene();
@@ -56,6 +59,10 @@ class Velmora_S : public vbt::Form {
   void EndScreenSaver();
   vb::Bool IsWindowsNT() const;
   StartUp start_;
+  // A frame to stay at, for a test that compares what a display shows (frame_report.h).
+  std::optional<int32_t> hold_ = plat::HoldFrame();
+  std::optional<plat::Rect> heldRect_;  // the size the held frame was drawn at
+  void HoldPass();
 };
 
 }  // namespace saver

@@ -84,7 +84,9 @@ locker_pid() {
   return 1
 }
 # Escape first: whatever was typed before goes.
-type_password() { wtype -k Escape; sway_key "$1"; wtype -k Return; }
+# One wtype for all of it: each starts a keyboard of its own, and the first keys after a new
+# keyboard's keymap can be lost.
+type_password() { wtype -s 300 -k Escape "$1" -k Return; }
 lock_daemon() {  # lock_daemon ARGS...: velmora --lock --daemonize ARGS; sets LOCKER
   # A locker a failed case left behind is unlocked first, so that it fails no other case.
   local left
@@ -135,7 +137,7 @@ shows_wave first "locked"
 shots later
 cmp -s "$tmp/first-1.png" "$tmp/later-1.png" && fail "the wave stands still" || pass "the wave moves"
 type_password "wrong-$password"
-sleep 0.4
+sleep 0.1
 shots checking
 sleep 0.5
 shots checking2
@@ -192,8 +194,7 @@ as_user cat "/proc/$(pgrep -P "$ctl" | head -n 1 || echo "$ctl")/environ" >/dev/
 kill "$ctl" 2>/dev/null
 
 echo "== 10,000 characters"
-sway_key "$(head -c 10000 /dev/zero | tr '\0' 'a')"
-wtype -k Return
+wtype -s 300 "$(head -c 10000 /dev/zero | tr '\0' 'a')" -k Return
 sleep 4
 alive "$LOCKER" && pass "10,000 characters and Enter: still locked, no crash" || fail "the locker ended after 10,000 characters"
 type_password "$password"

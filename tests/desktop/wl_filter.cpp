@@ -6,12 +6,14 @@
 //   --late MS        announces wl_output globals only MS milliseconds after the client asked for
 //                    the registry (a locker announces each output once it is locked there)
 //   --origin         places every output at 0,0 (wl_output.geometry, xdg_output's position)
+//   --raise          puts layer surfaces on the overlay layer, above everything (a locker shows
+//                    its background's surfaces as the lock screen, whatever their layer)
 //   --plugin         as swaylock-plugin starts its command: WAYLAND_DISPLAY, DISPLAY and
 //                    WAYLAND_DEBUG removed from its environment
 // It ends with COMMAND's status (128 + the signal when killed). SIGUSR1 closes the client's
 // connection, as a locker does when the session is unlocked, and waits for COMMAND.
 //
-//   wl_filter [--hide IFACE]... [--late MS] [--origin] [--plugin] -- COMMAND [ARG...]
+//   wl_filter [--hide IFACE]... [--late MS] [--origin] [--raise] [--plugin] -- COMMAND [ARG...]
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -118,6 +120,7 @@ struct Filter {
   std::set<std::string> hide;
   long lateMs = -1;
   bool origin = false;
+  bool raise = false;
   std::set<uint32_t> registries;
   std::map<uint32_t, std::string> bound;  // object id -> interface (outputs, xdg outputs)
   std::set<uint32_t> hiddenNames;
@@ -126,7 +129,7 @@ struct Filter {
   bool releasing = false;
 
   // The client's requests: which objects are registries and outputs.
-  void FromClient(const uint8_t* m, size_t size) {
+  void FromClient(uint8_t* m, size_t size) {
     const uint32_t id = Word(m), opcode = Word(m + 4) & 0xFFFF;
     if (id == 1 && opcode == 1 && size >= 12) {  // wl_display.get_registry
       registries.insert(Word(m + 8));
@@ -141,6 +144,9 @@ struct Filter {
       bound[Word(next + 4)] = iface;
     } else if (bound.count(id) && bound[id] == "zxdg_output_manager_v1" && opcode == 1) {
       bound[Word(m + 8)] = "zxdg_output_v1";
+    } else if (raise && bound.count(id) && bound[id] == "zwlr_layer_shell_v1" && opcode == 0 &&
+               size >= 24) {
+      SetWord(m + 20, 3);  // get_layer_surface(id, surface, output, layer, namespace)
     }
   }
 
@@ -203,6 +209,8 @@ int main(int argc, char** argv) {
       f.lateMs = std::atol(argv[++i]);
     } else if (a == "--origin") {
       f.origin = true;
+    } else if (a == "--raise") {
+      f.raise = true;
     } else if (a == "--plugin") {
       plugin = true;
     } else {

@@ -22,7 +22,7 @@ TEST(LockOptions, Table) {
       {{"--lock", "--grace", "3x"}, false, 0, false},
       {{"--lock", "--grace", "99999999999999"}, false, 0, false},
       {{"--lock", "/s"}, false, 0, false},
-      {{"--lock", "--seed", "86400"}, false, 0, false},
+      {{"--lock", "--seed", "7"}, false, 0, false},  // the start-up takes it out before
       {{"/s", "--lock"}, false, 0, false},
   };
   for (const auto& c : cases) {
@@ -35,9 +35,6 @@ TEST(LockOptions, Table) {
     EXPECT_EQ(o.graceSeconds, c.grace) << line;
     EXPECT_EQ(o.daemonize, c.daemonize) << line;
   }
-  lock::Options seeded;
-  EXPECT_EQ(lock::ParseOptions({"--lock", "--seed", "7"}, seeded), "");
-  EXPECT_EQ(seeded.seed, 7);
 }
 
 }  // namespace

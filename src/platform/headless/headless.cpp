@@ -272,9 +272,9 @@ bool Headless::WaitForMessage(int32_t timeoutMs) {
   return onPump && pumps < 1000;
 }
 
-void Headless::EndProgram() {
+void Headless::EndProgram(int status) {
   Log("EndProgram");
-  throw plat::ProgramEnded{0};
+  throw plat::ProgramEnded{status};
 }
 
 void Headless::ReportUnhandledError(const vb::Error& e) {
@@ -328,6 +328,7 @@ void HeadlessWindow::SetVisible(bool v) {
 
 void HeadlessWindow::Present(const std::vector<plat::Rect>&, bool) {
   ++owner_.presents;
+  if (Visible()) ReportShown(std::to_string(handle_), {0, 0, client_.width, client_.height});
 }
 
 }  // namespace headless

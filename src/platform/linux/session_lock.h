@@ -4,7 +4,7 @@
 // their X selection and the native Wayland saver takes it alone, so a dialog through Xwayland
 // and a saver on the compositor exclude each other. `velmora --lock` holds another, so that a
 // second locker ends at once.
-namespace host {
+namespace lnx {
 
 class SessionLock {
  public:
@@ -26,4 +26,4 @@ class SessionLock {
   int fd_ = -1;
 };
 
-}  // namespace host
+}  // namespace lnx

@@ -89,6 +89,27 @@ void SetOverrideRedirect(SDL_Window* w, bool on) {
 
 }  // namespace
 
+void SdlBackend::FollowMonitors() {
+  const int screen = DefaultScreen(x_);
+  const int32_t oldW = metrics_.widthPx, oldH = metrics_.heightPx;
+  metrics_.widthPx = DisplayWidth(x_, screen);
+  metrics_.heightPx = DisplayHeight(x_, screen);
+  const std::vector<SdlWindow*> snapshot = windows_;
+  for (SdlWindow* win : snapshot) {
+    if (std::find(windows_.begin(), windows_.end(), win) == windows_.end()) continue;
+    if (win->gone_ || !win->Spans()) continue;
+    const bool wholeScreen =
+        win->x_ == 0 && win->y_ == 0 && win->Width() == oldW && win->Height() == oldH;
+    if (wholeScreen && (oldW != metrics_.widthPx || oldH != metrics_.heightPx)) {
+      // The saver covers the screen: it grows or shrinks with it, and its scene follows.
+      win->SetBounds(0, 0, metrics_.widthPx, metrics_.heightPx);
+      if (win->events_ && !Held(win)) win->events_->OnResized();
+    } else {
+      win->LayOut();  // the same screen, other monitors on it
+    }
+  }
+}
+
 bool SdlWindow::Spans() const {
   return design_.takesOverInput && design_.borderStyle == 0 && !parent_ && !wantedParent_;
 }

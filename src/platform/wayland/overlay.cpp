@@ -10,15 +10,9 @@
 namespace wl {
 namespace {
 
-plat::Rect Clip(const plat::Rect& a, const plat::Rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
-}
-bool Empty(const plat::Rect& r) {
-  return r.right <= r.left || r.bottom <= r.top;
-}
+using plat::Empty;
 void Damage(wl_surface* surface, const plat::Rect& r, const plat::Rect& part) {
-  const plat::Rect d = Clip(r, part);
+  const plat::Rect d = plat::Intersect(r, part);
   if (Empty(d)) return;
   wl_surface_damage_buffer(surface, d.left - part.left, d.top - part.top, d.right - d.left,
                            d.bottom - d.top);
@@ -28,8 +22,8 @@ void Damage(wl_surface* surface, const plat::Rect& r, const plat::Rect& part) {
 
 void WaylandWindow::PaintOverlay(Slot& slot, Surface& s) {
   Overlay* overlay = owner_.overlay();
-  const plat::Rect part = Clip(s.rect, {0, 0, width_, height_});
-  const plat::Rect box = overlay ? Clip(overlay->Box(s.rect), part) : plat::Rect{};
+  const plat::Rect part = plat::Intersect(s.rect, {0, 0, width_, height_});
+  const plat::Rect box = overlay ? plat::Intersect(overlay->Box(s.rect), part) : plat::Rect{};
   if (!Empty(s.overlayBox)) Damage(s.surface, s.overlayBox, part);
   s.overlayBox = Empty(box) ? plat::Rect{} : box;
   if (Empty(box)) return;
@@ -62,7 +56,7 @@ void WaylandWindow::CopyFromPresented(Slot& to, const std::vector<plat::Rect>& r
       std::copy(from.image.Row(y) + r.left, from.image.Row(y) + r.right, to.image.Row(y) + r.left);
     // Where the overlay lies on the slot copied from, the picture under it.
     for (const Slot::Under& u : from.under) {
-      const plat::Rect c = Clip(u.rect, r);
+      const plat::Rect c = plat::Intersect(u.rect, r);
       if (Empty(c)) continue;
       const int32_t w = u.rect.right - u.rect.left;
       for (int32_t y = c.top; y < c.bottom; ++y)

@@ -48,6 +48,9 @@ struct Buffer {
 
 struct WaylandWindow::Surface {
   ~Surface();
+  // Destroys its buffers (a slot's count of those the compositor holds goes down with each it
+  // held): the next one attached is a new one, damaged whole.
+  void DropBuffers();
   Output* output = nullptr;
   wl_surface* surface = nullptr;
   xdg_surface* xdg = nullptr;
@@ -58,7 +61,8 @@ struct WaylandWindow::Surface {
   int32_t configW = 0, configH = 0;  // the size a lock or layer surface was configured to
   plat::Rect overlayBox{};           // the overlay's box shown last on this surface
   WaylandBackend* owner = nullptr;
-  bool fresh = true;  // nothing shown yet: the first buffer is damaged whole
+  bool unanswered = false;  // a configure acked and no commit since
+  bool fresh = true;        // nothing shown yet: the first buffer is damaged whole
   wl_callback* frame = nullptr;
   uint64_t frameAt = 0;  // ns: when the frame callback pending was asked for
   bool late = false;     // a frame callback overdue: the output is not showing frames

@@ -13,7 +13,9 @@ namespace {
 
 void SurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
   xdg_surface_ack_configure(xdg, serial);
-  static_cast<WaylandWindow::Surface*>(data)->configured = true;
+  auto* s = static_cast<WaylandWindow::Surface*>(data);
+  s->configured = true;
+  s->unanswered = true;
 }
 const xdg_surface_listener kXdgSurfaceListener = {SurfaceConfigure};
 
@@ -38,6 +40,7 @@ const xdg_toplevel_listener kToplevelListener = MakeToplevelListener();
 // A lock or layer surface must show a buffer of exactly the size configured.
 void Sized(WaylandWindow::Surface& s, uint32_t w, uint32_t h) {
   s.configured = true;
+  s.unanswered = true;
   s.configW = static_cast<int32_t>(w), s.configH = static_cast<int32_t>(h);
   s.owner->Configured(s.output, s.configW, s.configH);
 }

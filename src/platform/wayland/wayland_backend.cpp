@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <utility>
 
 #include "ext-session-lock-v1-client-protocol.h"
+#include "platform/linux/clock.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -103,7 +103,9 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, s
   static const wl_registry_listener kFirst = {BindGlobal, IgnoreRemove};
   wl_registry_add_listener(g.registry, &kFirst, &g);
   if (wl_display_roundtrip(display) < 0) {
-    *why = "the Wayland compositor closed the connection";
+    *why = handed.empty() ? "the Wayland compositor closed the connection"
+                          : "the Wayland connection handed over in WAYLAND_SOCKET (" + handed +
+                                ") does not answer";
     return nullptr;
   }
   if (role == Role::kSaver && !g.shell && g.layers) role = Role::kBackground;
@@ -153,8 +155,8 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, s
   };
   // A locker announces each output only once it shows its own surface there: a background waits
   // for the first (and covers the others as they come).
-  for (uint64_t until = NowNs() + 10'000'000'000u;
-       role == Role::kBackground && !anyReady() && NowNs() < until;) {
+  for (uint64_t until = lnx::MonotonicNs() + 10'000'000'000u;
+       role == Role::kBackground && !anyReady() && lnx::MonotonicNs() < until;) {
     if (!b->Pump(100)) {
       *why = "the Wayland compositor closed the connection";
       return nullptr;
@@ -164,12 +166,14 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, s
     *why = "the Wayland compositor has no output to show the saver on";
     return nullptr;
   }
+  double refresh = 0;
   for (const auto& o : b->outputs_) {
     if (o->done && o->refreshMilliHz > 0) {
-      b->pacer_.SetRefreshRate(o->refreshMilliHz / 1000.0);
+      refresh = o->refreshMilliHz / 1000.0;
       break;
     }
   }
+  b->pacer_.SetRefreshRate(refresh);
   return b;
 }
 
@@ -180,7 +184,7 @@ WaylandBackend::~WaylandBackend() {
 void WaylandBackend::ConnectionLost() {
   // A locker closes its background's connection when the session is unlocked: the picture's
   // work is done.
-  if (role_ == Role::kBackground) Finish(0);
+  if (role_ == Role::kBackground) EndProgram(0);
   std::fputs("velmora: the Wayland compositor closed the connection\n", stderr);
   std::fflush(stderr);
   _exit(1);
@@ -188,11 +192,10 @@ void WaylandBackend::ConnectionLost() {
 
 plat::Hwnd WaylandBackend::FindWindowA(const char*, const char* title) {
   if (!title) return 0;
-  // The saver and the dialog are one a session, wherever they show: the session's lock stands
-  // for the window of another (the handle only says that one was found).
-  const bool ours =
-      std::strcmp(title, "Velmora_Main") == 0 || std::strcmp(title, "Velmora Setting") == 0;
-  return ours && session_.HeldElsewhere() ? 2 : 0;
+  // No other client's window can be seen here. The windows that are one a session (the saver,
+  // the dialog through Xwayland), wherever they show, hold the session's lock: held by another
+  // start, it stands for its window, as on X11 (the handle only says that one was found).
+  return session_.HeldElsewhere() ? 2 : 0;
 }
 
 int32_t WaylandBackend::ShowCursor(int32_t show) {
@@ -203,16 +206,8 @@ int32_t WaylandBackend::ShowCursor(int32_t show) {
 
 plat::Rect WaylandBackend::Layout() const {
   plat::Rect r{0, 0, 0, 0};
-  bool first = true;
   for (const auto& o : outputs_) {
-    if (!o->done) continue;
-    const plat::Rect l = o->Logical();
-    if (first) {
-      r = l, first = false;
-      continue;
-    }
-    r = {std::min(r.left, l.left), std::min(r.top, l.top), std::max(r.right, l.right),
-         std::max(r.bottom, l.bottom)};
+    if (o->done) r = plat::Union(r, o->Logical());
   }
   return r;
 }
@@ -249,11 +244,10 @@ std::unique_ptr<plat::NativeWindow> WaylandBackend::CreateNativeWindow(
     const plat::WindowSpec& design, plat::WindowEvents* events) {
   // The saver is one a session; a locker's picture is its own (a locker may start one an
   // output), and the locker has a lock of its own.
-  const bool single = role_ == Role::kSaver &&
-                      (design.caption == "Velmora_Main" || design.caption == "Velmora Setting");
+  const bool single = role_ == Role::kSaver && design.onePerSession;
   // Of two starts at once, the one that does not get the lock ends as if it had found the
   // other's window.
-  if (single && !session_.Take()) EndProgram();
+  if (single && !session_.Take()) EndProgram(0);
   if (window_) vb::Raise(vb::kInvalidCall, "the Wayland saver shows one window only");
   auto w = std::make_unique<WaylandWindow>(*this, design, events);
   window_ = w.get();
@@ -329,11 +323,14 @@ bool WaylandBackend::WaitForMessage(int32_t timeoutMs) {
 }
 
 uint64_t WaylandBackend::NowMs() {
-  return NowNs() / 1000000u;
+  return lnx::MonotonicNs() / 1000000u;
 }
 
 void WaylandBackend::FrameCommitted() {
   framePending_ = true;
+  // The next frame is drawn once it is due as well as shown: a display faster than the frame
+  // rate shows each frame for more than one refresh.
+  pacer_.Defer(lnx::MonotonicNs(), 1000000000u);
 }
 
 void WaylandBackend::WaitForFrames(uint64_t until) {
@@ -342,8 +339,9 @@ void WaylandBackend::WaitForFrames(uint64_t until) {
   // periods late (turned off, say) holds no other back; while none shows frames, the wait lasts
   // until one does or input comes (which the next pass's pump handles).
   const auto late = static_cast<uint64_t>(pacer_.PeriodMs() * 2e6);
+  until = std::max(until, pacer_.TakeDue());
   for (;;) {
-    const uint64_t now = NowNs();
+    const uint64_t now = lnx::MonotonicNs();
     const FrameState state =
         framePending_ && window_ ? window_->Frames(now, late) : FrameState::kShown;
     if (now >= until && (state == FrameState::kShown || !input_.empty())) break;
@@ -355,21 +353,16 @@ void WaylandBackend::WaitForFrames(uint64_t until) {
     else if (pause > 0)
       ms = pause;
     if (!Pump(ms)) ConnectionLost();
+    if (window_) window_->CommitConfigured();
   }
   framePending_ = false;
 }
 
 void WaylandBackend::Sleep(uint32_t ms) {
-  WaitForFrames(NowNs() + uint64_t{ms} * 1000000u);
+  WaitForFrames(lnx::MonotonicNs() + uint64_t{ms} * 1000000u);
 }
 
-void WaylandBackend::EndProgram() {
-  std::fflush(nullptr);
-  if (display_) wl_display_flush(display_);
-  _exit(0);
-}
-
-int WaylandBackend::Finish(int status) {
+void WaylandBackend::EndProgram(int status) {
   std::fflush(nullptr);
   if (display_) wl_display_flush(display_);
   _exit(status);

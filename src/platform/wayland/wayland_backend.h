@@ -78,11 +78,10 @@ struct Overlay {
 };
 
 enum class FrameState { kShown, kWaiting, kNoneShowing };
-// CLOCK_MONOTONIC in nanoseconds.
-uint64_t NowNs();
 
 struct Output {
   uint32_t name = 0;  // the registry's
+  std::string label;  // the compositor's name for it (xdg_output), as a frame report says it
   wl_output* output = nullptr;
   zxdg_output_v1* xdg = nullptr;
   // From wl_output: the mode's size in pixels and the position; from xdg_output, where there is
@@ -126,9 +125,7 @@ class WaylandBackend : public plat::Backend {
   void DoEvents() override;
   bool WaitForMessage(int32_t timeoutMs) override;
   uint64_t NowMs() override;
-  [[noreturn]] void EndProgram() override;
-  // The program's end after its main loop: the process leaves at once, as EndProgram does.
-  [[noreturn]] int Finish(int status);
+  [[noreturn]] void EndProgram(int status) override;
 
   // --- the locker ---
   Role role() const { return role_; }
@@ -215,7 +212,7 @@ class WaylandBackend : public plat::Backend {
   int32_t cursorCount_ = 0;  // the display count: the pointer is hidden over us below 0
   std::deque<Input> input_;
   WaylandWindow* window_ = nullptr;
-  host::SessionLock session_;
+  lnx::SessionLock session_;
   toolkit::FramePacer pacer_;
   bool framePending_ = false;  // a paced frame was committed and not yet waited for
   // The pointer: the surface it is over, where in the window, and the serial cursors need.
@@ -245,6 +242,9 @@ class WaylandWindow : public plat::NativeWindow {
   plat::WindowEvents* Events() const { return events_; }
   // The output surface that is this wl_surface, and where its top-left lies in the window.
   bool Locate(wl_surface* s, plat::Point* origin) const;
+  // Surfaces the compositor configured anew since their last commit get the picture shown last
+  // at once: a compositor may hold the others back until each has answered its configure.
+  void CommitConfigured();
   // The outputs changed: surfaces for new ones, none for those gone, buffers for a new layout.
   void OutputsChanged();
   // The output is going: its surface with it.
@@ -265,6 +265,8 @@ class WaylandWindow : public plat::NativeWindow {
   void PaintOverlay(Slot& slot, Surface& s);
   void RestoreUnder(Slot& slot);
   void CopyFromPresented(Slot& to, const std::vector<plat::Rect>& rects);
+  // Commits the surface, asking to hear when it is shown where a frame report wants it.
+  void Commit(Surface& s);
 
   WaylandBackend& owner_;
   plat::WindowSpec design_;

@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/api/frame_report.h"
+#include "platform/linux/clock.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
 
@@ -30,28 +34,37 @@ void FrameDone(void* data, wl_callback* cb, uint32_t) {
 }
 const wl_callback_listener kFrameListener = {FrameDone};
 
-plat::Rect Intersect(const plat::Rect& a, const plat::Rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
+// A frame committed on an output, reported as shown there when the compositor next asks for a
+// frame of that surface: it does so once it has drawn the output with the commit on it (a
+// surface not yet placed on its output is asked for none).
+struct CommittedFrame {
+  int32_t frame = 0;
+  uint32_t generation = 0;
+  std::string output;
+  plat::Rect part;
+};
+void CommitShown(void* data, wl_callback* cb, uint32_t) {
+  wl_callback_destroy(cb);
+  auto* c = static_cast<CommittedFrame*>(data);
+  plat::ReportFrameShown(c->output, c->frame, c->part, c->generation);
+  delete c;
 }
-bool Empty(const plat::Rect& r) {
-  return r.right <= r.left || r.bottom <= r.top;
-}
+const wl_callback_listener kCommitShownListener = {CommitShown};
 
 }  // namespace
 
-uint64_t NowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+void WaylandWindow::Surface::DropBuffers() {
+  for (auto& b : buffers) {
+    if (!b) continue;
+    if (b->busy) --b->slot->busy;  // the compositor's hold on the slot ends with the buffer
+    wl_buffer_destroy(b->buffer);
+  }
+  buffers.clear();
+  fresh = true;
 }
 
 WaylandWindow::Surface::~Surface() {
-  for (auto& b : buffers) {
-    if (!b) continue;
-    if (b->busy) --b->slot->busy;
-    wl_buffer_destroy(b->buffer);
-  }
+  DropBuffers();
   if (frame) wl_callback_destroy(frame);
   DropRole(*this);
   if (surface) wl_surface_destroy(surface);
@@ -81,15 +94,7 @@ void WaylandWindow::Resize(int32_t w, int32_t h) {
       presented_ >= 0 ? slots_[static_cast<size_t>(presented_)]->image : spare_;
   for (int32_t row = 0; row < std::min(h, old.height); ++row)
     std::copy_n(old.Row(row), std::min(w, old.width), keep.Row(row));
-  for (auto& s : surfaces_) {
-    for (auto& b : s->buffers) {
-      if (!b) continue;
-      if (b->busy) --b->slot->busy;
-      wl_buffer_destroy(b->buffer);
-    }
-    s->buffers.clear();
-    s->fresh = true;
-  }
+  for (auto& s : surfaces_) s->DropBuffers();
   slots_.clear();
   current_ = presented_ = -1;
   width_ = w, height_ = h;
@@ -137,13 +142,8 @@ void WaylandWindow::OutputsChanged() {
       Surface& s = **it;
       if (s.rect != rect || s.scale != scale) {
         // Moved in the layout: its buffers name another part of the picture.
-        for (auto& b : s.buffers) {
-          if (!b) continue;
-          if (b->busy) --b->slot->busy;
-          wl_buffer_destroy(b->buffer);
-        }
-        s.buffers.clear();
-        s.rect = rect, s.scale = scale, s.fresh = true;
+        s.DropBuffers();
+        s.rect = rect, s.scale = scale;
         wl_surface_set_buffer_scale(s.surface, scale);
       }
       continue;
@@ -277,9 +277,9 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
     if (pace && !s->frame) {
       s->frame = wl_surface_frame(s->surface);
       wl_callback_add_listener(s->frame, &kFrameListener, s.get());
-      s->frameAt = NowNs();
+      s->frameAt = lnx::MonotonicNs();
     }
-    wl_surface_commit(s->surface);
+    Commit(*s);
     committed = true;
   }
   // What the toolkit draws (not paced) must reach the other buffers before they are drawn on.
@@ -297,6 +297,32 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
   current_ = -1;
   wl_display_flush(owner_.Display());
   if (pace && committed) owner_.FrameCommitted();
+}
+
+void WaylandWindow::Commit(Surface& s) {
+  s.unanswered = false;
+  if (FrameLabel() > 0 && plat::FrameReportOn() && s.output) {
+    auto* c = new CommittedFrame{FrameLabel(), FrameGeneration(), s.output->label,
+                                 Intersect(s.rect, {0, 0, width_, height_})};
+    wl_callback_add_listener(wl_surface_frame(s.surface), &kCommitShownListener, c);
+  }
+  wl_surface_commit(s.surface);
+}
+
+void WaylandWindow::CommitConfigured() {
+  if (presented_ < 0 || current_ >= 0) return;
+  bool any = false;
+  current_ = presented_;  // the buffer shown last, shown again
+  if (std::any_of(surfaces_.begin(), surfaces_.end(),
+                  [](const std::unique_ptr<Surface>& s) { return s->configured && s->unanswered; }))
+    RestoreUnder(*slots_[static_cast<size_t>(current_)]);  // its overlay is drawn afresh
+  for (auto& s : surfaces_) {
+    if (!s->configured || !s->unanswered || !Attach(*s, {}, true)) continue;
+    Commit(*s);
+    any = true;
+  }
+  current_ = -1;
+  if (any) wl_display_flush(owner_.Display());
 }
 
 FrameState WaylandWindow::Frames(uint64_t now, uint64_t lateNs) const {

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# `velmora /s` as the picture behind a locker (swaylock-plugin's --command and --command-each):
+# a connection handed over in WAYLAND_SOCKET, with WAYLAND_DISPLAY, DISPLAY and WAYLAND_DEBUG
+# removed, that offers no wl_seat, xdg_wm_base or wl_subcompositor, announces the outputs late
+# and places each at 0,0 (the test-side filter wl_filter stands for the locker). The wave must
+# cover every output as a background layer surface of its output's size, and velmora must end
+# with status 0 when the connection closes and on SIGTERM.
+SUITE="locker background desktop tests"
+set -u
+: "${WL_FILTER:?}"
+. "$(dirname "$0")/wayland-lib.sh"
+magenta() { "$LIT_MATCH" count "$1" FF00FF; }
+child_of() { pgrep -P "$1" | head -n 1; }
+plugin() {  # plugin COMMAND: as swaylock-plugin starts it; sets FPID (the filter's)
+  as_user "$WL_FILTER" --plugin --hide wl_seat --hide xdg_wm_base --hide wl_subcompositor \
+    --late 400 --origin --raise -- sh -c "$1" 2>>"$tmp/stderr" &
+  pids+=("$!")
+  # as_user runs in a subshell: the filter is its child.
+  for i in $(seq 1 20); do FPID=$(child_of "$!") && [ -n "$FPID" ] && break; sleep 0.05; done
+  SHELLPID=$!
+}
+covered() {  # covered: both outputs show no desktop within 4 s (swaylock-plugin's limit)
+  local i
+  for i in $(seq 1 40); do
+    sway_shot HEADLESS-1 "$tmp/b1.png"
+    sway_shot HEADLESS-2 "$tmp/b2.png"
+    [ "$(magenta "$tmp/b1.png")" = 0 ] && [ "$(magenta "$tmp/b2.png")" = 0 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+for how in "--command" "--command-each"; do
+  echo "== $how 'velmora /s'"
+  if [ "$how" = "--command-each" ]; then
+    # One a output, told which: the variables the locker sets (velmora needs none of them).
+    plugin "SWAYLOCK_PLUGIN_OUTPUT_NAME=HEADLESS-1 SWAYLOCK_PLUGIN_OUTPUT_DESC='Headless output 1' $VELMORA /s"
+  else
+    plugin "$VELMORA /s"
+  fi
+  if covered; then pass "the wave covers both outputs within 4 s"; else fail "the desktop still shows: $(stderr_tail 2>/dev/null || tail -n 2 "$tmp/stderr")"; fi
+  # Every output at 0,0: the picture is as large as the largest, each output shows it from its
+  # top-left corner.
+  for o in 1:1920x1080 2:1920x1080; do
+    n=${o%%:*} size=${o#*:}
+    if m=$("$LIT_MATCH" find "$size" 900 "$tmp/b$n.png" 0 0); then
+      pass "HEADLESS-$n shows a frame of the wave ($m)"
+    else
+      fail "HEADLESS-$n shows no frame: $m"
+    fi
+  done
+  sleep 0.3
+  sway_shot HEADLESS-1 "$tmp/b1-later.png"
+  cmp -s "$tmp/b1.png" "$tmp/b1-later.png" && fail "the wave stands still" || pass "the wave moves"
+  sh=$(child_of "$FPID")
+  v=$(child_of "${sh:-0}")
+  v=${v:-$sh}
+  if [ "$how" = "--command" ]; then
+    # The session unlocked: the connection closes, no signal comes.
+    kill -USR1 "$FPID"
+    what="the connection closing"
+  else
+    kill -TERM "$v"
+    what="SIGTERM"
+  fi
+  if wait_exit "$SHELLPID" 5; then
+    [ "$EXIT_STATUS" = 0 ] && pass "$what ends velmora with status 0" || fail "$what: velmora's status $EXIT_STATUS"
+  else
+    fail "$what did not end velmora"
+    kill "$SHELLPID" 2>/dev/null
+  fi
+  [ -n "$v" ] && [ -d "/proc/$v" ] && fail "velmora ($v) still runs" || pass "nothing of it runs on"
+  sway_shot HEADLESS-1 "$tmp/after.png"
+  [ "$(magenta "$tmp/after.png")" -gt 0 ] && pass "the desktop shows again" || fail "the picture stayed"
+done
+
+echo "== the connection is all it has"
+grep -q "X display" "$tmp/stderr" && fail "velmora looked for an X display: $(grep "X display" "$tmp/stderr" | head -n 1)" ||
+  pass "no X display asked for"
+# A connection that is no Wayland socket: a message and status 1, no X11 fallback.
+as_user env -u WAYLAND_DISPLAY -u DISPLAY WAYLAND_SOCKET=0 "$VELMORA" /s </dev/null >/dev/null 2>"$tmp/bad.err"
+st=$?
+[ "$st" = 1 ] && grep -q "WAYLAND_SOCKET" "$tmp/bad.err" && pass "a WAYLAND_SOCKET that is no connection: status 1, '$(head -n 1 "$tmp/bad.err")'" ||
+  fail "a bad WAYLAND_SOCKET: status $st, $(cat "$tmp/bad.err")"
+finish
