@@ -120,8 +120,8 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, s
   if (role == Role::kLock && !g.lock) {
     *why =
         "the Wayland compositor cannot lock the session: it offers no ext-session-lock-v1 "
-        "(sway 1.8 and later, Hyprland, river, niri, labwc and Wayfire do; GNOME and KDE Plasma "
-        "do not yet)";
+        "(sway 1.8 and later, Hyprland, river, niri and labwc do; GNOME and KDE Plasma do not "
+        "yet)";
     return nullptr;
   }
   b->role_ = role;
