@@ -36,7 +36,10 @@ for how in "--command" "--command-each"; do
     # One a output, told which: the variables the locker sets (velmora needs none of them).
     plugin "SWAYLOCK_PLUGIN_OUTPUT_NAME=HEADLESS-1 SWAYLOCK_PLUGIN_OUTPUT_DESC='Headless output 1' $VELMORA /s"
   else
-    plugin "$VELMORA /s"
+    # Held at a frame the report names, to compare exactly with velmora-render's.
+    : >"$tmp/report"
+    [ "$(id -u)" = 0 ] && chown "${SWAY_USER:-nobody}" "$tmp/report"
+    plugin "VELMORA_FRAME_REPORT=$tmp/report VELMORA_HOLD_FRAME=30 $VELMORA /s --seed 55"
   fi
   if covered; then pass "the wave covers both outputs within 4 s"; else fail "the desktop still shows: $(stderr_tail 2>/dev/null || tail -n 2 "$tmp/stderr")"; fi
   # Every output at 0,0: the picture is as large as the largest, each output shows it from its
@@ -49,9 +52,27 @@ for how in "--command" "--command-each"; do
       fail "HEADLESS-$n shows no frame: $m"
     fi
   done
-  sleep 0.3
-  sway_shot HEADLESS-1 "$tmp/b1-later.png"
-  cmp -s "$tmp/b1.png" "$tmp/b1-later.png" && fail "the wave stands still" || pass "the wave moves"
+  if [ "$how" = "--command" ]; then
+    for i in $(seq 1 100); do
+      [ "$(grep -c "^frame 30 HEADLESS-[12] " "$tmp/report")" = 2 ] && break
+      sleep 0.1
+    done
+    sway_shot HEADLESS-1 "$tmp/h1.png"
+    sway_shot HEADLESS-2 "$tmp/h2.png"
+    mkdir -p "$tmp/render"
+    "${VELMORA_RENDER:?}" frames --size 1920x1080 --seed 55 --frames 30-30 --out "$tmp/render" >/dev/null
+    while read -r _ n out x y w h; do
+      [ "$n" = 30 ] || continue
+      d=$("$LIT_MATCH" same "$tmp/h${out#HEADLESS-}.png" "$tmp/render/frame-000030.png" "$x" "$y")
+      [ "$d" = 0 ] && pass "$out shows exactly frame 30's part $x,$y ${w}x$h of velmora-render's 1920x1080" ||
+        fail "$out: $d pixels differ from frame 30's part $x,$y"
+    done <"$tmp/report"
+    [ "$(grep -c "^frame 30 " "$tmp/report")" = 2 ] || fail "no frame 30 reported for both outputs: $(cat "$tmp/report")"
+  else
+    sleep 0.3
+    sway_shot HEADLESS-1 "$tmp/b1-later.png"
+    cmp -s "$tmp/b1.png" "$tmp/b1-later.png" && fail "the wave stands still" || pass "the wave moves"
+  fi
   sh=$(child_of "$FPID")
   v=$(child_of "${sh:-0}")
   v=${v:-$sh}

@@ -8,6 +8,9 @@
 //                                that group's frame numbers (status 0), or what each group's
 //                                shots show, exactly or nearest (status 1); 2 on an error
 //   lit_match count SHOT.png RRGGBB  how many pixels have that colour
+//   lit_match same SHOT.png FRAME.png X Y  how many of the shot's pixels differ from the frame's
+//                                part at X,Y (exactly, in colour; a shot beyond the frame counts
+//                                where it lies outside)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -162,9 +165,25 @@ int main(int argc, char** argv) {
     std::printf("%ld\n", n);
     return 0;
   }
+  if (argc == 6 && std::string(argv[1]) == "same") {
+    plat::Image shot, frame;
+    if (!lnx::ReadPng(argv[2], shot) || !lnx::ReadPng(argv[3], frame)) return 2;
+    const int x0 = std::atoi(argv[4]), y0 = std::atoi(argv[5]);
+    long n = 0;
+    for (int y = 0; y < shot.height; ++y) {
+      for (int x = 0; x < shot.width; ++x) {
+        const int fx = x0 + x, fy = y0 + y;
+        const bool in = fx >= 0 && fy >= 0 && fx < frame.width && fy < frame.height;
+        n += !in || (shot.At(x, y) & 0xFFFFFF) != (frame.At(fx, fy) & 0xFFFFFF);
+      }
+    }
+    std::printf("%ld\n", n);
+    return 0;
+  }
   std::fputs(
       "usage: lit_match find WxH LAST SHOT.png X Y... [-- SHOT.png X Y...]...\n"
-      "       lit_match count SHOT.png RRGGBB\n",
+      "       lit_match count SHOT.png RRGGBB\n"
+      "       lit_match same SHOT.png FRAME.png X Y\n",
       stderr);
   return 2;
 }

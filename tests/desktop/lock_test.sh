@@ -34,6 +34,9 @@ if [ "$has_protocol" = 1 ]; then
   # Not ASCII: typed through the compositor's keymap.
   password="pässwörd-$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')"
   printf '%s:%s\n' "$user" "$password" | chpasswd || skip "chpasswd failed"
+  # As on a booted system, root's: an Xwayland of the test user would make it the user's, and
+  # other users' Xwayland would refuse it afterwards.
+  [ -d /tmp/.X11-unix ] || install -d -m 1777 /tmp/.X11-unix
   # The service as cmake --install puts it.
   [ -e /etc/pam.d/velmora ] || cp "$(dirname "$0")/../../packaging/pam/velmora" /etc/pam.d/velmora
 fi
@@ -91,7 +94,9 @@ lock_daemon() {  # lock_daemon ARGS...: velmora --lock --daemonize ARGS; sets LO
   # A locker a failed case left behind is unlocked first, so that it fails no other case.
   local left
   left=$(locker_pid) && { type_password "$password"; gone "$left" 10 || kill -KILL "$left"; }
-  as_user "$VELMORA" --lock --daemonize "$@" >>"$tmp/out" 2>>"$tmp/stderr"
+  as_user env ${VELMORA_FRAME_REPORT:+VELMORA_FRAME_REPORT=$VELMORA_FRAME_REPORT} \
+    ${VELMORA_HOLD_FRAME:+VELMORA_HOLD_FRAME=$VELMORA_HOLD_FRAME} \
+    "$VELMORA" --lock --daemonize "$@" >>"$tmp/out" 2>>"$tmp/stderr"
   DAEMON_STATUS=$?
   LOCKER=$(locker_pid)
 }
@@ -157,12 +162,31 @@ else
 fi
 unlocked "after the right password"
 
-echo "== --daemonize, a second start, not dumpable"
-lock_daemon --seed 100
+echo "== --daemonize, what the outputs show exactly, a second start, not dumpable"
+# The frame report says when frame HOLD is on each output; the saver then keeps showing it.
+HOLD=40 SEED=100
+: >"$tmp/report"
+chown "$user" "$tmp/report"
+VELMORA_FRAME_REPORT=$tmp/report VELMORA_HOLD_FRAME=$HOLD lock_daemon --seed "$SEED"
 [ "$DAEMON_STATUS" = 0 ] && [ -n "$LOCKER" ] && pass "--daemonize returns 0 once locked, the locker ($LOCKER) runs on" ||
   fail "--daemonize: status $DAEMON_STATUS, locker '$LOCKER'"
+for i in $(seq 1 150); do
+  [ "$(grep -c "^frame $HOLD HEADLESS-[12] " "$tmp/report")" = 2 ] && break
+  sleep 0.1
+done
+grep "^frame $HOLD " "$tmp/report" | sed 's/^/  report: /'
 shots daemon
-shows_wave daemon "when --daemonize returned"
+mkdir -p "$tmp/render"
+"${VELMORA_RENDER:?}" frames --size "$LAYOUT" --seed "$SEED" --frames "$HOLD-$HOLD" --out "$tmp/render" >/dev/null
+frame=$tmp/render/frame-$(printf %06d "$HOLD").png
+while read -r _ n out x y w h; do
+  [ "$n" = "$HOLD" ] || continue
+  k=${out#HEADLESS-}
+  d=$("$LIT_MATCH" same "$tmp/daemon-$k.png" "$frame" "$x" "$y")
+  [ "$d" = 0 ] && pass "$out shows exactly frame $HOLD's part $x,$y ${w}x$h as velmora-render draws it" ||
+    fail "$out: $d pixels differ from frame $HOLD's part $x,$y"
+done <"$tmp/report"
+[ "$(grep -c "^frame $HOLD " "$tmp/report")" = 2 ] || fail "the report has no frame $HOLD for both outputs: $(tail -n 3 "$tmp/report")"
 as_user "$VELMORA" --lock >/dev/null 2>"$tmp/second.err" &
 second=$!
 pids+=("$second")
