@@ -36,7 +36,7 @@ if [ "$has_protocol" = 1 ]; then
   printf '%s:%s\n' "$user" "$password" | chpasswd || skip "chpasswd failed"
   # As on a booted system, root's: an Xwayland of the test user would make it the user's, and
   # other users' Xwayland would refuse it afterwards.
-  [ -d /tmp/.X11-unix ] || install -d -m 1777 /tmp/.X11-unix
+  install -d -m 1777 -o root -g root /tmp/.X11-unix
   # The service as cmake --install puts it.
   [ -e /etc/pam.d/velmora ] || cp "$(dirname "$0")/../../packaging/pam/velmora" /etc/pam.d/velmora
 fi
