@@ -267,18 +267,36 @@ lock_daemon --grace 30
 sway_key x
 gone "$LOCKER" 5 && pass "a key in the grace period unlocks" || fail "a key in the grace period did not unlock"
 unlocked "after a key in the grace period"
-# A virtual pointer comes (and goes) with each wlrctl: the locker binds and releases it.
-if command -v wlrctl >/dev/null; then
+# A pointer that stays (vpointer): the locker binds it as the seat's pointer.
+if [ -x "${VPOINTER:-}" ]; then
+  rm -f "$tmp/vp.in"
+  mkfifo "$tmp/vp.in"
+  "$VPOINTER" <"$tmp/vp.in" >"$tmp/vp.out" 2>>"$tmp/stderr" &
+  pids+=("$!")
+  exec {vp}>"$tmp/vp.in"
+  acks=1
+  pointer() {  # pointer COMMAND: vpointer does it; returns once the compositor has it
+    echo "$1" >&"$vp"
+    acks=$((acks + 1))
+    local i
+    for i in $(seq 1 50); do [ "$(grep -c '^ok$' "$tmp/vp.out")" -ge "$acks" ] && break; sleep 0.1; done
+    sleep 0.3  # and the locker's next pass, which runs the event
+  }
+  pointer "move 1 1"
   lock_daemon --grace 30
-  wlrctl pointer move 0 100
-  sleep 0.5
-  alive "$LOCKER" && pass "a pointer movement along one axis does not" || fail "a movement along one axis unlocked"
-  wlrctl pointer move 40 30
+  pointer "move 0 5"  # the pointer comes onto the lock surface: where it is, not a movement
+  pointer "move 0 100"
+  alive "$LOCKER" && pass "a pointer movement along one axis does not unlock" || fail "a movement along one axis unlocked"
+  pointer "move 40 30"
   gone "$LOCKER" 5 && pass "a movement in both coordinates unlocks" || fail "a pointer movement in the grace period did not unlock"
-  # A button cannot be tried here: wlrctl's pointer lives for one request, and its click has
-  # come and gone before a client can bind the pointer that came (the unit tests cover it).
+  lock_daemon --grace 30
+  pointer "move 0 3"
+  alive "$LOCKER" || fail "a movement along one axis unlocked"
+  pointer "click"
+  gone "$LOCKER" 5 && pass "a button in the grace period unlocks" || fail "a button in the grace period did not unlock"
+  exec {vp}>&-
 else
-  fail "wlrctl is missing (scripts/setup installs it on Debian 13): the pointer's grace is untested"
+  fail "no VPOINTER: the pointer's grace is untested"
 fi
 lock_daemon --grace 1
 sleep 2
