@@ -224,10 +224,15 @@ if [ -n "$deb" ]; then
     echo "$depends" | grep -q "\b$lib\b" && pass "the .deb depends on $lib" || fail "Depends lacks $lib: $depends"
   done
   echo "$info" | grep -q "^ Package: velmora$" && pass "the package is named velmora" || fail "package name"
+  # The locker's PAM service: a conffile, the system's standard auth stack.
+  dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles 2>/dev/null | grep -qx /etc/pam.d/velmora &&
+    pass "/etc/pam.d/velmora is a conffile" || fail "/etc/pam.d/velmora is no conffile"
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./etc/pam.d/velmora 2>/dev/null | grep -qx "@include common-auth" &&
+    pass "the PAM service includes common-auth" || fail "the PAM service lacks @include common-auth"
   for f in usr/bin/velmora usr/bin/velmora-render usr/libexec/xscreensaver/velmora-xss \
     usr/share/xscreensaver/config/velmora-xss.xml usr/share/man/man6/velmora-xss.6.gz \
     usr/share/doc/velmora/LICENSE usr/share/doc/velmora/copyright \
-    usr/share/doc/velmora/changelog.gz; do
+    usr/share/doc/velmora/changelog.gz etc/pam.d/velmora; do
     echo "$contents" | grep -q " \./$f$" && pass "the .deb holds $f" || fail "the .deb lacks $f"
   done
   if dpkg-deb -x "$deb" "$tmp/debroot"; then
