@@ -9,10 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "platform/api/frame_report.h"
 #include "platform/linux/clock.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace wl {
@@ -51,6 +53,15 @@ xdg_toplevel_listener MakeToplevelListener() {
   return l;
 }
 const xdg_toplevel_listener kToplevelListener = MakeToplevelListener();
+
+// The compositor's preferred scale for a surface is its output's: the picture follows a change.
+void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale120) {
+  auto* s = static_cast<WaylandWindow::Surface*>(data);
+  if (!s->output || s->output->preferred120 == static_cast<int32_t>(scale120)) return;
+  s->output->preferred120 = static_cast<int32_t>(scale120);
+  s->owner->outputsChanged_ = true;
+}
+const wp_fractional_scale_v1_listener kPreferredScaleListener = {PreferredScale};
 
 void FrameDone(void* data, wl_callback* cb, uint32_t) {
   auto* s = static_cast<WaylandWindow::Surface*>(data);
@@ -92,6 +103,8 @@ void WaylandWindow::Surface::DropBuffers() {
 WaylandWindow::Surface::~Surface() {
   DropBuffers();
   if (frame) wl_callback_destroy(frame);
+  if (fractional) wp_fractional_scale_v1_destroy(fractional);
+  if (viewport) wp_viewport_destroy(viewport);
   if (toplevel) xdg_toplevel_destroy(toplevel);
   if (xdg) xdg_surface_destroy(xdg);
   if (surface) wl_surface_destroy(surface);
@@ -156,13 +169,14 @@ void WaylandWindow::OutputsChanged() {
   });
   if (!visible_) return;
   const plat::Rect layout = owner_.Layout();
-  const int32_t scale = owner_.Scale();
+  const double scale = owner_.Scale();
+  const bool fractional = owner_.Fractional();
   bool created = false;
   for (const auto& o : owner_.Outputs()) {
     if (!o->done) continue;
     const plat::Rect l = o->Logical();
-    const plat::Rect rect{(l.left - layout.left) * scale, (l.top - layout.top) * scale,
-                          (l.right - layout.left) * scale, (l.bottom - layout.top) * scale};
+    const plat::Rect rect = owner_.ToPicture(
+        {l.left - layout.left, l.top - layout.top, l.right - layout.left, l.bottom - layout.top});
     auto it = std::find_if(surfaces_.begin(), surfaces_.end(),
                            [&](const std::unique_ptr<Surface>& s) { return s->output == o.get(); });
     if (it != surfaces_.end()) {
@@ -171,16 +185,23 @@ void WaylandWindow::OutputsChanged() {
         // Moved in the layout: its buffers name another part of the picture.
         s.DropBuffers();
         s.rect = rect, s.scale = scale;
-        wl_surface_set_buffer_scale(s.surface, scale);
+        ShowAtScale(s, l);
       }
       continue;
     }
     auto s = std::make_unique<Surface>();
+    s->owner = &owner_;
     s->output = o.get();
     s->rect = rect;
     s->scale = scale;
     s->surface = wl_compositor_create_surface(owner_.Compositor());
-    wl_surface_set_buffer_scale(s->surface, scale);
+    if (fractional) {
+      s->viewport = wp_viewporter_get_viewport(owner_.viewporter_, s->surface);
+      s->fractional =
+          wp_fractional_scale_manager_v1_get_fractional_scale(owner_.fractionalScales_, s->surface);
+      wp_fractional_scale_v1_add_listener(s->fractional, &kPreferredScaleListener, s.get());
+    }
+    ShowAtScale(*s, l);
     s->xdg = xdg_wm_base_get_xdg_surface(owner_.Shell(), s->surface);
     xdg_surface_add_listener(s->xdg, &kXdgSurfaceListener, s.get());
     s->toplevel = xdg_surface_get_toplevel(s->xdg);
@@ -194,7 +215,9 @@ void WaylandWindow::OutputsChanged() {
   }
   // A layout of another size (an output beyond the others, or one fewer) needs another picture;
   // the saver's scene follows it when the pump delivers the news.
-  const int32_t w = (layout.right - layout.left) * scale, h = (layout.bottom - layout.top) * scale;
+  const plat::Rect picture =
+      owner_.ToPicture({0, 0, layout.right - layout.left, layout.bottom - layout.top});
+  const int32_t w = picture.right, h = picture.bottom;
   if (w > 0 && h > 0 && (w != width_ || h != height_)) {
     Resize(w, h);
     owner_.Queue({Input::Kind::kResized});
@@ -205,6 +228,17 @@ void WaylandWindow::OutputsChanged() {
     if (presented_ >= 0 || !spare_.pixels.empty()) {
       Present({plat::Rect{0, 0, width_, height_}}, false);
     }
+  }
+}
+
+void WaylandWindow::ShowAtScale(Surface& s, const plat::Rect& logical) {
+  if (s.viewport) {
+    // The buffer has the picture's pixels; the compositor shows it at the output's size.
+    wl_surface_set_buffer_scale(s.surface, 1);
+    wp_viewport_set_destination(s.viewport, logical.right - logical.left,
+                                logical.bottom - logical.top);
+  } else {
+    wl_surface_set_buffer_scale(s.surface, static_cast<int32_t>(s.scale));
   }
 }
 
