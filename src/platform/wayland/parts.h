@@ -55,6 +55,9 @@ struct WaylandWindow::Surface {
   bool late = false;     // a frame callback overdue: the output is not showing frames
   plat::Rect rect;       // in window pixels
   std::vector<std::unique_ptr<Buffer>> buffers;  // by slot
+  // For a frame report: the commits counted, and the latest reported shown.
+  uint64_t commits = 0;
+  std::shared_ptr<uint64_t> lastShown = std::make_shared<uint64_t>(0);
   double scale = 1;  // the picture's device pixels per logical one, as its buffers have them
   wp_viewport* viewport = nullptr;               // with fractional scales: shows the part at its
   wp_fractional_scale_v1* fractional = nullptr;  // logical size; the compositor's preference

@@ -79,11 +79,17 @@ struct CommittedFrame {
   uint32_t generation = 0;
   std::string output;
   plat::Rect part;
+  uint64_t commit = 0;                  // the surface's count of commits at this one
+  std::shared_ptr<uint64_t> lastShown;  // the latest commit of the surface reported shown
 };
 void CommitShown(void* data, wl_callback* cb, uint32_t) {
   wl_callback_destroy(cb);
   auto* c = static_cast<CommittedFrame*>(data);
-  plat::ReportFrameShown(c->output, c->frame, c->part, c->generation);
+  // Callbacks of two commits may come in one go, the older last: it shows no more.
+  if (c->commit > *c->lastShown) {
+    *c->lastShown = c->commit;
+    plat::ReportFrameShown(c->output, c->frame, c->part, c->generation);
+  }
   delete c;
 }
 const wl_callback_listener kCommitShownListener = {CommitShown};
@@ -358,8 +364,9 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
 void WaylandWindow::Commit(Surface& s) {
   s.unanswered = false;
   if (FrameLabel() > 0 && plat::FrameReportOn() && s.output) {
-    auto* c = new CommittedFrame{FrameLabel(), FrameGeneration(), s.output->label,
-                                 Intersect(s.rect, {0, 0, width_, height_})};
+    auto* c = new CommittedFrame{FrameLabel(),    FrameGeneration(),
+                                 s.output->label, Intersect(s.rect, {0, 0, width_, height_}),
+                                 ++s.commits,     s.lastShown};
     wl_callback_add_listener(wl_surface_frame(s.surface), &kCommitShownListener, c);
   }
   wl_surface_commit(s.surface);
