@@ -1,8 +1,8 @@
 # Shared by the tests of the native Wayland saver: a headless sway (sway-lib.sh) with two outputs,
 # clients run as the session's user, and looking at the saver's views.
-# Needs VELMORA and LIT_MATCH.
+# Needs VELMORA, VELMORA_XSS and LIT_MATCH.
 set -u
-: "${VELMORA:?}" "${LIT_MATCH:?}"
+: "${VELMORA:?}" "${VELMORA_XSS:?}" "${LIT_MATCH:?}"
 . "$(dirname "${BASH_SOURCE[0]}")/report-lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/sway-lib.sh"
 sway_check || exit $?
@@ -24,16 +24,33 @@ sway_msg output '*' bg '#FF00FF' solid_color >/dev/null
 sleep 0.5
 
 # Clients run as the session's user, as an idle daemon would start them: the session's lock
-# lives in its runtime directory.
+# lives in its runtime directory. They start in / : the caller's directory may be closed to them.
 as_user() {
   local env=(env -u DISPLAY XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY")
   if [ "$(id -u)" = 0 ]; then
     local user=${SWAY_USER:-nobody}
-    setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- "${env[@]}" "$@"
+    (cd / && exec setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- "${env[@]}" "$@")
   else
     "${env[@]}" "$@"
   fi
 }
+# The build tree may be closed to that user (a clone in root's 0700 home): it runs copies of the
+# programs, and reads the sanitizers' suppressions, from our directory, which it can reach.
+if [ "$(id -u)" = 0 ]; then
+  mkdir "$tmp/bin"
+  cp "$VELMORA" "$VELMORA_XSS" "$tmp/bin/" || { echo "$SUITE: FAILED: cannot copy the programs to $tmp/bin" >&2; exit 1; }
+  chmod 0755 "$tmp/bin" "$tmp/bin/"*
+  VELMORA=$tmp/bin/$(basename "$VELMORA") VELMORA_XSS=$tmp/bin/$(basename "$VELMORA_XSS")
+  supp=$(sed -n 's/.*suppressions=\([^:]*\).*/\1/p' <<<"${LSAN_OPTIONS:-}")
+  if [ -n "$supp" ]; then
+    cp "$supp" "$tmp/lsan.supp" && chmod 0644 "$tmp/lsan.supp"
+    export LSAN_OPTIONS=${LSAN_OPTIONS//$supp/$tmp/lsan.supp}
+  fi
+  as_user test -x "$VELMORA" || {
+    echo "$SUITE: FAILED: user ${SWAY_USER:-nobody} cannot run $VELMORA; set TMPDIR to a directory it can reach" >&2
+    exit 1
+  }
+fi
 start_saver() {  # start_saver ARGS...; sets VPID
   as_user "$VELMORA" "$@" 2>>"$tmp/stderr" &
   VPID=$!

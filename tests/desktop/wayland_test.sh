@@ -128,10 +128,9 @@ fi
 wait "$SWAY_PID" 2>/dev/null
 
 echo "== the other modes need an X display"
-xss=$(dirname "$VELMORA")/../host/velmora-xss
 for mode in /c "/p 0" "/p 123" xss; do
   if [ "$mode" = xss ]; then
-    as_user "$xss" --root >/dev/null 2>"$tmp/err"
+    as_user "$VELMORA_XSS" --root >/dev/null 2>"$tmp/err"
   else
     # shellcheck disable=SC2086
     as_user "$VELMORA" $mode >/dev/null 2>"$tmp/err"
