@@ -62,7 +62,7 @@ animation() {  # animation X Y W H
   "$XHELPER" shot "$tmp/a1.png" "$@" && sleep 0.3 && "$XHELPER" shot "$tmp/a2.png" "$@" || {
     echo "0 0"; return
   }
-  echo "$("$XHELPER" lit "$tmp/a1.png" 0 0 "$3" "$4") $("$XHELPER" diff "$tmp/a1.png" "$tmp/a2.png" "$3" "$4")"
+  echo "$("$PIXELS" lit "$tmp/a1.png" 0 0 "$3" "$4") $("$PIXELS" diff "$tmp/a1.png" "$tmp/a2.png" "$3" "$4")"
 }
 expect_animates() {  # expect_animates WHAT X Y W H
   local what=$1 lit changed
@@ -282,7 +282,7 @@ ended "$guest" && fail "ended on key presses or pointer moves" || pass "keeps ru
 xdotool windowsize "$host" 640 480
 sleep 0.7
 "$XHELPER" shot "$tmp/big.png" "$hx" "$hy" 640 480
-beyond=$(($("$XHELPER" lit "$tmp/big.png" 400 0 240 480) + $("$XHELPER" lit "$tmp/big.png" 0 300 400 180)))
+beyond=$(($("$PIXELS" lit "$tmp/big.png" 400 0 240 480) + $("$PIXELS" lit "$tmp/big.png" 0 300 400 180)))
 [ "$beyond" -gt 500 ] && pass "follows a resize: draws beyond the old size ($beyond lit)" ||
   fail "after the resize only $beyond pixels lit beyond the old size"
 expect_animates "the resized window" "$hx" "$hy" 640 480

@@ -1,8 +1,8 @@
 # Shared by the desktop test scripts: the real velmora on a real X server.
-# Needs DISPLAY (scripts/test starts Xvfb) and VELMORA, XHELPER (and LIT_MATCH for held_frames).
+# Needs DISPLAY (scripts/test starts Xvfb) and VELMORA, XHELPER, PIXELS (and LIT_MATCH for held_frames).
 # Where no X server is there, a script is skipped (require_x).
 set -u
-: "${VELMORA:?}" "${XHELPER:?}"
+: "${VELMORA:?}" "${XHELPER:?}" "${PIXELS:?}"
 SUITE=${SUITE:-desktop tests}
 . "$(dirname "${BASH_SOURCE[0]}")/report-lib.sh"
 require_x
@@ -18,25 +18,23 @@ trap cleanup EXIT
 
 read -r SCREEN_W SCREEN_H < <(xdpyinfo | awk '/dimensions:/ {split($2, a, "x"); print a[1], a[2]}')
 
-# Waits up to $2 seconds (default 5) for a window titled $1; prints its id.
-wait_window() {
-  local i id
-  for i in $(seq 1 $((${2:-5} * 10))); do
-    id=$("$XHELPER" find "$1" | head -n 1)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+# The first top-level window titled $1, for wait_window.
+window_of() { "$XHELPER" find "$1" | head -n 1; }
+left_behind() { [ -z "$("$XHELPER" find Velmora_Main)" ] || echo "a Velmora_Main window"; }
 
+is_mapped() { [ "$("$XHELPER" geometry "$1" | awk '{print $5}')" = mapped ]; }
 # Waits up to $2 seconds (default 5) for window $1 to be mapped: a window found may not be yet.
-wait_mapped() {
-  local i
-  for i in $(seq 1 $((${2:-5} * 10))); do
-    [ "$("$XHELPER" geometry "$1" | awk '{print $5}')" = mapped ] && return 0
-    sleep 0.1
-  done
-  return 1
+wait_mapped() { wait_until "${2:-5}" is_mapped "$1"; }
+
+# The saver's windows, mapped, one "x y w h mapped" line each, left to right.
+saver_windows() {
+  local id
+  for id in $("$XHELPER" find-mapped Velmora_Main); do "$XHELPER" geometry "$id"; done | sort -n
+}
+# wait_saver_windows WANT: up to 5 s until saver_windows prints WANT; sets GOT to what it printed.
+wait_saver_windows() {
+  local want=$1
+  wait_until 5 eval 'GOT=$(saver_windows); [ "$GOT" = "$want" ]'
 }
 
 declare -A helper_fd
@@ -71,30 +69,13 @@ start_together() {
   exec {gate}>&-
 }
 
-expect_ends() {  # expect_ends WHAT SECONDS
-  if wait_exit "$VPID" "${2:-5}"; then
-    if [ "$EXIT_STATUS" -eq 0 ]; then pass "$1 ends with status 0"; else fail "$1 ended with status $EXIT_STATUS"; fi
-    if [ -n "$("$XHELPER" find Velmora_Main)" ]; then fail "$1 left a Velmora_Main window behind"; fi
-  else
-    fail "$1 did not end"
-    kill "$VPID" 2>/dev/null
-  fi
-}
-
 expect_running() {  # expect_running WHAT
   if saver_moved_on; then pass "$1 keeps the saver running"; else fail "$1 ended the saver"; fi
 }
 
 # Waits up to 3 s until no window titled $1 is left: a program that has ended may still have its
 # windows on a busy server for a moment, and a start that finds one ends at once.
-wait_no_window() {
-  local i
-  for i in $(seq 1 30); do
-    [ -z "$("$XHELPER" find "$1")" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_no_window() { local title=$1; wait_until 3 eval '[ -z "$("$XHELPER" find "$title")" ]'; }
 # The last lines the programs wrote on stderr, for a failure's message.
 stderr_tail() { tail -n 3 "$tmp/stderr" 2>/dev/null | tr '\n' ' '; }
 
@@ -163,7 +144,7 @@ saver_moved_on() {
   for i in $(seq 1 50); do
     kill -0 "$VPID" 2>/dev/null || return 1
     centre_shot "$tmp/next.png"
-    if [ "$("$XHELPER" diff "$tmp/prev.png" "$tmp/next.png")" != 0 ]; then
+    if [ "$("$PIXELS" diff "$tmp/prev.png" "$tmp/next.png")" != 0 ]; then
       changes=$((changes + 1))
       [ "$changes" -ge 2 ] && return 0
       mv "$tmp/next.png" "$tmp/prev.png"

@@ -41,12 +41,6 @@ start_xephyr
 WANT="0 0 1920 1080 mapped
 1920 0 1280 1024 mapped"
 
-# The saver's windows, mapped, one "x y w h mapped" line each, left to right.
-saver_windows() {
-  local id
-  for id in $("$XHELPER" find-mapped Velmora_Main); do "$XHELPER" geometry "$id"; done | sort -n
-}
-
 # monitor_shot FILE: what the monitor the file is named for shows.
 monitor_shot() {
   case $1 in
@@ -57,18 +51,13 @@ monitor_shot() {
 
 # Starts the saver with the pointer on the second monitor and checks what each monitor shows.
 saver_on_monitors() {  # saver_on_monitors WHAT
-  local what=$1 i got=""
+  local what=$1
   xdotool mousemove 2500 300
   eval "$(xdotool getmouselocation --shell)"
   [ "$X $Y" = "2500 300" ] || fail "$what: the pointer is at $X $Y, not on the second monitor"
   start_velmora /s
-  for i in $(seq 1 50); do
-    got=$(saver_windows)
-    [ "$got" = "$WANT" ] && break
-    sleep 0.1
-  done
-  [ "$got" = "$WANT" ] && pass "$what: a window on each monitor, at its place and size" ||
-    { fail "$what: the saver's windows: $(tr '\n' ';' <<<"$got")"; kill "$VPID"; wait "$VPID"; return 1; }
+  wait_saver_windows "$WANT" && pass "$what: a window on each monitor, at its place and size" ||
+    { fail "$what: the saver's windows: $(tr '\n' ';' <<<"$GOT")"; kill "$VPID"; wait "$VPID"; return 1; }
   saver_moved_on || { fail "$what: the saver does not draw"; kill "$VPID"; wait "$VPID"; return 1; }
   # Held still, so that both monitors are looked at in the same pass.
   if held_frames 3200x1080 monitor_shot "$tmp/m1.png" 0 0 "$tmp/m2.png" 1920 0; then

@@ -32,6 +32,42 @@ wait_exit() {
   return 1
 }
 
+# wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds, for up to SECONDS.
+# (COMMAND may be `eval '...'` on the caller's own variables.)
+wait_until() {
+  local wait_i wait_n=$(($1 * 10)); shift
+  for ((wait_i = 0; wait_i < wait_n; wait_i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# wait_window TITLE [SECONDS]: waits up to SECONDS (default 5) for a window of that title and
+# prints what the script's window_of TITLE prints for it (on X its id).
+wait_window() {
+  local title=$1 line
+  wait_until "${2:-5}" eval 'line=$(window_of "$title") && [ -n "$line" ]' || return 1
+  echo "$line"
+}
+
+# expect_ends WHAT [SECONDS]: the program $VPID ends within SECONDS (default ENDS_WITHIN, 5)
+# with status 0, and leaves nothing behind: a script may define left_behind, which prints what
+# the program left (its windows, say), nothing when it left none.
+expect_ends() {
+  if wait_exit "$VPID" "${2:-${ENDS_WITHIN:-5}}"; then
+    [ "$EXIT_STATUS" -eq 0 ] && pass "$1 ends it with status 0" || fail "$1: status $EXIT_STATUS"
+    if declare -F left_behind >/dev/null; then
+      local left
+      left=$(left_behind)
+      [ -z "$left" ] || fail "$1 left $left behind"
+    fi
+  else
+    fail "$1 did not end it"
+    kill "$VPID" 2>/dev/null
+  fi
+}
+
 finish() {
   if declare -F finish_checks >/dev/null; then finish_checks; fi
   echo

@@ -13,7 +13,7 @@ saver_up /s && {
   grep -q decorations=0 <<<"$state" && pass "has no border" || fail "has decorations: $state"
   expect_private_shm "$VPID" "the saver"
   "$XHELPER" shot "$tmp/a.png"; sleep 0.4; "$XHELPER" shot "$tmp/b.png"
-  d=$("$XHELPER" diff "$tmp/a.png" "$tmp/b.png")
+  d=$("$PIXELS" diff "$tmp/a.png" "$tmp/b.png")
   [ "$d" -gt 1000 ] && pass "animates ($d pixels changed)" || fail "picture did not change ($d)"
   xdotool key a
   expect_ends "a key press"
@@ -22,18 +22,19 @@ saver_up /s && {
 saver_up /s && { xdotool click 1; expect_ends "a mouse button"; }
 saver_up /s && expect_ends_when_destroyed "the saver's window" "$SAVER_WIN" 0
 
-saver_up /s && {
-  # Whether the first report is where the pointer was or the first move, both keep x.
-  xdotool mousemove "$PX" $((PY / 2)); expect_running "a move keeping x"
-  xdotool mousemove "$PX" $((PY / 2 + SCREEN_H / 2)); expect_running "another move keeping x"
-  xdotool mousemove $((PX / 2 + 7)) $((PY / 3 + 5)); expect_ends "a move changing both"
-}
-
-saver_up /s && {
-  xdotool mousemove $((PX / 2)) "$PY"; expect_running "a move keeping y"
-  xdotool mousemove $((PX / 2 + SCREEN_W / 2)) "$PY"; expect_running "another move keeping y"
-  xdotool mousemove $((PX / 3 + 11)) $((PY / 2 + 3)); expect_ends "a move changing both after keeping y"
-}
+# Only a move that changes both coordinates ends it (the rule's cases are unit-tested; here the
+# events of the real server). Whether the first report is where the pointer was or the first
+# move, two moves keeping one coordinate are compared with each other. Each row: what it keeps,
+# the two moves keeping it, then one changing both (expressions of PX, PY, SCREEN_W, SCREEN_H).
+while IFS='|' read -r keeps x1 y1 x2 y2 x3 y3; do
+  saver_up /s || continue
+  xdotool mousemove $((x1)) $((y1)); expect_running "a move keeping $keeps"
+  xdotool mousemove $((x2)) $((y2)); expect_running "another move keeping $keeps"
+  xdotool mousemove $((x3)) $((y3)); expect_ends "a move changing both after keeping $keeps"
+done <<'EOF2'
+x|PX|PY / 2|PX|PY / 2 + SCREEN_H / 2|PX / 2 + 7|PY / 3 + 5
+y|PX / 2|PY|PX / 2 + SCREEN_W / 2|PY|PX / 3 + 11|PY / 2 + 3
+EOF2
 
 saver_up && {
   xdotool mousemove 600 600; sleep 0.3; xdotool mousemove 900 100; expect_running "mouse moves without arguments"

@@ -62,22 +62,10 @@ saver_views() {
     grep -c '"fullscreen_mode":1'
 }
 wait_views() {  # wait_views N [SECONDS]: up to 5 s (or SECONDS) for N saver views
-  local i
-  for i in $(seq 1 $((${2:-5} * 10))); do
-    [ "$(saver_views)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
+  local want=$1
+  wait_until "${2:-5}" eval '[ "$(saver_views)" = "$want" ]'
 }
-expect_ends() {  # expect_ends WHAT
-  if wait_exit "$VPID" 5; then
-    [ "$EXIT_STATUS" -eq 0 ] && pass "$1 ends it with status 0" || fail "$1: status $EXIT_STATUS"
-    wait_views 0 || fail "$1 left saver views behind"
-  else
-    fail "$1 did not end it"
-    kill "$VPID" 2>/dev/null
-  fi
-}
+left_behind() { wait_views 0 || echo "saver views"; }
 finish_checks() {
   # A sanitizer's report (the sanitize build) is a failure even when the run went on.
   local report="runtime error|AddressSanitizer|LeakSanitizer"

@@ -36,8 +36,8 @@ animates() {  # animates W H
     "$XHELPER" shot "$tmp/a.png" "$HX" "$HY" "$1" "$2"
     sleep 0.1
     "$XHELPER" shot "$tmp/b.png" "$HX" "$HY" "$1" "$2"
-    if [ "$("$XHELPER" lit "$tmp/b.png" 0 0 "$1" "$2")" -gt 500 ] &&
-      [ "$("$XHELPER" diff "$tmp/a.png" "$tmp/b.png")" -gt 100 ]; then
+    if [ "$("$PIXELS" lit "$tmp/b.png" 0 0 "$1" "$2")" -gt 500 ] &&
+      [ "$("$PIXELS" diff "$tmp/a.png" "$tmp/b.png")" -gt 100 ]; then
       return 0
     fi
   done
@@ -53,8 +53,6 @@ term_xss() {  # term_xss WHAT
     kill -KILL "$XPID"
   fi
 }
-# Shared-memory segments that process $1 made and that are still there.
-segments_of() { awk -v p="$1" 'NR > 1 && $5 == p {print $2}' /proc/sysvipc/shm | tr '\n' ' '; }
 sanitized() { grep -q __asan_init "$1"; }
 
 echo "== every choice of the settings dialog runs"
@@ -126,7 +124,7 @@ close_helper choices
 echo "== the frame rate"
 host_window rate 400 300
 # The text's box is at the bottom left; the wave never reaches that corner.
-corner() { "$XHELPER" shot "$tmp/corner.png" "$HX" $((HY + 300 - 40)) 160 40 && "$XHELPER" white "$tmp/corner.png" 0 0 160 40; }
+corner() { "$XHELPER" shot "$tmp/corner.png" "$HX" $((HY + 300 - 40)) 160 40 && "$PIXELS" white "$tmp/corner.png" 0 0 160 40; }
 for args in "--root" "-root -fps"; do
   XSCREENSAVER_WINDOW=$HOST start_xss $args
   animates 400 300 || fail "'$args' does not draw"
@@ -140,7 +138,7 @@ for args in "--root" "-root -fps"; do
     "$XHELPER" shot "$tmp/c1.png" "$HX" $((HY + 300 - 40)) 160 40
     sleep 0.3
     "$XHELPER" shot "$tmp/c2.png" "$HX" $((HY + 300 - 40)) 160 40
-    [ "$("$XHELPER" white "$tmp/c2.png" 0 0 160 40)" -gt 30 ] && pass "the text stays over the moving wave" ||
+    [ "$("$PIXELS" white "$tmp/c2.png" 0 0 160 40)" -gt 30 ] && pass "the text stays over the moving wave" ||
       fail "the frame rate text went away"
   fi
   term_xss "'$args'"
@@ -159,7 +157,7 @@ host_window fresh 400 300
 start_xss -window-id "$HOST"
 for i in $(seq 1 100); do
   "$XHELPER" shot "$tmp/now.png" "$HX" "$HY" 400 300
-  [ "$("$XHELPER" lit "$tmp/now.png" 0 0 400 300)" -gt 500 ] && break
+  [ "$("$PIXELS" lit "$tmp/now.png" 0 0 400 300)" -gt 500 ] && break
   sleep 0.02
 done
 read -r frame d < <(closest)
@@ -187,45 +185,38 @@ term_xss "after SIGUSR1"
 close_helper fresh
 
 echo "== SIGTERM while another client holds the server"
+# Each program, drawing, gets SIGTERM while another client holds the server (as a window manager
+# does during a wireframe move): it ends within 10 s, before the grab does, and
+# removes its shared-memory segments; velmora-xss, as its manual says, with status 0.
 host_window held 320 240
-start_xss -window-id "$HOST"
-animates 320 240 || fail "does not draw"
-guest=$XPID
-segments=$(segments_of "$guest")
-[ -n "$segments" ] || fail "velmora-xss shows no shared memory segment (expected on a local Xvfb)"
-open_helper grabber grab-server
-[ "$HELPER_LINE" = grabbed ] || fail "the helper holds no grab: $HELPER_LINE"
-grabber=${pids[-1]}
-kill -TERM "$guest"
-if wait_exit "$guest" 10; then
-  kill -0 "$grabber" 2>/dev/null && pass "velmora-xss ends (status $EXIT_STATUS) while the server is held" ||
-    fail "the grab ended before velmora-xss did"
-  [ "$EXIT_STATUS" = 0 ] || fail "SIGTERM under a grab: status $EXIT_STATUS"
-else
-  fail "velmora-xss still runs 10 s after SIGTERM while the server is held"
-fi
-close_helper grabber
-left=""
-for i in $(seq 1 50); do left=$(segments_of "$guest"); [ -z "$left" ] && break; sleep 0.1; done
-[ -z "$left" ] && pass "no shared memory left of it ($segments)" || fail "segments left: $left"
-close_helper held
-
-saver_up /s && {
-  saver=$VPID
-  open_helper grabber2 grab-server
-  grabber=${pids[-1]}
-  kill -TERM "$saver"
-  if wait_exit "$saver" 10; then
-    kill -0 "$grabber" 2>/dev/null && pass "velmora /s ends (status $EXIT_STATUS) while the server is held" ||
-      fail "the grab ended before velmora /s did"
+for program in velmora-xss "velmora /s"; do
+  if [ "$program" = velmora-xss ]; then
+    start_xss -window-id "$HOST"
+    animates 320 240 || fail "$program does not draw"
+    VPID=$XPID
   else
-    fail "velmora /s still runs 10 s after SIGTERM while the server is held"
+    saver_up /s || continue
   fi
-  close_helper grabber2
-  left=""
-  for i in $(seq 1 50); do left=$(segments_of "$saver"); [ -z "$left" ] && break; sleep 0.1; done
-  [ -z "$left" ] && pass "no shared memory left of velmora /s" || fail "velmora /s left segments: $left"
-}
+  guest=$VPID
+  segments=$(shm_segments_of "$guest" | wc -l)
+  [ "$segments" -gt 0 ] || fail "$program shows no shared memory segment (expected on a local Xvfb)"
+  open_helper "grab-${program%% *}" grab-server
+  [ "$HELPER_LINE" = grabbed ] || fail "the helper holds no grab: $HELPER_LINE"
+  grabber=${pids[-1]}
+  kill -TERM "$guest"
+  if wait_exit "$guest" 10; then
+    kill -0 "$grabber" 2>/dev/null && pass "$program ends (status $EXIT_STATUS) while the server is held" ||
+      fail "the grab ended before $program did"
+    [ "$program" != velmora-xss ] || [ "$EXIT_STATUS" = 0 ] || fail "$program, SIGTERM under a grab: status $EXIT_STATUS"
+  else
+    fail "$program still runs 10 s after SIGTERM while the server is held"
+  fi
+  close_helper "grab-${program%% *}"
+  no_segments() { [ -z "$(shm_segments_of "$guest")" ]; }
+  wait_until 5 no_segments && pass "no shared memory left of $program ($segments segments)" ||
+    fail "$program left segments: $(shm_segments_of "$guest" | tr '\n' ' ')"
+done
+close_helper held
 
 echo "== memory refused"
 # ulimit -v limits the address space, which AddressSanitizer reserves by terabytes: there the

@@ -21,11 +21,6 @@ OUT1=${SWAY_OUTPUTS[0]} OUT2=${SWAY_OUTPUTS[1]}
 WANT="0 0 1920 1080 mapped
 1920 0 1280 1024 mapped"
 
-saver_windows() {
-  local id
-  for id in $("$XHELPER" find-mapped Velmora_Main); do "$XHELPER" geometry "$id"; done | sort -n
-}
-
 # output_shot FILE: what sway shows on the output the file is named for.
 output_shot() {
   case $1 in
@@ -37,14 +32,8 @@ output_shot() {
 echo "== two outputs under sway"
 for run in key again; do
   start_velmora /s
-  got=""
-  for i in $(seq 1 50); do
-    got=$(saver_windows)
-    [ "$got" = "$WANT" ] && break
-    sleep 0.1
-  done
-  [ "$got" = "$WANT" ] && pass "$run: a window on each output, at its place and size" ||
-    fail "$run: the saver's windows: $(tr '\n' ';' <<<"$got")"
+  wait_saver_windows "$WANT" && pass "$run: a window on each output, at its place and size" ||
+    fail "$run: the saver's windows: $(tr '\n' ';' <<<"$GOT")"
   saver_moved_on || fail "$run: the saver does not draw"
   # What sway shows on each output, the saver held still between the two screenshots.
   if held_frames 3200x1080 output_shot "$tmp/o1.png" 0 0 "$tmp/o2.png" 1920 0; then
