@@ -1,16 +1,20 @@
 // velmora: the screen saver on the desktop. The full-screen saver runs natively on a Wayland
 // compositor where the session has one; everything else (and the saver without Wayland) is an
 // X11 program, through Xwayland in a Wayland session.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/mode_windows.h"
 #include "platform/api/descriptors.h"
+#include "platform/api/frame_report.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/wayland/wayland_backend.h"
+#include "saver/seed.h"
 #include "startup/run.h"
 #include "startup/usage.h"
 
@@ -36,8 +40,22 @@ int Run(B& backend) {
 int main(int argc, char** argv) {
   plat::OpenMissingStandardDescriptors();
   // Answered without a display: the backends open one as they start.
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (const auto status = Velmora_B2::AnswerInformationRequest(args, stdout)) return *status;
+  std::optional<int32_t> seed;
+  std::string problem = Velmora_B2::TakeSeedOption(args, seed);
+  if (problem.empty()) problem = plat::StartFrameReport();
+  if (!problem.empty()) {
+    std::fprintf(stderr, "velmora: %s\n", problem.c_str());
+    return 1;
+  }
+  if (seed) saver::UseSeed(*seed);
+  // What the backends and the start-up read: the command line without the options taken.
+  std::vector<char*> rest{argc > 0 ? argv[0] : const_cast<char*>("velmora")};
+  for (std::string& a : args) rest.push_back(a.data());
+  rest.push_back(nullptr);
+  argc = static_cast<int>(rest.size()) - 1;
+  argv = rest.data();
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (wayland && *wayland && FullScreenSaver(argc, argv)) {
     std::string why;

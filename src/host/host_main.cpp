@@ -10,8 +10,10 @@
 #include "host/frame_rate.h"
 #include "host/host_window.h"
 #include "host/options.h"
+#include "platform/api/frame_report.h"
 #include "platform/linux/end_signals.h"
 #include "platform/x11/foreign_backend.h"
+#include "saver/seed.h"
 #include "velmora_version.h"
 
 namespace {
@@ -71,6 +73,11 @@ int main(int argc, char** argv) {
     std::printf("velmora-xss %s\n", VELMORA_VERSION);
     return 0;
   }
+  if (const std::string report = plat::StartFrameReport(); !report.empty()) {
+    std::fprintf(stderr, "velmora-xss: %s\n", report.c_str());
+    return 1;
+  }
+  if (options.seed) saver::UseSeed(*options.seed);
   x11::ForeignBackend backend;
   try {
     if (!backend.Open(options.window)) {

@@ -5,13 +5,16 @@
 #include <cstdlib>
 #include <set>
 
+#include "saver/seed.h"
+
 namespace host {
 
 const char* const kUsage =
-    "usage: velmora-xss [--window-id ID | --root] [--fps]\n"
+    "usage: velmora-xss [--window-id ID | --root] [--fps] [--seed N]\n"
     "Draws the Velmora wave into a window that a screen-saver host gives: the window with\n"
     "that id (0x... or decimal), else $XSCREENSAVER_WINDOW, else with --root the root window.\n"
-    "--fps shows the frame rate over the picture. Each option may be given once, with one dash\n"
+    "--fps shows the frame rate over the picture; --seed N picks the light a start at second N\n"
+    "of the day (0 to 86399) would. Each option may be given once, with one dash\n"
     "or two. It ends on SIGTERM, SIGINT or SIGHUP, or when the window is destroyed; SIGUSR1\n"
     "starts the scene afresh.\n";
 
@@ -32,7 +35,7 @@ std::string Quote(const std::string& text) {
 
 // The option's name with two dashes, for "-root" and "--root" alike; empty when `a` is none.
 std::string Canonical(const std::string& a) {
-  for (const char* name : {"--window-id", "--root", "--fps", "--help", "--version"}) {
+  for (const char* name : {"--window-id", "--root", "--fps", "--seed", "--help", "--version"}) {
     if (a == name || a == name + 1) return name;
   }
   if (a == "-h") return "--help";
@@ -81,6 +84,13 @@ std::string ParseOptions(const std::vector<std::string>& args, const char* envir
         return Quote(args[i]) + " is no window id (0x... or decimal)";
       }
       haveId = true;
+    } else if (name == "--seed") {
+      int32_t seed = 0;
+      if (i + 1 >= args.size()) return a + " needs a second of the day (0 to 86399)";
+      if (!saver::ParseSeed(args[++i], seed)) {
+        return Quote(args[i]) + " is no second of the day (0 to 86399)";
+      }
+      out.seed = seed;
     } else if (name == "--root") {
       root = true;
     } else {

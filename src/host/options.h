@@ -1,14 +1,17 @@
 #pragma once
 // The host program's command line and environment: which window to draw into, and whether to
 // show the frame rate.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace host {
 
 struct Options {
-  unsigned long window = 0;  // 0: the root window
-  bool showFps = false;      // --fps: the frame rate over the picture
+  unsigned long window = 0;     // 0: the root window
+  bool showFps = false;         // --fps: the frame rate over the picture
+  std::optional<int32_t> seed;  // --seed N: the light a start at second N of the day picks
   bool help = false;
   bool version = false;
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/api/calls.h"
+#include "platform/api/frame_report.h"
 #include "runtime/convert.h"
 #include "runtime/random.h"
 #include "runtime/resume.h"
@@ -93,6 +94,7 @@ void Velmora_S::Direct3DInit() {
   const dx7::D3DCOLORVALUE lightColor = MakeColorValue(
       10, static_cast<float>(std::floor(u1 * 20.0)), static_cast<float>(std::floor(u2 * 200.0)),
       static_cast<float>(std::floor(u3 * 20.0)));
+  plat::ReportLight(u1, u2, u3);
   const dx7::D3DLIGHT7 light =
       MakeLight(dx7::D3DLIGHT_POINT, lightColor, lightColor, lightColor, MakeVector(10, 0, 5),
                 MakeVector(0, 0, 0), 0, 1, 0, 0, 0, 0, 1000);
@@ -138,6 +140,13 @@ void Velmora_S::RenderIt() {
 }
 
 void Velmora_S::RenderPass() {
+  if (hold_ && scene.FrameNo >= *hold_) {
+    // Held still for a test: the same frame shown again, the input still read.
+    PresentFrame();
+    vbt::DoEvents();
+    kernel32::Sleep(1);
+    return;
+  }
   BuildFrame();
   DrawFrame();
   TurnWorld();
@@ -171,6 +180,7 @@ void Velmora_S::TurnWorld() {
 
 void Velmora_S::PresentFrame() {
   scene.DX().GetWindowRect(hWnd(), scene.WindowRect);
+  if (plat::NativeWindow* shown = Native()) shown->LabelFrame(scene.FrameNo);
   Use(scene.Primary).Blt(scene.WindowRect, scene.BackBuffer.get(), scene.SrcRect, dx7::DDBLT_WAIT);
 }
 

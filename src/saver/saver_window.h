@@ -2,8 +2,10 @@
 // The full-screen saver window: it covers the screen, runs the wave's frame loop inside its
 // load handler, and ends the program on a key, a mouse button or a qualifying mouse movement.
 #include <cstdint>
+#include <optional>
 
 #include "dx7/types.h"
+#include "platform/api/frame_report.h"
 #include "platform/toolkit/form.h"
 #include "runtime/number.h"
 #include "runtime/truth.h"
@@ -56,6 +58,8 @@ class Velmora_S : public vbt::Form {
   void EndScreenSaver();
   vb::Bool IsWindowsNT() const;
   StartUp start_;
+  // A frame to stay at, for a test that compares what a display shows (frame_report.h).
+  std::optional<int32_t> hold_ = plat::HoldFrame();
 };
 
 }  // namespace saver

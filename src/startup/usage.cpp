@@ -1,14 +1,16 @@
 #include "startup/usage.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
+#include "saver/seed.h"
 #include "velmora_version.h"
 
 namespace Velmora_B2 {
 
 std::string UsageText() {
-  return "Usage: velmora [/s | /c | /p WINDOW | /a WINDOW]\n"
+  return "Usage: velmora [/s | /c | /p WINDOW | /a WINDOW] [--seed N]\n"
          "       velmora --help | --version\n"
          "A screen saver: a slowly turning wireframe of a circular water wave.\n"
          "\n"
@@ -21,11 +23,32 @@ std::string UsageText() {
          "               it ends when that window goes\n"
          "  /a WINDOW    password change: there is no screen-saver password on this desktop,\n"
          "               so it ends at once\n"
+         "  --seed N     the saver's light as a start at second N of the day (0 to 86399)\n"
+         "               would pick it, as velmora-render --seed draws it\n"
          "  --help       this text\n"
          "  --version    the version\n"
          "\n"
          "Anything else ends at once, and so does every start while the saver or the settings\n"
          "dialog is open on the display. An error is a message and exit status 1.\n";
+}
+
+std::string TakeSeedOption(std::vector<std::string>& args, std::optional<int32_t>& seed) {
+  seed.reset();
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--seed") continue;
+    if (seed) return "--seed given more than once";
+    // First only when it is all there is: the mode's argument comes first.
+    if (i == 0 && args.size() > 2) return "--seed goes after the mode (velmora /s --seed N)";
+    int32_t value = 0;
+    if (i + 1 >= args.size() || !saver::ParseSeed(args[i + 1], value)) {
+      return "--seed wants a second of the day, 0 to 86399";
+    }
+    seed = value;
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+               args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    --i;
+  }
+  return "";
 }
 
 std::optional<int> AnswerInformationRequest(const std::vector<std::string>& args, std::FILE* out) {

@@ -54,6 +54,13 @@ TEST(HostOptions, WindowComesFromTheOptionThenTheEnvironmentThenRoot) {
       {{"-fps", "--root", "-fps"}, nullptr, 0, "--fps given more than once"},
       {{"--fps"}, nullptr, 0, "no window to draw into"},
       {{"-window-id", "0x2a", "-fps", "12"}, nullptr, 0, "unknown option '12'"},
+      // The light's seed, a second of the day.
+      {{"--seed", "7", "-root"}, nullptr, 0, nullptr},
+      {{"-root", "-seed", "86399"}, nullptr, 0, nullptr},
+      {{"-root", "--seed"}, nullptr, 0, "--seed needs a second of the day"},
+      {{"-root", "--seed", "86400"}, nullptr, 0, "'86400' is no second of the day"},
+      {{"-root", "--seed", "x"}, nullptr, 0, "no second of the day"},
+      {{"-root", "--seed", "1", "-seed", "2"}, nullptr, 0, "--seed given more than once"},
   };
   for (const Case& c : cases) {
     host::Options o;
@@ -74,6 +81,9 @@ TEST(HostOptions, WindowComesFromTheOptionThenTheEnvironmentThenRoot) {
   EXPECT_TRUE(o.showFps);
   EXPECT_EQ(host::ParseOptions({"-root"}, nullptr, o), "");
   EXPECT_FALSE(o.showFps);
+  EXPECT_FALSE(o.seed.has_value());
+  EXPECT_EQ(host::ParseOptions({"-root", "--seed", "42"}, nullptr, o), "");
+  EXPECT_EQ(o.seed, 42);
 }
 
 TEST(HostOptions, ABadValueIsQuotedByAShortPrefixWithoutControls) {

@@ -32,7 +32,7 @@ TEST(UsageTest, HelpNamesEveryModeAndVersionTheVersion) {
   EXPECT_EQ(helpStatus, 0);
   EXPECT_EQ(help, Velmora_B2::UsageText());
   for (const char* mode :
-       {"/s ", "(nothing)", "/c ", "/p WINDOW", "/a WINDOW", "--help", "--version"})
+       {"/s ", "(nothing)", "/c ", "/p WINDOW", "/a WINDOW", "--seed N", "--help", "--version"})
     EXPECT_NE(help.find(std::string("\n  ") + mode), std::string::npos) << mode;
   const auto [versionStatus, version] = Answer({"--version"});
   EXPECT_EQ(versionStatus, 0);
@@ -55,6 +55,42 @@ TEST(UsageTest, EveryOtherCommandLineKeepsItsScreenSaverMeaning) {
     const auto [status, text] = Answer(args);
     EXPECT_FALSE(status.has_value()) << testing::PrintToString(args);
     EXPECT_EQ(text, "");
+  }
+}
+
+TEST(UsageTest, SeedComesAfterTheModeAndLeavesTheRestAsItWas) {
+  struct Case {
+    Args args;
+    Args rest;            // what the start-up then reads
+    int32_t seed;         // -1: none given
+    const char* problem;  // part of the message, or null when taken
+  } cases[] = {
+      {{"/s", "--seed", "7"}, {"/s"}, 7, nullptr},
+      {{"--seed", "86399"}, {}, 86399, nullptr},  // the mode without arguments
+      {{"/p", "123", "--seed", "0"}, {"/p", "123"}, 0, nullptr},
+      {{"/s"}, {"/s"}, -1, nullptr},
+      {{}, {}, -1, nullptr},
+      {{"/s", "--seed"}, {}, -1, "wants a second of the day"},
+      {{"/s", "--seed", "86400"}, {}, -1, "wants a second of the day"},
+      {{"/s", "--seed", "-1"}, {}, -1, "wants a second of the day"},
+      {{"/s", "--seed", "7x"}, {}, -1, "wants a second of the day"},
+      {{"/s", "--seed", ""}, {}, -1, "wants a second of the day"},
+      {{"/s", "--seed", "000000007"}, {}, -1, "wants a second of the day"},
+      {{"/s", "--seed", "1", "--seed", "2"}, {}, -1, "more than once"},
+      {{"--seed", "7", "/s"}, {}, -1, "after the mode"},
+  };
+  for (const Case& c : cases) {
+    Args args = c.args;
+    std::optional<int32_t> seed;
+    const std::string problem = Velmora_B2::TakeSeedOption(args, seed);
+    const std::string shown = testing::PrintToString(c.args);
+    if (c.problem) {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << shown << " -> " << problem;
+      continue;
+    }
+    EXPECT_EQ(problem, "") << shown;
+    EXPECT_EQ(args, c.rest) << shown;
+    EXPECT_EQ(seed.value_or(-1), c.seed) << shown;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/api/font.h"
+#include "platform/api/frame_report.h"
 #include "platform/api/icon.h"
 #include "platform/api/image.h"
 #include "platform/api/types.h"
@@ -123,6 +124,14 @@ class NativeWindow {
     return nullptr;
   }
 
+  // The saver's frame that the client image holds, 0 for none. Once a backend has put it on
+  // the display it reports it for each of its own windows that shows it (frame_report.h).
+  void LabelFrame(int32_t frame) { frame_ = frame; }
+  int32_t FrameLabel() const { return frame_; }
+  void ReportShown(const std::string& id, const Rect& part) const {
+    if (frame_ > 0 && FrameReportOn()) ReportFrameShown(id, frame_, part);
+  }
+
   // GWL_STYLE as the program set it (GetWindowLongA and SetWindowLongA on our windows).
   int32_t Style() const { return style_; }
   void SetStyle(int32_t style) { style_ = style; }
@@ -136,6 +145,7 @@ class NativeWindow {
 
  private:
   bool visible_ = false;
+  int32_t frame_ = 0;
   int32_t style_ = kToolkitWindowStyle;
   std::vector<ClientListener*> listeners_;
 };

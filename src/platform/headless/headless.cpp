@@ -328,6 +328,7 @@ void HeadlessWindow::SetVisible(bool v) {
 
 void HeadlessWindow::Present(const std::vector<plat::Rect>&, bool) {
   ++owner_.presents;
+  if (Visible()) ReportShown(std::to_string(handle_), {0, 0, client_.width, client_.height});
 }
 
 }  // namespace headless

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/sdl/sdl_backend.h"
@@ -299,6 +300,10 @@ void SdlWindow::SetPointer(const plat::IconPicture* pointer) {
 
 void SdlWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
   owner_.presenter_.Present(pace, [&] { Push(changed); });
+  // Push waited for the server to have it: the frame is on the screen.
+  if (!mapped_ || gone_ || !plat::FrameReportOn()) return;
+  if (parts_.empty()) ReportShown(std::to_string(xid_), {0, 0, Width(), Height()});
+  for (const Part& p : parts_) ReportShown(std::to_string(p.xid), p.area);
 }
 
 }  // namespace sdl

@@ -1,6 +1,7 @@
 // The outputs: their modes, positions and scales as wl_output and xdg_output tell them, and what
 // changes while the saver runs (an output plugged in is covered, one taken away dropped).
 #include <algorithm>
+#include <string>
 
 #include "platform/wayland/parts.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -54,7 +55,9 @@ void LogicalSize(void* data, zxdg_output_v1*, int32_t w, int32_t h) {
   o->logicalW = w, o->logicalH = h;
 }
 void XdgDone(void*, zxdg_output_v1*) {}  // version 3 ends with wl_output.done instead
-void XdgName(void*, zxdg_output_v1*, const char*) {}
+void XdgName(void* data, zxdg_output_v1*, const char* name) {
+  if (name) static_cast<Binding*>(data)->output->label = name;
+}
 void XdgDescription(void*, zxdg_output_v1*, const char*) {}
 const zxdg_output_v1_listener kXdgOutputListener = {LogicalPosition, LogicalSize, XdgDone, XdgName,
                                                     XdgDescription};
@@ -72,6 +75,7 @@ plat::Rect Output::Logical() const {
 void WaylandBackend::AddOutput(uint32_t name, uint32_t version) {
   auto o = std::make_unique<Output>();
   o->name = name;
+  o->label = "output-" + std::to_string(name);  // until xdg_output names it
   // Version 2 sends done and scale; 4 its name too, which the saver does not need.
   o->output = static_cast<wl_output*>(
       wl_registry_bind(registry_, name, &wl_output_interface, std::min(version, 2u)));

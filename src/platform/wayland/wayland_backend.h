@@ -46,6 +46,7 @@ uint64_t NowNs();
 
 struct Output {
   uint32_t name = 0;  // the registry's
+  std::string label;  // the compositor's name for it (xdg_output), as a frame report says it
   wl_output* output = nullptr;
   zxdg_output_v1* xdg = nullptr;
   // From wl_output: the mode's size in pixels and the position; from xdg_output, where there is

@@ -6,7 +6,11 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/api/frame_report.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
 #include "xdg-shell-client-protocol.h"
@@ -53,6 +57,20 @@ void FrameDone(void* data, wl_callback* cb, uint32_t) {
   s->late = false;
 }
 const wl_callback_listener kFrameListener = {FrameDone};
+
+// A frame committed on some outputs, reported as shown there once the compositor has answered a
+// request sent after the commits: it has applied them by then.
+struct CommittedFrame {
+  int32_t frame = 0;
+  std::vector<std::pair<std::string, plat::Rect>> parts;  // output, part of the picture
+};
+void CommitsApplied(void* data, wl_callback* cb, uint32_t) {
+  wl_callback_destroy(cb);
+  auto* c = static_cast<CommittedFrame*>(data);
+  for (const auto& [output, part] : c->parts) plat::ReportFrameShown(output, c->frame, part);
+  delete c;
+}
+const wl_callback_listener kCommitsAppliedListener = {CommitsApplied};
 
 plat::Rect Intersect(const plat::Rect& a, const plat::Rect& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -291,6 +309,8 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
   }
   const bool whole = presented_ < 0;
   bool committed = false;
+  CommittedFrame* report =
+      FrameLabel() > 0 && plat::FrameReportOn() ? new CommittedFrame{FrameLabel(), {}} : nullptr;
   for (auto& s : surfaces_) {
     if (!s->configured) continue;
     Attach(*s, changed, whole);
@@ -301,6 +321,12 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
     }
     wl_surface_commit(s->surface);
     committed = true;
+    if (report && s->output) report->parts.emplace_back(s->output->label, s->rect);
+  }
+  if (report && !report->parts.empty()) {
+    wl_callback_add_listener(wl_display_sync(owner_.Display()), &kCommitsAppliedListener, report);
+  } else {
+    delete report;
   }
   // What the toolkit draws (not paced) must reach the other buffers before they are drawn on.
   if (!pace) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace win32 {
 namespace {
@@ -181,6 +182,11 @@ class Win32Window : public plat::NativeWindow {
         ReleaseDC(hwnd_, dc);
       }
     });
+    if (!gone_ && plat::FrameReportOn()) {
+      GdiFlush();  // the copy on the screen before it is reported there
+      ReportShown(std::to_string(reinterpret_cast<intptr_t>(hwnd_)),
+                  {0, 0, client_.width, client_.height});
+    }
   }
   // A picture that is also one of the program's resources is loaded from there (the .cur of
   // the hand cursor); others are made from their pixels.

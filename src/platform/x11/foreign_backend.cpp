@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,10 @@ class ForeignWindow : public plat::NativeWindow {
     owner_.presenter_.Present(pace, [&] {
       if (!owner_.Gone()) owner_.image_.Put(changed);
     });
+    // Put waited for the server to have it: the frame is on the screen.
+    if (!owner_.Gone()) {
+      ReportShown(std::to_string(owner_.window_), {0, 0, owner_.width_, owner_.height_});
+    }
   }
 
  private:

@@ -1,0 +1,106 @@
+#include "platform/api/frame_report.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace plat {
+namespace {
+
+struct Report {
+  std::FILE* file = nullptr;
+  std::optional<int32_t> hold;
+  std::map<std::string, int32_t> shown;  // the last frame each window was reported with
+};
+
+Report& State() {
+  static Report r;
+  return r;
+}
+
+std::FILE* OpenAppending(const char* path) {
+#ifdef _WIN32
+  return std::fopen(path, "ab");
+#else
+  // Only the user may read it, as any file the program makes; never a terminal of ours.
+  const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "a");
+  if (!f) close(fd);
+  return f;
+#endif
+}
+
+void WriteLine(const char* line) {
+  std::FILE* f = State().file;
+  if (!f) return;
+  std::fputs(line, f);
+  std::fflush(f);  // a reader waits for this line
+}
+
+}  // namespace
+
+std::string StartFrameReport() {
+  Report& r = State();
+  if (const char* hold = std::getenv("VELMORA_HOLD_FRAME")) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(hold, &end, 10);
+    if (*hold < '0' || *hold > '9' || *end || errno || n < 1 || n > INT32_MAX) {
+      return std::string("VELMORA_HOLD_FRAME wants a frame number (1 or more), not '") +
+             std::string(hold).substr(0, 40) + "'";
+    }
+    r.hold = static_cast<int32_t>(n);
+  }
+  const char* path = std::getenv("VELMORA_FRAME_REPORT");
+  if (path && *path && !r.file) {
+    r.file = OpenAppending(path);
+    if (!r.file) {
+      return std::string("cannot write the frame report ") + path + ": " + std::strerror(errno);
+    }
+  }
+  return "";
+}
+
+bool FrameReportOn() {
+  return State().file != nullptr;
+}
+
+std::optional<int32_t> HoldFrame() {
+  return State().hold;
+}
+
+void ReportFrameShown(const std::string& id, int32_t frame, const Rect& part) {
+  Report& r = State();
+  if (!r.file || frame < 1) return;
+  auto [it, added] = r.shown.emplace(id, frame);
+  if (!added && it->second == frame) return;
+  it->second = frame;
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, " %d %d %d %d\n", part.left, part.top,
+                part.right - part.left, part.bottom - part.top);
+  WriteLine(("frame " + std::to_string(frame) + " " + id + numbers).c_str());
+}
+
+void ReportLight(float r, float g, float b) {
+  char line[96];
+  std::snprintf(line, sizeof line, "light %.9g %.9g %.9g\n", r, g, b);
+  WriteLine(line);
+}
+
+void StopFrameReport() {
+  Report& r = State();
+  if (r.file) std::fclose(r.file);
+  r = Report{};
+}
+
+}  // namespace plat

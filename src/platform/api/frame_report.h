@@ -1,0 +1,38 @@
+#pragma once
+// What a test observes of the saver on a real display, asked for through the environment and
+// costing nothing when not: a report of which frame each window shows, and a frame to hold.
+//
+//   VELMORA_FRAME_REPORT=PATH  a line "frame N ID X Y W H" is appended to PATH each time a
+//                              window starts showing a frame it did not show before: window ID
+//                              (the backend's name for it) shows frame N, the part at X,Y of
+//                              size W x H of the saver's picture; written once the frame is on
+//                              the display. "light R G B" names the light's three draws.
+//   VELMORA_HOLD_FRAME=N       the saver draws frames up to N, then keeps showing frame N while
+//                              it goes on reading input.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/api/types.h"
+
+namespace plat {
+
+// Reads both variables, once, at the start of each program's main. Returns what is wrong (a
+// report that cannot be opened, a hold that is no frame number), or an empty string.
+std::string StartFrameReport();
+// Whether a report is being written: a backend does the extra work of knowing when a frame
+// reached the display only then.
+bool FrameReportOn();
+// The frame to hold at, when one was asked for.
+std::optional<int32_t> HoldFrame();
+
+// Window `id` now shows frame `frame` (1 or more), the part `part` of the picture. Only a
+// change is written.
+void ReportFrameShown(const std::string& id, int32_t frame, const Rect& part);
+// The light's three draws, as `velmora-render frames --light` takes them.
+void ReportLight(float r, float g, float b);
+
+// Ends the report: forgets what was shown and closes the file (tests that start again).
+void StopFrameReport();
+
+}  // namespace plat
