@@ -68,6 +68,96 @@ expect_ends() {
   fi
 }
 
+# The frame report: a saver started with VELMORA_FRAME_REPORT=$REPORT appends "frame N ID X Y W H"
+# once its window ID shows frame N, the part X Y W H of its whole picture, and "light R G B" as
+# it draws its light. VELMORA_HOLD_FRAME=H holds it at frame H (input still read).
+# new_report: a fresh, empty report; sets REPORT (and forgets a report_mark).
+new_report() {
+  REPORTS=$((${REPORTS:-0} + 1))
+  REPORT=$tmp/report.$REPORTS REPORT_FROM=0
+  : >"$REPORT"
+}
+# report_mark: what the report says from now on is read apart from what it said before (a
+# fresh start of the same program).
+report_mark() { REPORT_FROM=$(wc -l <"$REPORT"); }
+report_lines() { tail -n +$((REPORT_FROM + 1)) "$REPORT" 2>/dev/null; }
+# frames_at N: "ID X Y W H" of each window that showed frame N since the mark, left to right.
+frames_at() {
+  report_lines | awk -v n="$1" '$1 == "frame" && $2 == n { part[$3] = $4 " " $5 " " $6 " " $7 }
+    END { for (id in part) print id, part[id] }' | sort -k2,2n -k3,3n
+}
+frame_lines() { report_lines | grep -c '^frame '; }
+# The number of the frame the report names last (0: none yet).
+last_frame() { report_lines | awk '$1 == "frame" { n = $2 } END { print n + 0 }'; }
+# frames_grow: waits up to 10 s until every window the report names has shown two more frames
+# (as many more lines): the program draws, and has read its input since the call (it reads it
+# between frames).
+frames_grow() {
+  local from windows
+  from=$(frame_lines)
+  windows=$(report_lines | awk '$1 == "frame" { print $3 }' | sort -u | wc -l)
+  [ "$windows" -ge 1 ] || windows=1
+  wait_until 10 eval '[ "$(frame_lines)" -ge $((from + 2 * windows)) ]'
+}
+# wait_frame N COUNT: waits (up to 60 s, or until the program $VPID ends) for the report of
+# frame N on COUNT windows; sets FRAME_LINES (frames_at N). Fails loudly, saying what the report
+# and the program's stderr hold.
+wait_frame() {
+  local i
+  for ((i = 0; i < 600; i++)); do
+    FRAME_LINES=$(frames_at "$1")
+    [ "$(grep -c . <<<"$FRAME_LINES")" -ge "$2" ] && return 0
+    kill -0 "$VPID" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "no report of frame $1 on $2 window(s): the report ends '$(tail -n 2 "$REPORT" | tr '\n' ';')', stderr: $(tail -n 3 "$tmp/stderr" 2>/dev/null | tr '\n' ' ')"
+  return 1
+}
+# rendered_frame SIZE SEED N: velmora-render's frame N of a SIZE (WxH) picture with that seed,
+# or, with SEED "", with the light the report names last; prints the file.
+rendered_frame() {
+  local light="" dir
+  if [ -n "$2" ]; then
+    dir=$tmp/render-$1-seed$2-$3
+  else
+    light=$(report_lines | awk '$1 == "light" { l = $2 "," $3 "," $4 } END { print l }')
+    [ -n "$light" ] || { echo "the report names no light" >&2; return 1; }
+    dir=$tmp/render-$1-light$light-$3
+  fi
+  if [ ! -d "$dir" ]; then
+    mkdir -p "$dir"
+    "${VELMORA_RENDER:?}" frames --size "$1" ${2:+--seed "$2"} ${light:+--light "$light"} \
+      --frames "$3-$3" --out "$dir" >/dev/null || { rm -rf "$dir"; return 1; }
+  fi
+  printf '%s/frame-%06d.png\n' "$dir" "$3"
+}
+# expect_frame WHAT SIZE SEED N COUNT SHOOTER: the saver, held at frame N, shows on each of its
+# COUNT windows exactly that window's part of velmora-render's frame N of the SIZE picture with
+# SEED (see rendered_frame), pixel for pixel. `SHOOTER FILE ID X Y W H` takes the shot of what
+# window ID shows. Where the display shows a window's pictures through a compositor of its own
+# (Xwayland under sway, Wine), the held frame reaches the screen a moment after the program
+# has handed it over: SHOT_SETTLE (seconds, default 0) is how long it may take to show.
+expect_frame() {
+  local what=$1 size=$2 seed=$3 n=$4 count=$5 shooter=$6 frame id x y w h shot got i
+  wait_frame "$n" "$count" || return 1
+  frame=$(rendered_frame "$size" "$seed" "$n") || { fail "$what: velmora-render drew no frame $n"; return 1; }
+  while read -r id x y w h; do
+    shot=$tmp/shot-$id.png
+    for ((i = 0; i <= ${SHOT_SETTLE:-0} * 5; i++)); do
+      [ "$i" = 0 ] || sleep 0.2
+      rm -f "$shot"
+      "$shooter" "$shot" "$id" "$x" "$y" "$w" "$h" || { got="no shot"; continue; }
+      got=$("$PIXELS" compare "$frame" "$x" "$y" "$w" "$h" "$shot") && break
+    done
+    if [ "$got" = 0 ]; then
+      pass "$what: window $id shows exactly its part $x,$y ${w}x$h of frame $n (seed ${seed:-as reported})$([ "$i" = 0 ] || echo ", on screen $((i * 200)) ms after the report")"
+    else
+      fail "$what: window $id is not its part $x,$y ${w}x$h of frame $n of $size (seed ${seed:-as reported}): $got"
+      cp "$shot" "${FAILED_SHOTS:-$PWD}/$(basename "$0" .sh)-$id.png" 2>/dev/null
+    fi
+  done <<<"$FRAME_LINES"
+}
+
 finish() {
   if declare -F finish_checks >/dev/null; then finish_checks; fi
   echo

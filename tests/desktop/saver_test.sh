@@ -12,12 +12,41 @@ saver_up /s && {
   grep -q _NET_WM_STATE_ABOVE <<<"$state" && pass "is topmost" || fail "not topmost: $state"
   grep -q decorations=0 <<<"$state" && pass "has no border" || fail "has decorations: $state"
   expect_private_shm "$VPID" "the saver"
-  "$XHELPER" shot "$tmp/a.png"; sleep 0.4; "$XHELPER" shot "$tmp/b.png"
-  d=$("$PIXELS" diff "$tmp/a.png" "$tmp/b.png")
-  [ "$d" -gt 1000 ] && pass "animates ($d pixels changed)" || fail "picture did not change ($d)"
+  frames_grow && pass "animates (up to frame $(tail -n 1 "$REPORT" | cut -d' ' -f2))" || fail "it shows no new frames"
   xdotool key a
   expect_ends "a key press"
 }
+
+echo "== what it shows: a chosen light, a frame held"
+# Seeds from either end of the day and a hold early and later in the wave's start; the empty
+# mode is the saver too. A key ends it while it holds its frame.
+while IFS='|' read -r seed hold args; do
+  # shellcheck disable=SC2086
+  HOLD=$hold saver_up $args --seed "$seed" || continue
+  expect_frame "'velmora $args --seed $seed'" "${SCREEN_W}x$SCREEN_H" "$seed" "$hold" 1 x_shot
+  sleep 0.3
+  [ "$(last_frame)" = "$hold" ] && pass "held at frame $hold" || fail "held at $hold, it showed frame $(last_frame)"
+  xdotool key a
+  expect_ends "a key while frame $hold is held"
+done <<'EOF2'
+0|3|/s
+54321|40|/s
+86399|12|
+EOF2
+
+echo "== bad seeds and test variables"
+for row in "--seed" "--seed 86400" "--seed -1" "--seed 7x" "--seed 7 --seed 8" \
+  "VELMORA_HOLD_FRAME=0" "VELMORA_HOLD_FRAME=x" "VELMORA_FRAME_REPORT=$tmp/no/such/dir/report"; do
+  case $row in
+    --*) cmd=("$VELMORA" /s $row) ;;
+    *) cmd=(env "$row" "$VELMORA" /s) ;;
+  esac
+  timeout 10 "${cmd[@]}" >/dev/null 2>"$tmp/bad.err"
+  st=$?
+  [ "$st" = 1 ] && grep -q "^velmora: " "$tmp/bad.err" && [ -z "$("$XHELPER" find Velmora_Main)" ] &&
+    pass "'$row': status 1, '$(head -n 1 "$tmp/bad.err")'" ||
+    fail "'$row': status $st, '$(head -c 200 "$tmp/bad.err")'"
+done
 
 saver_up /s && { xdotool click 1; expect_ends "a mouse button"; }
 saver_up /s && expect_ends_when_destroyed "the saver's window" "$SAVER_WIN" 0
@@ -97,11 +126,12 @@ for row in "1|/p 99999999999999999999" "0|/x" "0|/a 5"; do
     fi
   done
 done
-( exec "$VELMORA" /s <&- >&- 2>&- ) &
+new_report
+( exec env VELMORA_FRAME_REPORT="$REPORT" "$VELMORA" /s <&- >&- 2>&- ) &
 VPID=$!
 pids+=("$VPID")
 if wait_window Velmora_Main >/dev/null; then
-  saver_moved_on || fail "with 0-2 closed, the saver does not draw"
+  frames_grow || fail "with 0-2 closed, the saver does not draw"
   xdotool key a
   expect_ends "with 0-2 closed, a key"
 else
@@ -124,7 +154,7 @@ for p in "$first" "$second"; do kill -0 "$p" 2>/dev/null && running+=("$p"); don
 [ "${#running[@]}" = 1 ] && pass "one of them ended at once" || fail "${#running[@]} of them run"
 if [ "${#running[@]}" = 1 ]; then
   VPID=${running[0]}
-  saver_moved_on; xdotool key a; expect_ends "the survivor, by a key,"
+  frames_grow || fail "the survivor does not draw"; xdotool key a; expect_ends "the survivor, by a key,"
 fi
 for p in "$first" "$second"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
 
@@ -146,7 +176,7 @@ saver_up /s && {
     pass "the saver takes keyboard and pointer once they are free"
   else
     alive=ended; kill -0 "$VPID" 2>/dev/null && alive=running
-    saver_moved_on && alive="$alive, drawing"
+    frames_grow && alive="$alive, drawing"
     fail "after the other grab: $held (the saver: $alive; stderr: $(stderr_tail))"
   fi
   xdotool key a; expect_ends "a key after the other grab"
@@ -159,7 +189,8 @@ for driver in offscreen dummy evdev; do
   SDL_VIDEODRIVER=$driver start_velmora /s
   if win=$(wait_window Velmora_Main 5) && wait_mapped "$win" 5; then
     pass "with SDL_VIDEODRIVER=$driver the saver shows on the X display"
-    saver_moved_on; xdotool key a; expect_ends "the saver with SDL_VIDEODRIVER=$driver"
+    frames_grow || fail "with SDL_VIDEODRIVER=$driver it does not draw"
+    xdotool key a; expect_ends "the saver with SDL_VIDEODRIVER=$driver"
   elif wait_exit "$VPID" 1 && [ "$EXIT_STATUS" = 1 ] && [ -s "$tmp/stderr" ]; then
     pass "with SDL_VIDEODRIVER=$driver it says why and ends with status 1"
   else

@@ -1,8 +1,8 @@
 # Shared by the tests of the native Wayland saver: a headless sway (sway-lib.sh) with two outputs,
 # clients run as the session's user, and looking at the saver's views.
-# Needs VELMORA, VELMORA_XSS and LIT_MATCH.
+# Needs VELMORA, VELMORA_XSS, PIXELS and VELMORA_RENDER.
 set -u
-: "${VELMORA:?}" "${VELMORA_XSS:?}" "${LIT_MATCH:?}"
+: "${VELMORA:?}" "${VELMORA_XSS:?}" "${PIXELS:?}" "${VELMORA_RENDER:?}"
 . "$(dirname "${BASH_SOURCE[0]}")/report-lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/sway-lib.sh"
 sway_check || exit $?
@@ -18,10 +18,6 @@ cleanup() {
 trap cleanup EXIT
 
 start_sway 1920x1080 1280x1024 || { echo "$SUITE: FAILED: no headless sway" >&2; exit 1; }
-LAYOUT=3200x1080
-# The compositor's own background, magenta where no client covers it.
-sway_msg output '*' bg '#FF00FF' solid_color >/dev/null
-sleep 0.5
 
 # Clients run as the session's user, as an idle daemon would start them: the session's lock
 # lives in its runtime directory. They start in / : the caller's directory may be closed to them.
@@ -51,8 +47,12 @@ if [ "$(id -u)" = 0 ]; then
     exit 1
   }
 fi
-start_saver() {  # start_saver ARGS...; sets VPID
-  as_user "$VELMORA" "$@" 2>>"$tmp/stderr" &
+# [HOLD=H] start_saver ARGS...: the saver as the session's user, with a frame report of its own
+# (which that user writes) and the hold if one is set; sets VPID and REPORT.
+start_saver() {
+  new_report
+  [ "$(id -u)" != 0 ] || chown "${SWAY_USER:-nobody}" "$REPORT"
+  as_user env VELMORA_FRAME_REPORT="$REPORT" ${HOLD:+VELMORA_HOLD_FRAME="$HOLD"} "$VELMORA" "$@" 2>>"$tmp/stderr" &
   VPID=$!
   pids+=("$VPID")
 }
@@ -66,6 +66,8 @@ wait_views() {  # wait_views N [SECONDS]: up to 5 s (or SECONDS) for N saver vie
   wait_until "${2:-5}" eval '[ "$(saver_views)" = "$want" ]'
 }
 left_behind() { wait_views 0 || echo "saver views"; }
+# wl_shot FILE ID X Y W H: what output ID shows, for expect_frame.
+wl_shot() { sway_shot "$2" "$1"; }
 finish_checks() {
   # A sanitizer's report (the sanitize build) is a failure even when the run went on.
   local report="runtime error|AddressSanitizer|LeakSanitizer"
