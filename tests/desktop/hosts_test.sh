@@ -57,21 +57,23 @@ wait_ours() {
   done
   return 1
 }
-# Lit pixels and changed pixels of a part of the screen over 0.3 s: "LIT CHANGED".
-animation() {  # animation X Y W H
-  "$XHELPER" shot "$tmp/a1.png" "$@" && sleep 0.3 && "$XHELPER" shot "$tmp/a2.png" "$@" || {
-    echo "0 0"; return
-  }
-  echo "$("$PIXELS" lit "$tmp/a1.png" 0 0 "$3" "$4") $("$PIXELS" diff "$tmp/a1.png" "$tmp/a2.png" "$3" "$4")"
-}
-expect_animates() {  # expect_animates WHAT X Y W H
-  local what=$1 lit changed
+# Every velmora-xss here, whoever starts it (the daemon passes its environment on), reports its
+# frames to one file, which nobody (the daemon's user) may write.
+REPORT=$tmp/report REPORT_FROM=0
+: >"$REPORT"
+chown nobody "$REPORT" && chmod 0600 "$REPORT"
+export VELMORA_FRAME_REPORT=$REPORT
+# expect_animates WHAT X Y W H: the wave shows on that part of the screen (lit pixels), and the
+# frames a velmora-xss reports go on growing.
+expect_animates() {
+  local what=$1 lit
   shift
-  read -r lit changed < <(animation "$@")
-  if [ "$lit" -gt 2000 ] && [ "$changed" -gt 1000 ]; then
-    pass "$what shows the wave and it moves ($lit lit, $changed changed)"
+  report_mark
+  "$XHELPER" shot "$tmp/a1.png" "$@" && lit=$("$PIXELS" lit "$tmp/a1.png" 0 0 "$3" "$4") || lit=0
+  if [ "$lit" -gt 2000 ] && frames_grow; then
+    pass "$what shows the wave and it moves ($lit lit, frame $(last_frame) reported)"
   else
-    fail "$what: $lit pixels lit, $changed changed in 0.3 s"
+    fail "$what: $lit pixels lit, the report ends '$(tail -n 1 "$REPORT")'"
   fi
 }
 # A private X server of the given size on a free display, for one part of the tests; its
@@ -358,7 +360,7 @@ if start_own_xvfb 960x600x24; then
     sanitizer_env=(LSAN_OPTIONS="suppressions=$tmp/lsan.supp" ASAN_OPTIONS="${ASAN_OPTIONS:-}")
   fi
   as_nobody() {
-    runuser -u nobody -- env -i HOME="$home" DISPLAY="$DISPLAY" LANG=C.UTF-8 \
+    runuser -u nobody -- env -i HOME="$home" DISPLAY="$DISPLAY" LANG=C.UTF-8 VELMORA_FRAME_REPORT="$REPORT" \
       PATH="$dest/usr/libexec/xscreensaver:/usr/local/bin:/usr/bin:/bin" "${sanitizer_env[@]}" "$@"
   }
   # The daemon the steps started: nobody's xscreensaver with this home.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Velmora.scr under Wine on the X server of scripts/test-windows: the dialog, the saver, one
 # instance at a time, and the preview inside a Win32 host window.
-# Needs DISPLAY, WINEPREFIX, WINE, SCR (Velmora.scr), WINHOST (winhost.exe), XHELPER and PIXELS.
+# Needs DISPLAY, WINEPREFIX, WINE, SCR (Velmora.scr), WINHOST (winhost.exe), and the Linux
+# build's XHELPER, PIXELS and VELMORA_RENDER.
 set -u
-: "${SCR:?}" "${WINHOST:?}" "${WINE:?}" "${WINEPREFIX:?}" "${XHELPER:?}" "${PIXELS:?}"
+: "${SCR:?}" "${WINHOST:?}" "${WINE:?}" "${WINEPREFIX:?}" "${XHELPER:?}" "${PIXELS:?}" "${VELMORA_RENDER:?}"
 SUITE="wine tests"
 . "$(dirname "$0")/report-lib.sh"
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
@@ -34,22 +35,19 @@ wine_window() {
   done
   read -r _ CW CH _ CX CY _ WL WT WR WB <<<"$line"
 }
-# Waits up to 10 s until the saver has drawn two more frames in the middle of the screen: its
-# frame loop, which also reads the input, is running.
-saver_drawing() {
-  local i changes=0
-  "$XHELPER" shot "$tmp/prev.png" $((SCREEN_W / 2 - 128)) $((SCREEN_H / 2 - 128)) 256 256
-  for i in $(seq 1 100); do
-    "$XHELPER" shot "$tmp/next.png" $((SCREEN_W / 2 - 128)) $((SCREEN_H / 2 - 128)) 256 256
-    if [ "$("$PIXELS" diff "$tmp/prev.png" "$tmp/next.png")" != 0 ]; then
-      changes=$((changes + 1)); [ "$changes" -ge 2 ] && return 0
-      mv "$tmp/next.png" "$tmp/prev.png"
-    fi
-    sleep 0.1
-  done
-  return 1
+# [HOLD=H] start_scr ARGS...: Velmora.scr with a frame report of its own (and the hold); sets VPID.
+start_scr() {
+  new_report
+  # Wine reads a path from the root as one on its drive Z:, which is the root.
+  env VELMORA_FRAME_REPORT="Z:$REPORT" ${HOLD:+VELMORA_HOLD_FRAME="$HOLD"} "$WINE" "$SCR" "$@" 2>>"$tmp/stderr" &
+  VPID=$!
+  pids+=("$VPID")
 }
-start_scr() { "$WINE" "$SCR" "$@" 2>>"$tmp/stderr" & VPID=$!; pids+=("$VPID"); }
+# scr_shot FILE ID X Y W H: what the screen shows at the part X Y W H of the saver's picture (the
+# screen's), for expect_frame.
+scr_shot() { timeout 20 "$XHELPER" shot "$1" "$3" "$4" "$5" "$6"; }
+# Wine's X11 driver puts a window's pictures on the X server on its own time after GdiFlush.
+SHOT_SETTLE=5
 ENDS_WITHIN=10  # Wine ends a program slowly
 
 echo "== Velmora.scr /c"
@@ -85,14 +83,16 @@ for key in Return space; do
 done
 
 echo "== Velmora.scr /s"
-start_scr /s
+# Held at frame 20: the screen shows exactly frame 20 of velmora-render with the light the report
+# names (Windows takes no --seed: the light is the time of day's).
+HOLD=20 start_scr /s
 if wine_window "Velmora_Main"; then
+  expect_frame "Velmora.scr /s" "${SCREEN_W}x$SCREEN_H" "" 20 1 scr_shot
   [ "$WL $WT $WR $WB" = "0 0 $SCREEN_W $SCREEN_H" ] && pass "the saver covers the screen" || fail "saver at $WL $WT $WR $WB"
   saver=$VPID
   start_scr /c
   if wait_exit "$VPID" 10; then pass "a second start ends at once beside the saver"; else fail "a second start ran beside the saver"; fi
   VPID=$saver
-  saver_drawing || fail "the saver does not draw"
   xdotool key a
   expect_ends "a key"
 else
@@ -110,7 +110,7 @@ for args in "/x" "s" "/a 5"; do
 done
 start_scr
 if wine_window "Velmora_Main"; then
-  saver_drawing || fail "the saver does not draw"
+  frames_grow || fail "the saver does not draw (the report ends '$(tail -n 1 "$REPORT")')"
   xdotool key space
   expect_ends "no arguments: the saver, and a key"
 else

@@ -8,8 +8,6 @@
 //   xhelper state ID             the window's _NET_WM_STATE atoms and its decoration hint
 //   xhelper mapped-children ID   how many mapped children the window has
 //   xhelper shot FILE [X Y W H]  the screen (or a part) as a PNG
-//   xhelper closest-shape SHOT.png FRAME.png...  "N D": the frame (1: the first given) whose
-//                                   shape differs least from the shot's, and by how many pixels
 //   xhelper close ID             asks the window to close, as a window manager's close box does
 //   xhelper inputonly W H        an input-only window, print its id; destroy it when stdin closes
 //   xhelper parent-dies W H TITLE MS  make a window, print its id, destroy it MS ms after a
@@ -155,23 +153,6 @@ int main(int argc, char** argv) {
   plat::OpenMissingStandardDescriptors();
   if (argc < 2) return 2;
   const std::string cmd = argv[1];
-  if (cmd == "closest-shape" && argc >= 4) {
-    plat::Image shot;
-    if (!host::ReadPng(argv[2], shot)) return 1;
-    long best = -1;
-    int bestIndex = 0;
-    for (int i = 3; i < argc; ++i) {
-      plat::Image f;
-      if (!host::ReadPng(argv[i], f) || f.width != shot.width || f.height != shot.height) return 1;
-      long differ = 0;
-      for (int y = 0; y < f.height; ++y) {
-        for (int x = 0; x < f.width; ++x) differ += (f.At(x, y) == 0) != (shot.At(x, y) == 0);
-      }
-      if (best < 0 || differ < best) best = differ, bestIndex = i - 2;
-    }
-    std::printf("%d %ld\n", bestIndex, best);
-    return 0;
-  }
   if (cmd == "fds" && argc >= 3) {
     DIR* dir = opendir("/proc/self/fd");
     if (!dir) return 1;
