@@ -56,7 +56,8 @@ start_velmora() {  # [HOLD=H] start_velmora ARGS... ; sets VPID (and REPORT for 
   # The program must not hold the hosts' pipes open, or closing them would not end the hosts.
   (
     for fd in "${helper_fd[@]}"; do eval "exec $fd>&-"; done
-    exec env "${SAVER_ENV[@]}" "$VELMORA" "$@" 2>>"$tmp/stderr"
+    for v in "${SAVER_ENV[@]}"; do export "${v?}"; done
+    exec "$VELMORA" "$@" 2>>"$tmp/stderr"
   ) &
   VPID=$!
   pids+=("$VPID")
@@ -72,7 +73,8 @@ start_together() {
     (
       for fd in "${helper_fd[@]}"; do eval "exec $fd>&-"; done
       read -r _ <"$tmp/gate"
-      exec env "${SAVER_ENV[@]}" "$VELMORA" "$@" 2>>"$tmp/stderr"
+      for v in "${SAVER_ENV[@]}"; do export "${v?}"; done
+      exec "$VELMORA" "$@" 2>>"$tmp/stderr"
     ) &
     STARTED+=("$!")
     pids+=("$!")
