@@ -3,9 +3,9 @@
 # temporary DESTDIR, velmora-xss under the xscreensaver daemon and under xsecurelock (each on an
 # X server of its own), in a window of ours on $DISPLAY, and the .deb that cpack makes.
 # The xscreensaver set-up is the README's, run as an account that never ran xscreensaver.
-# Needs DISPLAY (scripts/test starts Xvfb) and BUILD_DIR, XHELPER, SHOT_DIR.
+# Needs DISPLAY (scripts/test starts Xvfb) and BUILD_DIR, XHELPER, PIXELS, VELMORA_RENDER, SHOT_DIR.
 set -u
-: "${BUILD_DIR:?}" "${XHELPER:?}" "${SHOT_DIR:?}"
+: "${BUILD_DIR:?}" "${XHELPER:?}" "${PIXELS:?}" "${VELMORA_RENDER:?}" "${SHOT_DIR:?}"
 SUITE="host tests"
 . "$(dirname "$0")/report-lib.sh"
 require_x
@@ -75,6 +75,13 @@ expect_animates() {
   else
     fail "$what: $lit pixels lit, the report ends '$(tail -n 1 "$REPORT")'"
   fi
+}
+# window_shot FILE ID X Y W H: what window ID shows of the part X Y W H of its picture (the
+# window's own), for expect_frame.
+window_shot() {
+  local wx wy
+  read -r wx wy _ < <("$XHELPER" geometry "$2") || return 1
+  timeout 20 "$XHELPER" shot "$1" $((wx + $3)) $((wy + $4)) "$5" "$6"
 }
 # A private X server of the given size on a free display, for one part of the tests; its
 # DISPLAY replaces ours until stop_own_xvfb.
@@ -361,6 +368,7 @@ if start_own_xvfb 960x600x24; then
   fi
   as_nobody() {
     runuser -u nobody -- env -i HOME="$home" DISPLAY="$DISPLAY" LANG=C.UTF-8 VELMORA_FRAME_REPORT="$REPORT" \
+      VELMORA_HOLD_FRAME=30 \
       PATH="$dest/usr/libexec/xscreensaver:/usr/local/bin:/usr/bin:/bin" "${sanitizer_env[@]}" "$@"
   }
   # The daemon the steps started: nobody's xscreensaver with this home.
@@ -395,8 +403,9 @@ if start_own_xvfb 960x600x24; then
     else
       fail "not on a window of the daemon (XSCREENSAVER_WINDOW=$win)"
     fi
-    sleep 0.7
-    expect_animates "the screen under the daemon" 0 0 960 600
+    # The daemon passes on the hold too: its hack shows frame 30 exactly, in the light it names.
+    VPID=$guest
+    expect_frame "under the daemon" 960x600 "" 30 1 window_shot
     "$XHELPER" shot "$SHOT_DIR/velmora-xscreensaver.png" 2>/dev/null
     t0=$(date +%s%N)
     as_nobody xscreensaver-command -deactivate >/dev/null 2>&1
@@ -423,6 +432,8 @@ if start_own_xvfb 2048x768x24; then
   if running=$(wait_ours 2); then
     set -- $running
     [ $# = 2 ] && pass "two instances, one a monitor" || fail "$# instances for two monitors"
+    # Two instances share the one report, and its light lines do not say whose they are: here
+    # the halves are looked at for the wave and the report for frames.
     sleep 0.7
     expect_animates "the left half" 0 0 1024 768
     expect_animates "the right half" 1024 0 1024 768
