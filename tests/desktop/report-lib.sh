@@ -1,4 +1,5 @@
-# Shared by every desktop test script: a suite's results and waiting for a process to end.
+# Shared by every desktop test script: a suite's results, waiting (for a process, a window, the
+# frame report) and the exact comparison of what a window shows with velmora-render's frame.
 # Set SUITE before sourcing. A script may define finish_checks, run by finish before it reports.
 failures=0
 fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
