@@ -141,13 +141,15 @@ rendered_frame() {
 expect_frame() {
   local what=$1 size=$2 seed=$3 n=$4 count=$5 shooter=$6 frame id x y w h shot got i
   wait_frame "$n" "$count" || return 1
+  [ "$(grep -c . <<<"$FRAME_LINES")" = "$count" ] ||
+    fail "$what: frame $n is reported on more than $count windows: $(tr '\n' ';' <<<"$FRAME_LINES")"
   frame=$(rendered_frame "$size" "$seed" "$n") || { fail "$what: velmora-render drew no frame $n"; return 1; }
   while read -r id x y w h; do
     shot=$tmp/shot-$id.png
     for ((i = 0; i <= ${SHOT_SETTLE:-0} * 5; i++)); do
       [ "$i" = 0 ] || sleep 0.2
       rm -f "$shot"
-      "$shooter" "$shot" "$id" "$x" "$y" "$w" "$h" || { got="no shot"; continue; }
+      "$shooter" "$shot" "$id" "$x" "$y" "$w" "$h" </dev/null || { got="no shot"; continue; }
       got=$("$PIXELS" compare "$frame" "$x" "$y" "$w" "$h" "$shot") && break
     done
     if [ "$got" = 0 ]; then
