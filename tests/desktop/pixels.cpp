@@ -21,7 +21,7 @@
 namespace {
 
 bool Read(const char* file, plat::Image& image) {
-  if (host::ReadPng(file, image)) return true;
+  if (lnx::ReadPng(file, image)) return true;
   std::fprintf(stderr, "pixels: cannot read %s\n", file);
   return false;
 }

@@ -82,11 +82,16 @@ new_report() {
 # fresh start of the same program).
 report_mark() { REPORT_FROM=$(wc -l <"$REPORT"); }
 report_lines() { tail -n +$((REPORT_FROM + 1)) "$REPORT" 2>/dev/null; }
-# frames_at N: "ID X Y W H" of each window that showed frame N since the mark, left to right.
+# frames_at N: "ID X Y W H" of each window that showed frame N of the latest picture since the
+# mark, left to right. (A "picture W H" line starts a picture of a new size: every window then
+# reports its frame again.)
 frames_at() {
-  report_lines | awk -v n="$1" '$1 == "frame" && $2 == n { part[$3] = $4 " " $5 " " $6 " " $7 }
+  report_lines | awk -v n="$1" '$1 == "picture" { delete part }
+    $1 == "frame" && $2 == n { part[$3] = $4 " " $5 " " $6 " " $7 }
     END { for (id in part) print id, part[id] }' | sort -k2,2n -k3,3n
 }
+# The size (WxH) of the picture the report names last.
+picture_size() { awk '$1 == "picture" { s = $2 "x" $3 } END { print s }' "$REPORT"; }
 frame_lines() { report_lines | grep -c '^frame '; }
 # The number of the frame the report names last (0: none yet).
 last_frame() { report_lines | awk '$1 == "frame" { n = $2 } END { print n + 0 }'; }
@@ -143,6 +148,7 @@ expect_frame() {
   wait_frame "$n" "$count" || return 1
   [ "$(grep -c . <<<"$FRAME_LINES")" = "$count" ] ||
     fail "$what: frame $n is reported on more than $count windows: $(tr '\n' ';' <<<"$FRAME_LINES")"
+  [ "$(picture_size)" = "$size" ] || fail "$what: the report names a picture of $(picture_size), not $size"
   frame=$(rendered_frame "$size" "$seed" "$n") || { fail "$what: velmora-render drew no frame $n"; return 1; }
   while read -r id x y w h; do
     shot=$tmp/shot-$id.png

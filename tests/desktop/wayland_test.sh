@@ -37,34 +37,30 @@ echo "== outputs come and go"
 start_saver /s
 wait_views 2 || fail "no saver views"
 frames_grow && pass "animates" || fail "it shows no new frames"
-add_output() {
-  sway_msg create_output >/dev/null
-  third=$(sway_msg -t get_outputs -r | grep -o '"name": "HEADLESS-[0-9]*"' | cut -d'"' -f4 | sort | tail -n 1)
-  sway_msg output "$third" resolution 1024x768 position 3200 0 >/dev/null
-}
-add_output
+sway_key x
+expect_ends "a key while it animates"
+# Held at frame 15, an output is added: the picture grows to the layout's 4224 x 1080 and every
+# output shows its part of frame 15 of it, the new one too.
+HOLD=15 start_saver /s --seed 4242
+wait_views 2 || fail "no saver views"
+wait_frame 15 2
+report_mark
+sway_msg create_output >/dev/null
+third=$(sway_msg -t get_outputs -r | grep -o '"name": "HEADLESS-[0-9]*"' | cut -d'"' -f4 | sort | tail -n 1)
+sway_msg output "$third" resolution 1024x768 position 3200 0 >/dev/null
 if wait_views 3; then pass "an output added is covered"; else fail "views after adding an output: $(saver_views)"; fi
-# The scene follows the layout, now 4224 x 1080: the new output shows its part of it.
-shows_third() { report_lines | grep -q "^frame [0-9]* $third 3200 0 1024 768\$"; }
-wait_until 10 shows_third && frames_grow && pass "$third shows the frames of its part of the new layout" ||
-  fail "$third: the report says $(report_lines | grep " $third " | tail -n 1)"
-sway_key y
-expect_ends "a key after an output was added"
+expect_frame "an output added" 4224x1080 4242 15 3 wl_shot
 # Newer sway unplugs a headless output; sway 1.7 can neither unplug nor disable one (its commit
 # fails), so there the case cannot be tried.
-remove_output() {
-  sway_msg output "$third" unplug 2>/dev/null | grep -q '"success": true' ||
-    sway_msg output "$third" disable >/dev/null
-  sleep 0.5
-}
-HOLD=15 start_saver /s --seed 4242
-wait_views 3 || fail "views on three outputs: $(saver_views)"
-expect_frame "three outputs" 4224x1080 4242 15 3 wl_shot
-remove_output
+report_mark
+sway_msg output "$third" unplug 2>/dev/null | grep -q '"success": true' ||
+  sway_msg output "$third" disable >/dev/null
+sleep 0.5
 if sway_msg -t get_outputs -r | tr -d '\n ' | grep -q "\"name\":\"$third\",[^}]*\"active\":true"; then
   echo "  skipped: this sway cannot take a headless output away ($(sway --version))"
 elif wait_views 2; then
   pass "an output taken away is dropped"
+  expect_frame "an output taken away" 3200x1080 4242 15 2 wl_shot
 else
   fail "views after removing an output: $(saver_views)"
 fi

@@ -144,7 +144,7 @@ int Shot(const char* file, int x, int y, int w, int h) {
       out.Row(yy)[xx] = static_cast<uint32_t>(XGetPixel(img, xx, yy)) & 0xFFFFFF;
   }
   XDestroyImage(img);
-  return host::WritePng(file, out) ? 0 : 1;
+  return lnx::WritePng(file, out) ? 0 : 1;
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     box.Show();
     vbt::DoEvents();
     const plat::Image& client = box.Native()->Client();
-    if (!host::WritePng(argv[2], client)) return 1;
+    if (!lnx::WritePng(argv[2], client)) return 1;
     const plat::Rect ok = box.OkButton().Bounds();
     std::printf("%d %d\n%d %d %d %d\n", client.width, client.height, ok.left, ok.top,
                 ok.right - ok.left, ok.bottom - ok.top);

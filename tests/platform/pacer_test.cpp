@@ -27,10 +27,29 @@ TEST(FramePacer, FollowsTheDisplaysRateWhereItIsKnown) {
   toolkit::FramePacer p;
   p.SetRefreshRate(0);
   EXPECT_NEAR(p.PeriodMs(), 1000.0 / 60, 1e-9) << "an unknown rate stays 60 Hz";
-  p.SetRefreshRate(75);
-  EXPECT_NEAR(p.PeriodMs(), 1000.0 / 75, 1e-9);
+  p.SetRefreshRate(50);
+  EXPECT_NEAR(p.PeriodMs(), 1000.0 / 50, 1e-9) << "a slower display sets the rate";
   p.Wait(0, kUs);
-  EXPECT_EQ(p.Wait(0, kUs), 13u);
+  EXPECT_EQ(p.Wait(0, kUs), 20u);
+}
+
+TEST(FramePacer, AFasterDisplayGetsFramesAtSixtyASecond) {
+  // The wave turns a step a frame: at 144 Hz it would turn 2.4 times as fast and cost as much
+  // more. However fast the refresh, a second has as many passes as at 60 Hz.
+  auto passesInASecond = [](double hertz) {
+    toolkit::FramePacer p;
+    p.SetRefreshRate(hertz);
+    uint64_t now = 0;  // a loop that draws in no time
+    int passes = 0;
+    while (now < kUs) now += p.Wait(now, kUs) * 1000 + 1, ++passes;
+    return passes;
+  };
+  const int at60 = passesInASecond(60);
+  EXPECT_NEAR(at60, 60, 2);
+  for (double hertz : {75.0, 120.0, 143.88, 144.0, 165.0, 240.0}) {
+    EXPECT_EQ(passesInASecond(hertz), at60) << hertz;
+  }
+  EXPECT_LT(passesInASecond(50), at60) << "a slower display sets the rate itself";
 }
 
 TEST(FramePacer, ADeferredWaitIsSleptOnceByTheNextPauseOrFrame) {

@@ -10,12 +10,20 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/api/frame_report.h"
+
 namespace toolkit {
 
 class FramePacer {
  public:
+  // The animations advance one step a frame, so frames come at one rate whatever the display:
+  // on a faster one each frame is shown for two or three of its refreshes, and a slower one
+  // sets the rate itself.
+  static constexpr double kFrameRate = 60.0;
+  // hertz: the display's refresh rate, 0 where it says none.
   void SetRefreshRate(double hertz) {
-    if (hertz > 1) periodMs_ = 1000.0 / hertz;
+    if (hertz > 1) periodMs_ = 1000.0 / std::min(hertz, kFrameRate);
+    plat::ReportPacing(hertz, 1000.0 / periodMs_);
   }
   double PeriodMs() const { return periodMs_; }
   // Milliseconds to sleep before this pass's frame is due, at counter value now of a counter

@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "platform/api/frame_report.h"
+#include "platform/linux/clock.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace wl {
@@ -28,7 +30,9 @@ const wl_buffer_listener kBufferListener = {BufferReleased};
 
 void SurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
   xdg_surface_ack_configure(xdg, serial);
-  static_cast<WaylandWindow::Surface*>(data)->configured = true;
+  auto* s = static_cast<WaylandWindow::Surface*>(data);
+  s->configured = true;
+  s->unanswered = true;
 }
 const xdg_surface_listener kXdgSurfaceListener = {SurfaceConfigure};
 
@@ -50,6 +54,15 @@ xdg_toplevel_listener MakeToplevelListener() {
 }
 const xdg_toplevel_listener kToplevelListener = MakeToplevelListener();
 
+// The compositor's preferred scale for a surface is its output's: the picture follows a change.
+void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale120) {
+  auto* s = static_cast<WaylandWindow::Surface*>(data);
+  if (!s->output || s->output->preferred120 == static_cast<int32_t>(scale120)) return;
+  s->output->preferred120 = static_cast<int32_t>(scale120);
+  s->owner->outputsChanged_ = true;
+}
+const wp_fractional_scale_v1_listener kPreferredScaleListener = {PreferredScale};
+
 void FrameDone(void* data, wl_callback* cb, uint32_t) {
   auto* s = static_cast<WaylandWindow::Surface*>(data);
   wl_callback_destroy(cb);
@@ -58,43 +71,46 @@ void FrameDone(void* data, wl_callback* cb, uint32_t) {
 }
 const wl_callback_listener kFrameListener = {FrameDone};
 
-// A frame committed on some outputs, reported as shown there once the compositor has answered a
-// request sent after the commits: it has applied them by then.
+// A frame committed on an output, reported as shown there when the compositor next asks for a
+// frame of that surface: it does so once it has drawn the output with the commit on it (a
+// surface not yet placed on its output is asked for none).
 struct CommittedFrame {
   int32_t frame = 0;
-  std::vector<std::pair<std::string, plat::Rect>> parts;  // output, part of the picture
+  uint32_t generation = 0;
+  std::string output;
+  plat::Rect part;
+  uint64_t commit = 0;                  // the surface's count of commits at this one
+  std::shared_ptr<uint64_t> lastShown;  // the latest commit of the surface reported shown
 };
-void CommitsApplied(void* data, wl_callback* cb, uint32_t) {
+void CommitShown(void* data, wl_callback* cb, uint32_t) {
   wl_callback_destroy(cb);
   auto* c = static_cast<CommittedFrame*>(data);
-  for (const auto& [output, part] : c->parts) plat::ReportFrameShown(output, c->frame, part);
+  // Callbacks of two commits may come in one go, the older last: it shows no more.
+  if (c->commit > *c->lastShown) {
+    *c->lastShown = c->commit;
+    plat::ReportFrameShown(c->output, c->frame, c->part, c->generation);
+  }
   delete c;
 }
-const wl_callback_listener kCommitsAppliedListener = {CommitsApplied};
-
-plat::Rect Intersect(const plat::Rect& a, const plat::Rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
-}
-bool Empty(const plat::Rect& r) {
-  return r.right <= r.left || r.bottom <= r.top;
-}
+const wl_callback_listener kCommitShownListener = {CommitShown};
 
 }  // namespace
 
-uint64_t NowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+void WaylandWindow::Surface::DropBuffers() {
+  for (auto& b : buffers) {
+    if (!b) continue;
+    if (b->busy) --b->slot->busy;  // the compositor's hold on the slot ends with the buffer
+    wl_buffer_destroy(b->buffer);
+  }
+  buffers.clear();
+  fresh = true;
 }
 
 WaylandWindow::Surface::~Surface() {
-  for (auto& b : buffers) {
-    if (!b) continue;
-    if (b->busy) --b->slot->busy;
-    wl_buffer_destroy(b->buffer);
-  }
+  DropBuffers();
   if (frame) wl_callback_destroy(frame);
+  if (fractional) wp_fractional_scale_v1_destroy(fractional);
+  if (viewport) wp_viewport_destroy(viewport);
   if (toplevel) xdg_toplevel_destroy(toplevel);
   if (xdg) xdg_surface_destroy(xdg);
   if (surface) wl_surface_destroy(surface);
@@ -124,15 +140,7 @@ void WaylandWindow::Resize(int32_t w, int32_t h) {
       presented_ >= 0 ? slots_[static_cast<size_t>(presented_)]->image : spare_;
   for (int32_t row = 0; row < std::min(h, old.height); ++row)
     std::copy_n(old.Row(row), std::min(w, old.width), keep.Row(row));
-  for (auto& s : surfaces_) {
-    for (auto& b : s->buffers) {
-      if (!b) continue;
-      if (b->busy) --b->slot->busy;
-      wl_buffer_destroy(b->buffer);
-    }
-    s->buffers.clear();
-    s->fresh = true;
-  }
+  for (auto& s : surfaces_) s->DropBuffers();
   slots_.clear();
   current_ = presented_ = -1;
   width_ = w, height_ = h;
@@ -167,36 +175,39 @@ void WaylandWindow::OutputsChanged() {
   });
   if (!visible_) return;
   const plat::Rect layout = owner_.Layout();
-  const int32_t scale = owner_.Scale();
+  const double scale = owner_.Scale();
+  const bool fractional = owner_.Fractional();
   bool created = false;
   for (const auto& o : owner_.Outputs()) {
     if (!o->done) continue;
     const plat::Rect l = o->Logical();
-    const plat::Rect rect{(l.left - layout.left) * scale, (l.top - layout.top) * scale,
-                          (l.right - layout.left) * scale, (l.bottom - layout.top) * scale};
+    const plat::Rect rect = owner_.ToPicture(
+        {l.left - layout.left, l.top - layout.top, l.right - layout.left, l.bottom - layout.top});
     auto it = std::find_if(surfaces_.begin(), surfaces_.end(),
                            [&](const std::unique_ptr<Surface>& s) { return s->output == o.get(); });
     if (it != surfaces_.end()) {
       Surface& s = **it;
       if (s.rect != rect || s.scale != scale) {
         // Moved in the layout: its buffers name another part of the picture.
-        for (auto& b : s.buffers) {
-          if (!b) continue;
-          if (b->busy) --b->slot->busy;
-          wl_buffer_destroy(b->buffer);
-        }
-        s.buffers.clear();
-        s.rect = rect, s.scale = scale, s.fresh = true;
-        wl_surface_set_buffer_scale(s.surface, scale);
+        s.DropBuffers();
+        s.rect = rect, s.scale = scale;
+        ShowAtScale(s, l);
       }
       continue;
     }
     auto s = std::make_unique<Surface>();
+    s->owner = &owner_;
     s->output = o.get();
     s->rect = rect;
     s->scale = scale;
     s->surface = wl_compositor_create_surface(owner_.Compositor());
-    wl_surface_set_buffer_scale(s->surface, scale);
+    if (fractional) {
+      s->viewport = wp_viewporter_get_viewport(owner_.viewporter_, s->surface);
+      s->fractional =
+          wp_fractional_scale_manager_v1_get_fractional_scale(owner_.fractionalScales_, s->surface);
+      wp_fractional_scale_v1_add_listener(s->fractional, &kPreferredScaleListener, s.get());
+    }
+    ShowAtScale(*s, l);
     s->xdg = xdg_wm_base_get_xdg_surface(owner_.Shell(), s->surface);
     xdg_surface_add_listener(s->xdg, &kXdgSurfaceListener, s.get());
     s->toplevel = xdg_surface_get_toplevel(s->xdg);
@@ -210,7 +221,9 @@ void WaylandWindow::OutputsChanged() {
   }
   // A layout of another size (an output beyond the others, or one fewer) needs another picture;
   // the saver's scene follows it when the pump delivers the news.
-  const int32_t w = (layout.right - layout.left) * scale, h = (layout.bottom - layout.top) * scale;
+  const plat::Rect picture =
+      owner_.ToPicture({0, 0, layout.right - layout.left, layout.bottom - layout.top});
+  const int32_t w = picture.right, h = picture.bottom;
   if (w > 0 && h > 0 && (w != width_ || h != height_)) {
     Resize(w, h);
     owner_.Queue({Input::Kind::kResized});
@@ -221,6 +234,17 @@ void WaylandWindow::OutputsChanged() {
     if (presented_ >= 0 || !spare_.pixels.empty()) {
       Present({plat::Rect{0, 0, width_, height_}}, false);
     }
+  }
+}
+
+void WaylandWindow::ShowAtScale(Surface& s, const plat::Rect& logical) {
+  if (s.viewport) {
+    // The buffer has the picture's pixels; the compositor shows it at the output's size.
+    wl_surface_set_buffer_scale(s.surface, 1);
+    wp_viewport_set_destination(s.viewport, logical.right - logical.left,
+                                logical.bottom - logical.top);
+  } else {
+    wl_surface_set_buffer_scale(s.surface, static_cast<int32_t>(s.scale));
   }
 }
 
@@ -309,24 +333,16 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
   }
   const bool whole = presented_ < 0;
   bool committed = false;
-  CommittedFrame* report =
-      FrameLabel() > 0 && plat::FrameReportOn() ? new CommittedFrame{FrameLabel(), {}} : nullptr;
   for (auto& s : surfaces_) {
     if (!s->configured) continue;
     Attach(*s, changed, whole);
     if (pace && !s->frame) {
       s->frame = wl_surface_frame(s->surface);
       wl_callback_add_listener(s->frame, &kFrameListener, s.get());
-      s->frameAt = NowNs();
+      s->frameAt = lnx::MonotonicNs();
     }
-    wl_surface_commit(s->surface);
+    Commit(*s);
     committed = true;
-    if (report && s->output) report->parts.emplace_back(s->output->label, s->rect);
-  }
-  if (report && !report->parts.empty()) {
-    wl_callback_add_listener(wl_display_sync(owner_.Display()), &kCommitsAppliedListener, report);
-  } else {
-    delete report;
   }
   // What the toolkit draws (not paced) must reach the other buffers before they are drawn on.
   if (!pace) {
@@ -343,6 +359,31 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
   current_ = -1;
   wl_display_flush(owner_.Display());
   if (pace && committed) owner_.FrameCommitted();
+}
+
+void WaylandWindow::Commit(Surface& s) {
+  s.unanswered = false;
+  if (FrameLabel() > 0 && plat::FrameReportOn() && s.output) {
+    auto* c = new CommittedFrame{FrameLabel(),    FrameGeneration(),
+                                 s.output->label, Intersect(s.rect, {0, 0, width_, height_}),
+                                 ++s.commits,     s.lastShown};
+    wl_callback_add_listener(wl_surface_frame(s.surface), &kCommitShownListener, c);
+  }
+  wl_surface_commit(s.surface);
+}
+
+void WaylandWindow::CommitConfigured() {
+  if (presented_ < 0 || current_ >= 0) return;
+  bool any = false;
+  current_ = presented_;  // the buffer shown last, shown again
+  for (auto& s : surfaces_) {
+    if (!s->configured || !s->unanswered) continue;
+    Attach(*s, {}, true);
+    Commit(*s);
+    any = true;
+  }
+  current_ = -1;
+  if (any) wl_display_flush(owner_.Display());
 }
 
 FrameState WaylandWindow::Frames(uint64_t now, uint64_t lateNs) const {
