@@ -41,7 +41,7 @@ dialog_up() {  # dialog_up [PATH]: the dialog, with the test's own xdg-open unle
 # (the area's own size, whatever size another client gave the window).
 outside_panel_diff() {
   "$XHELPER" shot "$tmp/client.png" "$DX" "$DY" 385 301
-  "$XHELPER" diff-outside "$tmp/client.png" "$EXPECTED" $PANEL
+  "$PIXELS" diff-outside "$tmp/client.png" "$EXPECTED" $PANEL
 }
 # Waits up to 5 s for the client area to match the headless picture again (after an expose).
 # Where the window is is read anew each time: a window manager may still be placing it.
@@ -86,7 +86,7 @@ dialog_up && {
   done
   "$XHELPER" shot "$tmp/d1.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
   "$XHELPER" shot "$tmp/d2.png" $((DX + 18)) $((DY + 18)) 352 228
-  d=$("$XHELPER" diff "$tmp/d1.png" "$tmp/d2.png")
+  d=$("$PIXELS" diff "$tmp/d1.png" "$tmp/d2.png")
   [ "$d" -gt 500 ] && pass "the panel animates ($d pixels changed)" || fail "the panel did not change ($d)"
   "$XHELPER" shot "$ROOT_SHOT_DIR/velmora-settings.png" "$DX" "$DY" "$DW" "$DH" 2>/dev/null || true
   saver=$VPID
@@ -104,7 +104,7 @@ dialog_up && {
   [ "$fds" = "0 1 2 " ] && pass "the opener inherits descriptors 0-2 only" || fail "the opener inherits descriptors: $fds"
   "$XHELPER" shot "$tmp/d3.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
   "$XHELPER" shot "$tmp/d4.png" $((DX + 18)) $((DY + 18)) 352 228
-  d=$("$XHELPER" diff "$tmp/d3.png" "$tmp/d4.png")
+  d=$("$PIXELS" diff "$tmp/d3.png" "$tmp/d4.png")
   [ "$d" -gt 500 ] && pass "the animation goes on after the link" || fail "the animation stopped after the link ($d)"
   xdotool mousemove $((DX + 2 + 296 + 36)) $((DY + 2 + 252 + 10)) click 1
   expect_ends "OK"
@@ -129,7 +129,7 @@ for row in "$tmp/nothing|no xdg-open on PATH|no program is set up to open web ad
     sleep 0.3
     read -r bx by bw bh _ < <("$XHELPER" geometry "$box")
     "$XHELPER" shot "$tmp/box.png" "$bx" "$by" "$bw" "$bh"
-    d=$("$XHELPER" diff "$tmp/box.png" "$tmp/link-box.png")
+    d=$("$PIXELS" diff "$tmp/box.png" "$tmp/link-box.png")
     [ "$bw $bh" = "$BW $BH" ] && [ "$d" = 0 ] && pass "$what: the box says '$why'" \
       || fail "$what: the box is $bw x $bh (not $BW x $BH), $d pixels differ from '$message'"
     xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key Return
@@ -140,7 +140,7 @@ for row in "$tmp/nothing|no xdg-open on PATH|no program is set up to open web ad
   fi
   "$XHELPER" shot "$tmp/d5.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
   "$XHELPER" shot "$tmp/d6.png" $((DX + 18)) $((DY + 18)) 352 228
-  d=$("$XHELPER" diff "$tmp/d5.png" "$tmp/d6.png")
+  d=$("$PIXELS" diff "$tmp/d5.png" "$tmp/d6.png")
   [ "$d" -gt 500 ] && pass "$what: the animation goes on" || fail "$what: the animation stopped ($d)"
   xdotool mousemove $((DX + 2 + 296 + 36)) $((DY + 2 + 252 + 10)) click 1
   expect_ends "$what: OK"
@@ -258,7 +258,7 @@ dialog_up && {
   sleep 0.5
   kill -0 "$VPID" 2>/dev/null && pass "Space held down does not press OK yet" || fail "Space pressed OK before its release"
   "$XHELPER" shot "$tmp/held.png" "$DX" "$DY" "$DW" "$DH"
-  d=$("$XHELPER" diff-outside "$tmp/held.png" "$EXPECTED" $PANEL)
+  d=$("$PIXELS" diff-outside "$tmp/held.png" "$EXPECTED" $PANEL)
   [ "$d" -gt 0 ] && pass "OK shows pushed in while Space is down ($d pixels)" || fail "OK does not look pushed in"
   xdotool keyup space
   expect_ends "Space on its release"

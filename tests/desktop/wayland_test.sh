@@ -4,42 +4,12 @@
 # too), outputs coming and going, and the other modes without an X display.
 SUITE="wayland desktop tests"
 . "$(dirname "$0")/wayland-lib.sh"
-magenta() { "$LIT_MATCH" count "$1" FF00FF; }  # pixels of the compositor's background
-# Which of the first 600 frames of the whole layout, as the headless backend draws them, SHOT is
-# the part at X,Y of: sets MATCH (its number, or the nearest); status 0 when one is exact.
-match_frame() {  # match_frame SHOT X Y
-  MATCH=$("$LIT_MATCH" find "$LAYOUT" 600 "$1" "$2" "$3")
-}
-# Pixels of the background showing on SHOT, the part at X,Y of the layout. The light's colour is
-# random and now and then exactly the background's; then an exact frame shows the magenta
-# pixels are the wave's own.
-background_shows() {  # background_shows SHOT X Y: prints how many, 0 when none
-  local m
-  m=$(magenta "$1")
-  if [ "$m" != 0 ] && match_frame "$1" "$2" "$3"; then m=0; fi
-  echo "$m"
-}
-
-echo "== before the saver: the background shows"
-sway_shot HEADLESS-1 "$tmp/empty.png"
-[ "$(magenta "$tmp/empty.png")" -gt 0 ] && pass "the background is magenta" || fail "no background to look for"
 
 echo "== the saver on both outputs"
-start_saver /s
+HOLD=30 start_saver /s --seed 777
 if wait_views 2; then pass "a fullscreen view on each output"; else fail "saver views: $(saver_views)"; fi
-sleep 0.3
-sway_shot HEADLESS-1 "$tmp/one.png"
-sway_shot HEADLESS-2 "$tmp/two.png"
-if match_frame "$tmp/one.png" 0 0; then pass "HEADLESS-1 shows its part of a frame (frame $MATCH)"; else fail "HEADLESS-1 is no frame's part: $MATCH"; fi
-if match_frame "$tmp/two.png" 1920 0; then pass "HEADLESS-2 shows its part of a frame (frame $MATCH)"; else fail "HEADLESS-2 is no frame's part: $MATCH"; fi
-sleep 0.3
-sway_shot HEADLESS-2 "$tmp/two-later.png"
-if ! cmp -s "$tmp/two.png" "$tmp/two-later.png"; then pass "animates"; else fail "the picture stands still"; fi
-for f in one:0 two:1920 two-later:1920; do
-  x=${f#*:} f=${f%:*}
-  m=$(background_shows "$tmp/$f.png" "$x" 0)
-  [ "$m" = 0 ] && pass "$f.png: nothing of the background" || fail "$f.png: $m pixels of background"
-done
+# Each output shows its part of the layout's picture (3200 x 1080), and nothing else.
+expect_frame "both outputs" 3200x1080 777 30 2 wl_shot
 
 echo "== one instance a session"
 first=$VPID
@@ -66,19 +36,23 @@ expect_ends "a key"
 echo "== outputs come and go"
 start_saver /s
 wait_views 2 || fail "no saver views"
+frames_grow && pass "animates" || fail "it shows no new frames"
+sway_key x
+expect_ends "a key while it animates"
+# Held at frame 15, an output is added: the picture grows to the layout's 4224 x 1080 and every
+# output shows its part of frame 15 of it, the new one too.
+HOLD=15 start_saver /s --seed 4242
+wait_views 2 || fail "no saver views"
+wait_frame 15 2
+report_mark
 sway_msg create_output >/dev/null
 third=$(sway_msg -t get_outputs -r | grep -o '"name": "HEADLESS-[0-9]*"' | cut -d'"' -f4 | sort | tail -n 1)
 sway_msg output "$third" resolution 1024x768 position 3200 0 >/dev/null
 if wait_views 3; then pass "an output added is covered"; else fail "views after adding an output: $(saver_views)"; fi
-sleep 0.5
-sway_shot "$third" "$tmp/three.png"
-# The scene follows the layout, now 4224 x 1080: the new output shows its part of a frame of it.
-LAYOUT=4224x1080
-m=$(background_shows "$tmp/three.png" 3200 0)
-[ "$m" = 0 ] && pass "nothing of the background on the new output" || fail "$m pixels of background on the new output"
-if match_frame "$tmp/three.png" 3200 0; then pass "$third shows its part of a frame of the new layout (frame $MATCH)"; else fail "$third is no frame's part: $MATCH"; fi
+expect_frame "an output added" 4224x1080 4242 15 3 wl_shot
 # Newer sway unplugs a headless output; sway 1.7 can neither unplug nor disable one (its commit
 # fails), so there the case cannot be tried.
+report_mark
 sway_msg output "$third" unplug 2>/dev/null | grep -q '"success": true' ||
   sway_msg output "$third" disable >/dev/null
 sleep 0.5
@@ -86,6 +60,7 @@ if sway_msg -t get_outputs -r | tr -d '\n ' | grep -q "\"name\":\"$third\",[^}]*
   echo "  skipped: this sway cannot take a headless output away ($(sway --version))"
 elif wait_views 2; then
   pass "an output taken away is dropped"
+  expect_frame "an output taken away" 3200x1080 4242 15 2 wl_shot
 else
   fail "views after removing an output: $(saver_views)"
 fi
@@ -128,10 +103,9 @@ fi
 wait "$SWAY_PID" 2>/dev/null
 
 echo "== the other modes need an X display"
-xss=$(dirname "$VELMORA")/../host/velmora-xss
 for mode in /c "/p 0" "/p 123" xss; do
   if [ "$mode" = xss ]; then
-    as_user "$xss" --root >/dev/null 2>"$tmp/err"
+    as_user "$VELMORA_XSS" --root >/dev/null 2>"$tmp/err"
   else
     # shellcheck disable=SC2086
     as_user "$VELMORA" $mode >/dev/null 2>"$tmp/err"

@@ -21,38 +21,25 @@ OUT1=${SWAY_OUTPUTS[0]} OUT2=${SWAY_OUTPUTS[1]}
 WANT="0 0 1920 1080 mapped
 1920 0 1280 1024 mapped"
 
-saver_windows() {
-  local id
-  for id in $("$XHELPER" find-mapped Velmora_Main); do "$XHELPER" geometry "$id"; done | sort -n
-}
-
-# output_shot FILE: what sway shows on the output the file is named for.
+# output_shot FILE ID X Y W H: what sway shows on the output at X,Y of the screen, where the
+# saver's window ID must be.
 output_shot() {
-  case $1 in
-    */o1.png) WAYLAND_DISPLAY=$SESSION sway_shot "$OUT1" "$1" ;;
-    */o2.png) WAYLAND_DISPLAY=$SESSION sway_shot "$OUT2" "$1" ;;
-  esac
+  local at out
+  at=$("$XHELPER" geometry "$2")
+  [ "$at" = "$3 $4 $5 $6 mapped" ] || { echo "window $2 is at '$at', not at the part it reports" >&2; return 1; }
+  out=$(sway_layout | awk -v x="$3" -v y="$4" '$2 == x && $3 == y { print $1 }')
+  WAYLAND_DISPLAY=$SESSION sway_shot "$out" "$1"
 }
+# Xwayland hands sway the window's pictures on its own time, after the program's XSync.
+SHOT_SETTLE=5
 
 echo "== two outputs under sway"
-for run in key again; do
-  start_velmora /s
-  got=""
-  for i in $(seq 1 50); do
-    got=$(saver_windows)
-    [ "$got" = "$WANT" ] && break
-    sleep 0.1
-  done
-  [ "$got" = "$WANT" ] && pass "$run: a window on each output, at its place and size" ||
-    fail "$run: the saver's windows: $(tr '\n' ';' <<<"$got")"
-  saver_moved_on || fail "$run: the saver does not draw"
-  # What sway shows on each output, the saver held still between the two screenshots.
-  if held_frames 3200x1080 output_shot "$tmp/o1.png" 0 0 "$tmp/o2.png" 1920 0; then
-    pass "$run: each output shows its part of the whole screen's picture and nothing else (frames $FRAMES)"
-  else
-    fail "$run: the outputs do not show their parts of the headless picture (frames $FRAMES)"
-    cp "$tmp/o1.png" "$tmp/o2.png" "$(dirname "$VELMORA")/" 2>/dev/null
-  fi
+for run in "key|321|20" "again|65432|45"; do
+  IFS='|' read -r run seed HOLD <<<"$run"
+  start_velmora /s --seed "$seed"
+  wait_saver_windows "$WANT" && pass "$run: a window on each output, at its place and size" ||
+    fail "$run: the saver's windows: $(tr '\n' ';' <<<"$GOT")"
+  expect_frame "$run" 3200x1080 "$seed" "$HOLD" 2 output_shot
   c=$("$XHELPER" cursor)
   [ "$c" = 0 ] && pass "$run: the cursor is hidden" || fail "$run: $c pixels of the cursor show"
   WAYLAND_DISPLAY=$SESSION sway_key x
