@@ -33,6 +33,122 @@ VPID=$first
 sway_key x
 expect_ends "a key"
 
+echo "== every output from the first frames"
+# The compositor configures the outputs' surfaces one after the other and holds a new view back
+# until its client answers: each output must show the saver within a frame or two of the first.
+for run in 1 2 3; do
+  start_saver /s
+  wait_until 10 eval '[ "$(report_lines | awk "\$1 == \"frame\"" | cut -d" " -f3 | sort -u | wc -l)" -ge 2 ]' ||
+    fail "run $run: the report names fewer than two outputs: $(report_lines | tail -n 3 | tr '\n' ';')"
+  firsts=$(report_lines | awk '$1 == "frame" && !seen[$3]++ { print $3 "@" $2 }' | tr '\n' ' ')
+  if awk -v f="$firsts" 'BEGIN { n = split(f, a, " "); lo = 1e9; hi = 0
+        for (i = 1; i <= n; i++) { split(a[i], b, "@"); if (b[2] < lo) lo = b[2]; if (b[2] > hi) hi = b[2] }
+        exit !(n >= 2 && hi - lo <= 2) }'; then
+    pass "run $run: every output shows the saver from its first frames (output@frame: $firsts)"
+  else
+    fail "run $run: the outputs first show the saver at frames apart: $firsts"
+  fi
+  sway_key x
+  expect_ends "run $run: a key"
+done
+# Started by the idle daemon, as a user has it: held at frame 3, both outputs show all of it.
+new_report
+[ "$(id -u)" != 0 ] || chown "${SWAY_USER:-nobody}" "$REPORT"
+as_user env VELMORA_FRAME_REPORT="$REPORT" VELMORA_HOLD_FRAME=3 \
+  swayidle -w timeout 1 "$VELMORA /s --seed 3131" 2>>"$tmp/stderr" &
+VPID=$!
+pids+=("$VPID")
+idle=$VPID
+expect_frame "started by swayidle, frame 3" 3200x1080 3131 3 2 wl_shot
+# The daemon goes first, so that it starts no saver after this one.
+kill "$idle" 2>/dev/null
+wait "$idle" 2>/dev/null
+sway_key x
+wait_views 0 || fail "the saver outlived a key"
+
+echo "== the same speed at 144 Hz"
+for out in "${SWAY_OUTPUTS[@]}"; do
+  size=$(sway_layout | awk -v o="$out" '$1 == o { print $4 "x" $5 }')
+  sway_msg output "$out" mode "$size@144Hz" >/dev/null
+done
+start_saver /s
+wait_frame 2 2
+pace=$(report_lines | awk '$1 == "pace" { print $2, $3 }')
+if [ "$pace" = "144.000 60.000" ]; then
+  pass "at the outputs' 144 Hz the frames come 60 a second (pace $pace)"
+else
+  fail "at 144 Hz: the report's pace is '$pace' (refresh read, frames a second)"
+fi
+sway_key x
+expect_ends "a key at 144 Hz"
+for out in "${SWAY_OUTPUTS[@]}"; do
+  size=$(sway_layout | awk -v o="$out" '$1 == o { print $4 "x" $5 }')
+  sway_msg output "$out" mode "$size@60Hz" >/dev/null
+done
+
+echo "== no output shows it"
+# What the saver does with every output off: the compositor asks for no frames and it draws
+# none. sway's headless outputs draw on when turned off, so here each output shows another,
+# empty workspace instead, which stops its frames alike.
+hide_saver() {
+  local out
+  for out in "${SWAY_OUTPUTS[@]}"; do
+    sway_msg focus output "$out" >/dev/null
+    sway_msg workspace "$1-$out" >/dev/null
+  done
+}
+start_saver /s
+frames_grow || fail "it shows no frames"
+shown_on=$(sway_msg -t get_workspaces -r | grep -o '"name": "[^"]*"' | cut -d'"' -f4 | tr '\n' ' ')
+hide_saver empty
+sleep 1
+off_at=$(last_frame)
+sleep 2
+[ "$(last_frame)" = "$off_at" ] && pass "while no output shows it, no frame is drawn (still at $off_at)" ||
+  fail "frames went on while no output showed the saver: $off_at, then $(last_frame)"
+for ws in $shown_on; do sway_msg workspace "$ws" >/dev/null; done
+if wait_until 5 eval '[ "$(last_frame)" -gt "$off_at" ]'; then
+  next=$(report_lines | awk -v n="$off_at" '$1 == "frame" && $2 > n { print $2; exit }')
+  [ "$next" -le $((off_at + 3)) ] && pass "shown again, it goes on where it was (frame $off_at, then $next)" ||
+    fail "shown again, it jumped from frame $off_at to $next"
+else
+  fail "no frames once the outputs showed it again"
+fi
+sway_key x
+expect_ends "a key once shown again"
+
+echo "== fractional scales"
+# Where the compositor speaks wp_fractional_scale_v1 (sway 1.8 and later), an output at 1.5
+# gets buffers of its own pixels; sway 1.7 has no such protocol.
+if sway_msg -t get_version -r | grep -Eq '"minor": ([89]|[1-9][0-9])'; then
+  sway_msg output "${SWAY_OUTPUTS[0]}" mode 2880x1620 scale 1.5 position 0 0 >/dev/null
+  sway_msg output "${SWAY_OUTPUTS[1]}" mode 1920x1200 scale 1.5 position 1920 0 >/dev/null
+  HOLD=5 start_saver /s --seed 1515
+  expect_frame "both outputs at scale 1.5" 4800x1620 1515 5 2 wl_shot
+  sway_key x
+  expect_ends "a key at scale 1.5"
+  # Mixed: the picture at the largest scale, the densest output exact, the other's part its
+  # logical size at that scale (the compositor scales it down).
+  sway_msg output "${SWAY_OUTPUTS[1]}" mode 1280x1024 scale 1 position 1920 0 >/dev/null
+  HOLD=5 start_saver /s --seed 1515
+  wait_frame 5 2
+  part2=$(awk -v o="${SWAY_OUTPUTS[1]}" '$1 == o { print $4 "x" $5 }' <<<"$FRAME_LINES")
+  [ "$part2" = 1920x1536 ] && pass "scales 1.5 and 1: the scale-1 output shows a 1920x1536 part" ||
+    fail "scales 1.5 and 1: the scale-1 output's part is $part2, not 1920x1536"
+  FRAME_LINES=$(grep "^${SWAY_OUTPUTS[0]} " <<<"$FRAME_LINES")
+  frame=$(rendered_frame 4800x1620 1515 5)
+  sway_shot "${SWAY_OUTPUTS[0]}" "$tmp/dense.png"
+  got=$("$PIXELS" compare "$frame" 0 0 2880 1620 "$tmp/dense.png")
+  [ "$got" = 0 ] && pass "scales 1.5 and 1: the scale-1.5 output shows exactly its part of frame 5" ||
+    fail "scales 1.5 and 1: the scale-1.5 output is not its part of frame 5: $got"
+  sway_key x
+  expect_ends "a key at mixed scales"
+  sway_msg output "${SWAY_OUTPUTS[0]}" mode 1920x1080 scale 1 position 0 0 >/dev/null
+  sway_msg output "${SWAY_OUTPUTS[1]}" mode 1280x1024 scale 1 position 1920 0 >/dev/null
+else
+  echo "  skipped: fractional scales: this sway offers no wp_fractional_scale_v1 ($(sway --version))"
+fi
+
 echo "== outputs come and go"
 start_saver /s
 wait_views 2 || fail "no saver views"
