@@ -426,17 +426,20 @@ fi
 
 echo "== under xsecurelock, two monitors"
 if start_own_xvfb 2048x768x24; then
-  XSECURELOCK_SAVER=$PROGRAM XSECURELOCK_NO_XRANDR=1 xsecurelock >"$tmp/xsecurelock.log" 2>&1 &
+  VELMORA_FRAME_REPORT=$tmp/xsecurelock-report.%p VELMORA_HOLD_FRAME=25 \
+    XSECURELOCK_SAVER=$PROGRAM XSECURELOCK_NO_XRANDR=1 xsecurelock >"$tmp/xsecurelock.log" 2>&1 &
   locker=$!
   pids+=("$locker")
   if running=$(wait_ours 2); then
     set -- $running
     [ $# = 2 ] && pass "two instances, one a monitor" || fail "$# instances for two monitors"
-    # Two instances share the one report, and its light lines do not say whose they are: here
-    # the halves are looked at for the wave and the report for frames.
-    sleep 0.7
-    expect_animates "the left half" 0 0 1024 768
-    expect_animates "the right half" 1024 0 1024 768
+    # One environment for both: "%p" gives each instance a report of its own, with its light.
+    shared=$REPORT
+    for p in "$@"; do
+      VPID=$p REPORT=$tmp/xsecurelock-report.$p REPORT_FROM=0
+      expect_frame "instance $p" 1024x768 "" 25 1 window_shot
+    done
+    REPORT=$shared
     t0=$(date +%s%N)
     kill -TERM "$locker"
     if wait_ended "$*" 1; then
