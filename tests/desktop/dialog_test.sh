@@ -84,10 +84,7 @@ dialog_up && {
     [ "$size" = "200 150" ] && continue
     expect_as_headless "resized to $size"
   done
-  "$XHELPER" shot "$tmp/d1.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
-  "$XHELPER" shot "$tmp/d2.png" $((DX + 18)) $((DY + 18)) 352 228
-  d=$("$PIXELS" diff "$tmp/d1.png" "$tmp/d2.png")
-  [ "$d" -gt 500 ] && pass "the panel animates ($d pixels changed)" || fail "the panel did not change ($d)"
+  frames_grow && pass "the panel animates (frame $(last_frame) reported)" || fail "the panel shows no new frames"
   "$XHELPER" shot "$ROOT_SHOT_DIR/velmora-settings.png" "$DX" "$DY" "$DW" "$DH" 2>/dev/null || true
   saver=$VPID
   for args in "/s" "/c" "/p 77"; do
@@ -309,5 +306,25 @@ else
   export DISPLAY=$outer_display SCREEN_W=$outer_w SCREEN_H=$outer_h
 fi
 kill "$plain_xvfb" 2>/dev/null; wait "$plain_xvfb" 2>/dev/null
+
+echo "== the panel, frame for frame"
+# Held at frame 30, the whole client area, the animated panel with it, is velmora-render's
+# picture of the dialog after its 30th frame (settings-000029).
+"$VELMORA_RENDER" settings --frames 30 --out "$tmp/headless" >/dev/null || fail "velmora-render settings failed"
+HOLD=30 dialog_up && {
+  wait_frame 30 1 && {
+    read -r id _ <<<"$FRAME_LINES"
+    [ "$id" = "$DIALOG" ] || fail "frame 30 is reported on window $id, not on the dialog's $DIALOG"
+    "$XHELPER" shot "$tmp/held.png" "$DX" "$DY" 385 301
+    got=$("$PIXELS" compare "$tmp/headless/settings-000029.png" 0 0 385 301 "$tmp/held.png")
+    [ "$got" = 0 ] && pass "held at frame 30, the dialog shows exactly velmora-render's frame 30" ||
+      fail "held at frame 30, the dialog is not velmora-render's frame 30: $got"
+    key_ok=$(report_lines | grep -c '^frame 30 ')
+    [ "$key_ok" = 1 ] && pass "the held frame is reported once" || fail "frame 30 reported $key_ok times"
+  }
+  "$XHELPER" close "$DIALOG"
+  wait_exit "$VPID" 5 && [ "$EXIT_STATUS" = 0 ] && pass "the held dialog still closes, status 0" ||
+    { fail "the held dialog did not close"; kill "$VPID" 2>/dev/null; }
+}
 
 finish

@@ -40,11 +40,12 @@ wait_saver_windows() {
 
 declare -A helper_fd
 # saver_env ARGS...: sets SAVER_ENV, the environment of a start with these arguments: a fresh
-# frame report for the saver's modes (REPORT), and the hold HOLD if the caller sets one.
+# frame report for the saver's modes and the dialog, whose panel animates (REPORT), and the hold
+# HOLD if the caller sets one.
 saver_env() {
   SAVER_ENV=()
   case ${1:-} in
-    "" | /s | --seed)
+    "" | /s | --seed | /c)
       new_report
       SAVER_ENV=(VELMORA_FRAME_REPORT="$REPORT")
       [ -z "${HOLD:-}" ] || SAVER_ENV+=(VELMORA_HOLD_FRAME="$HOLD")
