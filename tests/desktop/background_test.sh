@@ -9,7 +9,16 @@ SUITE="locker background desktop tests"
 set -u
 : "${WL_FILTER:?}"
 . "$(dirname "$0")/wayland-lib.sh"
-magenta() { "$LIT_MATCH" count "$1" FF00FF; }
+sway_msg output '*' bg '#FF00FF' solid_color >/dev/null
+magenta() {  # how many pixels of the compositor's background show
+  local all
+  all=$("$PIXELS" unlike "$1" 0 0 99999 99999 1000000)
+  echo $((all - $("$PIXELS" unlike "$1" 0 0 99999 99999 FF00FF)))
+}
+# The filter runs as the session's user: a copy it can reach.
+if [ "$(id -u)" = 0 ]; then
+  cp "$WL_FILTER" "$tmp/bin/" && chmod 0755 "$tmp/bin/wl_filter" && WL_FILTER=$tmp/bin/wl_filter
+fi
 child_of() { pgrep -P "$1" | head -n 1; }
 plugin() {  # plugin COMMAND: as swaylock-plugin starts it; sets FPID (the filter's)
   as_user "$WL_FILTER" --plugin --hide wl_seat --hide xdg_wm_base --hide wl_subcompositor \
@@ -37,37 +46,16 @@ for how in "--command" "--command-each"; do
     plugin "SWAYLOCK_PLUGIN_OUTPUT_NAME=HEADLESS-1 SWAYLOCK_PLUGIN_OUTPUT_DESC='Headless output 1' $VELMORA /s"
   else
     # Held at a frame the report names, to compare exactly with velmora-render's.
-    : >"$tmp/report"
-    [ "$(id -u)" = 0 ] && chown "${SWAY_USER:-nobody}" "$tmp/report"
-    plugin "VELMORA_FRAME_REPORT=$tmp/report VELMORA_HOLD_FRAME=30 $VELMORA /s --seed 55"
+    new_report
+    [ "$(id -u)" = 0 ] && chown "${SWAY_USER:-nobody}" "$REPORT"
+    plugin "VELMORA_FRAME_REPORT=$REPORT VELMORA_HOLD_FRAME=30 exec $VELMORA /s --seed 55"
   fi
   if covered; then pass "the wave covers both outputs within 4 s"; else fail "the desktop still shows: $(stderr_tail 2>/dev/null || tail -n 2 "$tmp/stderr")"; fi
-  # Every output at 0,0: the picture is as large as the largest, each output shows it from its
-  # top-left corner.
-  for o in 1:1920x1080 2:1920x1080; do
-    n=${o%%:*} size=${o#*:}
-    if m=$("$LIT_MATCH" find "$size" 900 "$tmp/b$n.png" 0 0); then
-      pass "HEADLESS-$n shows a frame of the wave ($m)"
-    else
-      fail "HEADLESS-$n shows no frame: $m"
-    fi
-  done
   if [ "$how" = "--command" ]; then
-    for i in $(seq 1 100); do
-      [ "$(grep -c "^frame 30 HEADLESS-[12] " "$tmp/report")" = 2 ] && break
-      sleep 0.1
-    done
-    sway_shot HEADLESS-1 "$tmp/h1.png"
-    sway_shot HEADLESS-2 "$tmp/h2.png"
-    mkdir -p "$tmp/render"
-    "${VELMORA_RENDER:?}" frames --size 1920x1080 --seed 55 --frames 30-30 --out "$tmp/render" >/dev/null
-    while read -r _ n out x y w h; do
-      [ "$n" = 30 ] || continue
-      d=$("$LIT_MATCH" same "$tmp/h${out#HEADLESS-}.png" "$tmp/render/frame-000030.png" "$x" "$y")
-      [ "$d" = 0 ] && pass "$out shows exactly frame 30's part $x,$y ${w}x$h of velmora-render's 1920x1080" ||
-        fail "$out: $d pixels differ from frame 30's part $x,$y"
-    done <"$tmp/report"
-    [ "$(grep -c "^frame 30 " "$tmp/report")" = 2 ] || fail "no frame 30 reported for both outputs: $(cat "$tmp/report")"
+    # Every output at 0,0: the picture is as large as the largest, each output shows it from its
+    # top-left corner.
+    VPID=$(child_of "$FPID")  # sh execs velmora
+    expect_frame "behind the locker" 1920x1080 55 30 2 wl_shot
   else
     sleep 0.3
     sway_shot HEADLESS-1 "$tmp/b1-later.png"

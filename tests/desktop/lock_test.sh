@@ -11,7 +11,7 @@
 # locker refuses to start there. VELMORA_REQUIRE_LOCK=1 makes a skip a failure.
 SUITE="lock desktop tests"
 set -u
-: "${VELMORA:?}" "${LIT_MATCH:?}"
+: "${VELMORA:?}" "${PIXELS:?}"
 . "$(dirname "$0")/report-lib.sh"
 skip() {
   if [ -n "${VELMORA_REQUIRE_LOCK:-}" ]; then echo "$SUITE: FAILED: cannot run: $1" >&2; exit 1; fi
@@ -42,8 +42,20 @@ if [ "$has_protocol" = 1 ]; then
 fi
 export SWAY_USER=$user
 . "$(dirname "$0")/wayland-lib.sh"
-red() { "$LIT_MATCH" count "$1" FF0000; }  # sway's colour for a lock whose locker died
-magenta() { "$LIT_MATCH" count "$1" FF00FF; }
+# The compositor's own background, magenta where no client covers it.
+sway_msg output '*' bg '#FF00FF' solid_color >/dev/null
+LAYOUT=3200x1080
+colour_count() {  # colour_count FILE RRGGBB: how many pixels have that colour
+  local all
+  all=$("$PIXELS" unlike "$1" 0 0 99999 99999 1000000)
+  echo $((all - $("$PIXELS" unlike "$1" 0 0 99999 99999 "$2")))
+}
+red() { colour_count "$1" FF0000; }  # sway's colour for a lock whose locker died
+magenta() { colour_count "$1" FF00FF; }
+# The filter runs as the user too: a copy it can reach, as wayland-lib makes of the programs.
+if [ "$(id -u)" = 0 ] && [ -x "${WL_FILTER:-}" ]; then
+  cp "$WL_FILTER" "$tmp/bin/" && chmod 0755 "$tmp/bin/wl_filter" && WL_FILTER=$tmp/bin/wl_filter
+fi
 
 echo "== sessions that cannot be locked"
 as_user env -u WAYLAND_DISPLAY DISPLAY=:99 "$VELMORA" --lock >/dev/null 2>"$tmp/err"
@@ -112,14 +124,15 @@ shots() {  # shots NAME: both outputs' pictures
   sway_shot HEADLESS-1 "$tmp/$1-1.png"
   sway_shot HEADLESS-2 "$tmp/$1-2.png"
 }
-shows_wave() {  # shows_wave NAME WHAT: each shot is its output's part of a frame of the layout
-  local m1 m2
-  if m1=$("$LIT_MATCH" find "$LAYOUT" 900 "$tmp/$1-1.png" 0 0) &&
-    m2=$("$LIT_MATCH" find "$LAYOUT" 900 "$tmp/$1-2.png" 1920 0); then
-    pass "$2: each output shows its part of a frame of the wave ($m1, $m2)"
-  else
-    fail "$2: the outputs show no frame of the wave: ${m1:-} / ${m2:-}"
-  fi
+# held_lock HOLD ARGS...: velmora --lock --daemonize ARGS with a frame report of its own, held
+# at frame HOLD; sets LOCKER, and VPID to it for expect_frame.
+held_lock() {
+  local hold=$1
+  shift
+  new_report
+  chown "$user" "$REPORT"
+  VELMORA_FRAME_REPORT=$REPORT VELMORA_HOLD_FRAME=$hold lock_daemon "$@"
+  VPID=${LOCKER:-0}
 }
 unlocked() {  # unlocked WHAT: the desktop shows again
   sway_shot HEADLESS-1 "$tmp/u.png"
@@ -138,7 +151,6 @@ for i in $(seq 1 50); do
   sleep 0.2
 done
 [ "$locked" = 1 ] && pass "both outputs are covered" || fail "the outputs still show the desktop"
-shows_wave first "locked"
 shots later
 cmp -s "$tmp/first-1.png" "$tmp/later-1.png" && fail "the wave stands still" || pass "the wave moves"
 type_password "wrong-$password"
@@ -146,7 +158,7 @@ sleep 0.1
 shots checking
 sleep 0.5
 shots checking2
-[ "$("$LIT_MATCH" count "$tmp/checking-1.png" C0C0C0)" -gt 1000 ] && [ "$("$LIT_MATCH" count "$tmp/checking-2.png" C0C0C0)" -gt 1000 ] &&
+[ "$(colour_count "$tmp/checking-1.png" C0C0C0)" -gt 1000 ] && [ "$(colour_count "$tmp/checking-2.png" C0C0C0)" -gt 1000 ] &&
   pass "the prompt shows on both outputs" || fail "no prompt after the keys"
 cmp -s "$tmp/checking-1.png" "$tmp/checking2-1.png" && fail "the wave stood still during the check" ||
   pass "the wave moves while PAM checks"
@@ -163,30 +175,11 @@ fi
 unlocked "after the right password"
 
 echo "== --daemonize, what the outputs show exactly, a second start, not dumpable"
-# The frame report says when frame HOLD is on each output; the saver then keeps showing it.
-HOLD=40 SEED=100
-: >"$tmp/report"
-chown "$user" "$tmp/report"
-VELMORA_FRAME_REPORT=$tmp/report VELMORA_HOLD_FRAME=$HOLD lock_daemon --seed "$SEED"
+# The frame report says when frame 40 is on each output; the locker then keeps showing it.
+held_lock 40 --seed 100
 [ "$DAEMON_STATUS" = 0 ] && [ -n "$LOCKER" ] && pass "--daemonize returns 0 once locked, the locker ($LOCKER) runs on" ||
   fail "--daemonize: status $DAEMON_STATUS, locker '$LOCKER'"
-for i in $(seq 1 150); do
-  [ "$(grep -c "^frame $HOLD HEADLESS-[12] " "$tmp/report")" = 2 ] && break
-  sleep 0.1
-done
-grep "^frame $HOLD " "$tmp/report" | sed 's/^/  report: /'
-shots daemon
-mkdir -p "$tmp/render"
-"${VELMORA_RENDER:?}" frames --size "$LAYOUT" --seed "$SEED" --frames "$HOLD-$HOLD" --out "$tmp/render" >/dev/null
-frame=$tmp/render/frame-$(printf %06d "$HOLD").png
-while read -r _ n out x y w h; do
-  [ "$n" = "$HOLD" ] || continue
-  k=${out#HEADLESS-}
-  d=$("$LIT_MATCH" same "$tmp/daemon-$k.png" "$frame" "$x" "$y")
-  [ "$d" = 0 ] && pass "$out shows exactly frame $HOLD's part $x,$y ${w}x$h as velmora-render draws it" ||
-    fail "$out: $d pixels differ from frame $HOLD's part $x,$y"
-done <"$tmp/report"
-[ "$(grep -c "^frame $HOLD " "$tmp/report")" = 2 ] || fail "the report has no frame $HOLD for both outputs: $(tail -n 3 "$tmp/report")"
+expect_frame "locked" "$LAYOUT" 100 40 2 wl_shot
 as_user "$VELMORA" --lock >/dev/null 2>"$tmp/second.err" &
 second=$!
 pids+=("$second")
@@ -234,32 +227,25 @@ sleep 0.5
 shots killed
 [ "$(magenta "$tmp/killed-1.png")" = 0 ] && [ "$(red "$tmp/killed-1.png")" -gt 100000 ] &&
   pass "after kill -9 the session stays locked (sway's red)" || fail "after kill -9: $(magenta "$tmp/killed-1.png") desktop, $(red "$tmp/killed-1.png") red pixels"
-lock_daemon --seed 200
+held_lock 25 --seed 200
 [ "$DAEMON_STATUS" = 0 ] && [ -n "$LOCKER" ] && pass "a new --lock takes the lock over" || fail "take-over: status $DAEMON_STATUS"
-shots taken
-shows_wave taken "after the take-over"
+expect_frame "after the take-over" "$LAYOUT" 200 25 2 wl_shot
 type_password "$password"
 gone "$LOCKER" 10 && pass "and its password unlocks" || fail "no unlock after the take-over"
 unlocked "after the take-over"
 
 echo "== an output added while locked"
-lock_daemon
+held_lock 20 --seed 300
+expect_frame "two outputs" "$LAYOUT" 300 20 2 wl_shot
+report_mark
 sway_msg create_output >/dev/null
 third=$(sway_msg -t get_outputs -r | grep -o '"name": "HEADLESS-[0-9]*"' | cut -d'"' -f4 | sort -V | tail -n 1)
 sway_msg output "$third" resolution 1024x768 position 3200 0 >/dev/null
-sleep 1
-sway_shot "$third" "$tmp/third.png"
-shots withthird
-LAYOUT=4224x1080
-if MATCH=$("$LIT_MATCH" find "$LAYOUT" 900 "$tmp/third.png" 3200 0); then
-  pass "$third shows its part of a frame of the new layout ($MATCH)"
-else
-  fail "$third shows no frame: $MATCH ($(red "$tmp/third.png") red, $(magenta "$tmp/third.png") desktop pixels)"
-fi
+# The picture grows to the new layout; the held frame is drawn anew on all three.
+expect_frame "an output added while locked" 4224x1080 300 20 3 wl_shot
 type_password "$password"
 gone "$LOCKER" 10 && pass "unlocked with three outputs" || fail "no unlock with three outputs"
 sway_msg output "$third" unplug >/dev/null 2>&1 || sway_msg output "$third" disable >/dev/null
-LAYOUT=3200x1080
 sleep 0.5
 
 echo "== the grace period"

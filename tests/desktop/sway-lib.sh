@@ -47,9 +47,10 @@ default_floating_border none
 focus_follows_mouse no
 EOF
   chmod 0644 "$SWAY_RUNTIME/config"
-  env -i PATH="$PATH" HOME="$SWAY_RUNTIME" XDG_RUNTIME_DIR="$SWAY_RUNTIME" \
+  # Started in its own directory: the caller's may be closed to sway's user.
+  (cd "$SWAY_RUNTIME" && exec env -i PATH="$PATH" HOME="$SWAY_RUNTIME" XDG_RUNTIME_DIR="$SWAY_RUNTIME" \
     WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 \
-    "${runas[@]}" sway -c "$SWAY_RUNTIME/config" >"$SWAY_RUNTIME/log" 2>&1 &
+    "${runas[@]}" sway -c "$SWAY_RUNTIME/config") >"$SWAY_RUNTIME/log" 2>&1 &
   SWAY_PID=$!
   for i in $(seq 1 100); do
     sock=$(ls "$SWAY_RUNTIME"/sway-ipc.*.sock 2>/dev/null | head -n 1)
@@ -88,7 +89,7 @@ EOF
   # Xwayland lets in only its own user: the caller's clients are let in too.
   if [ ${#runas[@]} -gt 0 ]; then
     for i in $(seq 1 100); do
-      DISPLAY=$SWAY_X_DISPLAY "${runas[@]}" xhost "+si:localuser:$(id -un)" >/dev/null 2>&1 && break
+      (cd / && DISPLAY=$SWAY_X_DISPLAY exec "${runas[@]}" xhost "+si:localuser:$(id -un)") >/dev/null 2>&1 && break
       sleep 0.1
     done
   fi

@@ -205,7 +205,6 @@ void SdlBackend::HandleXEvents() {
     if (instance_->IsActivateRequest(e, &asked, &when)) ActivateRequested(asked, when);
     if (randrEvent_ >= 0 &&
         (e.type == randrEvent_ + RRScreenChangeNotify || e.type == randrEvent_ + RRNotify)) {
-      XRRUpdateConfiguration(&e);  // the screen's size as Xlib keeps it
       monitorsChanged_ = true;
       continue;
     }

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/linux/end_signals.h"
+#include "platform/sdl/monitors.h"
 #include "platform/sdl/xlib.h"
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/pictures.h"
@@ -109,6 +110,7 @@ SdlBackend::SdlBackend(int argc, char** argv) {
   int rrError = 0;
   if (XRRQueryExtension(x_, &randrEvent_, &rrError)) {
     XRRSelectInput(x_, DefaultRootWindow(x_), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask);
+    monitors_ = QueryMonitors(x_);
   } else {
     randrEvent_ = -1;
   }

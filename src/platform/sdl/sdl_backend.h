@@ -33,6 +33,7 @@
 
 #include "platform/api/backend.h"
 #include "platform/sdl/instance.h"
+#include "platform/sdl/layout.h"
 #include "platform/toolkit/presenter.h"
 #include "platform/toolkit/screen_power.h"
 #include "platform/x11/dpms.h"
@@ -117,6 +118,7 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   std::vector<SdlWindow*> orphans_;  // their OnDestroyed is due at the next DoEvents
   int randrEvent_ = -1;              // RandR's first event code; -1 without RandR
   bool monitorsChanged_ = false;
+  std::vector<Monitor> monitors_;  // as last followed
   std::unique_ptr<InstanceLock> instance_;
   // Link openers still running; DoEvents looks at their end and reports a failure.
   struct Opener {

@@ -10,6 +10,9 @@
 
 #include "platform/wayland/wayland_backend.h"
 
+struct wp_viewport;
+struct wp_fractional_scale_v1;
+
 namespace wl {
 
 // The role's objects for a new surface of the window on output o (roles.cpp), and their end.
@@ -51,6 +54,7 @@ struct WaylandWindow::Surface {
   // Destroys its buffers (a slot's count of those the compositor holds goes down with each it
   // held): the next one attached is a new one, damaged whole.
   void DropBuffers();
+  WaylandBackend* owner = nullptr;
   Output* output = nullptr;
   wl_surface* surface = nullptr;
   xdg_surface* xdg = nullptr;
@@ -60,15 +64,21 @@ struct WaylandWindow::Surface {
   bool configured = false;
   int32_t configW = 0, configH = 0;  // the size a lock or layer surface was configured to
   plat::Rect overlayBox{};           // the overlay's box shown last on this surface
-  WaylandBackend* owner = nullptr;
-  bool unanswered = false;  // a configure acked and no commit since
-  bool fresh = true;        // nothing shown yet: the first buffer is damaged whole
+  bool unanswered = false;           // a configure acked and no commit since
+  bool sizeAsked = false;            // the configure being sent gives a size
+  bool placed = false;               // a configure with a size was acked: the view is on its output
+  bool fresh = true;                 // nothing shown yet: the first buffer is damaged whole
   wl_callback* frame = nullptr;
   uint64_t frameAt = 0;  // ns: when the frame callback pending was asked for
   bool late = false;     // a frame callback overdue: the output is not showing frames
   plat::Rect rect;       // in window pixels
   std::vector<std::unique_ptr<Buffer>> buffers;  // by slot
-  int32_t scale = 1;
+  // For a frame report: the commits counted, and the latest reported shown.
+  uint64_t commits = 0;
+  std::shared_ptr<uint64_t> lastShown = std::make_shared<uint64_t>(0);
+  double scale = 1;  // the picture's device pixels per logical one, as its buffers have them
+  wp_viewport* viewport = nullptr;               // with fractional scales: shows the part at its
+  wp_fractional_scale_v1* fractional = nullptr;  // logical size; the compositor's preference
 };
 
 }  // namespace wl

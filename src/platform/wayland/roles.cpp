@@ -16,13 +16,17 @@ void SurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
   auto* s = static_cast<WaylandWindow::Surface*>(data);
   s->configured = true;
   s->unanswered = true;
+  s->placed = s->placed || s->sizeAsked;
 }
 const xdg_surface_listener kXdgSurfaceListener = {SurfaceConfigure};
 
-// The size asked for is the output's, which the buffer already has.
-void ToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+// The size asked for is the output's, which the buffer already has. A size at all means the
+// compositor has placed the view (its first configure may leave the size to us).
+void ToplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array*) {
+  static_cast<WaylandWindow::Surface*>(data)->sizeAsked = w > 0 && h > 0;
+}
 void ToplevelClose(void* data, xdg_toplevel*) {
-  static_cast<WaylandBackend*>(data)->Queue({Input::Kind::kClose});
+  static_cast<WaylandWindow::Surface*>(data)->owner->Queue({Input::Kind::kClose});
 }
 void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
@@ -41,6 +45,7 @@ const xdg_toplevel_listener kToplevelListener = MakeToplevelListener();
 void Sized(WaylandWindow::Surface& s, uint32_t w, uint32_t h) {
   s.configured = true;
   s.unanswered = true;
+  s.placed = true;  // a lock or layer surface's configure places it on its output
   s.configW = static_cast<int32_t>(w), s.configH = static_cast<int32_t>(h);
   s.owner->Configured(s.output, s.configW, s.configH);
 }
@@ -79,7 +84,7 @@ void GiveRole(WaylandBackend& b, WaylandWindow::Surface& s, Output& o, const std
       s.xdg = xdg_wm_base_get_xdg_surface(b.Shell(), s.surface);
       xdg_surface_add_listener(s.xdg, &kXdgSurfaceListener, &s);
       s.toplevel = xdg_surface_get_toplevel(s.xdg);
-      xdg_toplevel_add_listener(s.toplevel, &kToplevelListener, &b);
+      xdg_toplevel_add_listener(s.toplevel, &kToplevelListener, &s);
       xdg_toplevel_set_title(s.toplevel, title.c_str());
       xdg_toplevel_set_app_id(s.toplevel, "velmora");
       xdg_toplevel_set_fullscreen(s.toplevel, o.output);

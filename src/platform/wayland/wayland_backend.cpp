@@ -6,15 +6,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "ext-session-lock-v1-client-protocol.h"
+#include "fractional-scale-v1-client-protocol.h"
 #include "platform/linux/clock.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -47,6 +50,8 @@ struct Globals {
   zxdg_output_manager_v1* outputs = nullptr;
   ext_session_lock_manager_v1* lock = nullptr;
   zwlr_layer_shell_v1* layers = nullptr;
+  wp_viewporter* viewporter = nullptr;
+  wp_fractional_scale_manager_v1* fractional = nullptr;
 };
 void BindGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
                 uint32_t version) {
@@ -70,6 +75,11 @@ void BindGlobal(void* data, wl_registry* registry, uint32_t name, const char* in
         static_cast<ext_session_lock_manager_v1*>(bind(&ext_session_lock_manager_v1_interface, 1));
   else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0)
     g->layers = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 1));
+  else if (std::strcmp(interface, wp_viewporter_interface.name) == 0)
+    g->viewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
+  else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0)
+    g->fractional = static_cast<wp_fractional_scale_manager_v1*>(
+        bind(&wp_fractional_scale_manager_v1_interface, 1));
 }
 void IgnoreRemove(void*, wl_registry*, uint32_t) {}
 
@@ -132,6 +142,8 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, s
   b->shell_ = g.shell;
   b->seat_ = g.seat;
   b->outputManager_ = g.outputs;
+  b->viewporter_ = g.viewporter;
+  b->fractionalScales_ = g.fractional;
   if (b->shell_) xdg_wm_base_add_listener(b->shell_, &kShellListener, nullptr);
   // A second registry follows the outputs from here on, those there now included.
   wl_registry_destroy(g.registry);
@@ -212,24 +224,34 @@ plat::Rect WaylandBackend::Layout() const {
   return r;
 }
 
-int32_t WaylandBackend::Scale() const {
-  int32_t scale = 0;
+double WaylandBackend::Scale() const {
+  const bool fractional = Fractional();
+  double scale = 0;
   for (const auto& o : outputs_) {
     if (!o->done) continue;
-    if (scale == 0)
-      scale = o->scale;
-    else if (scale != o->scale)
+    const double s = o->DeviceScale(fractional);
+    if (fractional)
+      scale = std::max(scale, s);
+    else if (scale == 0)
+      scale = s;
+    else if (scale != s)
       return 1;  // mixed: the compositor scales the picture for the others
   }
-  return std::max(scale, 1);
+  return std::max(scale, 1.0);
+}
+
+plat::Rect WaylandBackend::ToPicture(const plat::Rect& r) const {
+  const double s = Scale();
+  auto px = [s](int32_t v) { return static_cast<int32_t>(std::lround(v * s)); };
+  return {px(r.left), px(r.top), px(r.right), px(r.bottom)};
 }
 
 plat::ScreenMetrics WaylandBackend::Screen() {
   const plat::Rect l = Layout();
-  const int32_t scale = Scale();
+  const plat::Rect picture = ToPicture({0, 0, l.right - l.left, l.bottom - l.top});
   plat::ScreenMetrics m;
-  m.widthPx = (l.right - l.left) * scale;
-  m.heightPx = (l.bottom - l.top) * scale;
+  m.widthPx = picture.right;
+  m.heightPx = picture.bottom;
   for (const auto& o : outputs_) {
     if (!o->done || o->widthMm <= 0 || o->width <= 0) continue;
     const double dpi = o->width * 25.4 / o->widthMm;

@@ -45,6 +45,8 @@ struct xdg_toplevel;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 struct wl_cursor_theme;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
 
 namespace wl {
 
@@ -90,11 +92,16 @@ struct Output {
   int32_t logicalX = 0, logicalY = 0, logicalW = 0, logicalH = 0;
   bool logical = false;
   int32_t scale = 1;
+  int32_t preferred120 = 0;  // the fractional scale the compositor prefers for it, in 120ths
   int32_t refreshMilliHz = 0;
   int32_t widthMm = 0;
   bool done = false;  // every property has been sent at least once
   // The output's rectangle in the layout's logical coordinates.
   plat::Rect Logical() const;
+  // Its device pixels per logical one: the integer scale, or where fractional scales are
+  // spoken, the compositor's preferred scale (before it says one: the mode over the logical
+  // size).
+  double DeviceScale(bool fractional) const;
 };
 
 // One input event, kept until the message pump runs the window's handlers.
@@ -151,10 +158,16 @@ class WaylandBackend : public plat::Backend {
   // A lock or layer surface's configure: the output is that size (surface-local pixels).
   void Configured(Output* o, int32_t w, int32_t h);
   const std::vector<std::unique_ptr<Output>>& Outputs() const { return outputs_; }
-  // The layout: every ready output's logical rectangle, and the common scale (1 when they
-  // differ); its top-left is the window's (0, 0).
+  // The layout: every ready output's logical rectangle, and the picture's device pixels per
+  // logical one; its top-left is the window's (0, 0). Without fractional scales: the outputs'
+  // common integer scale, 1 when they differ (the compositor scales the picture for the
+  // others). With them (wp_fractional_scale_v1 and wp_viewporter): the largest output's scale,
+  // each output showing its part through a viewport of its logical size.
   plat::Rect Layout() const;
-  int32_t Scale() const;
+  double Scale() const;
+  bool Fractional() const { return viewporter_ && fractionalScales_; }
+  // A rectangle of the layout in the picture's pixels.
+  plat::Rect ToPicture(const plat::Rect& logical) const;
   // Reads and dispatches what the compositor sent, waiting up to timeoutMs (-1: no limit, 0:
   // not at all) for something to arrive. False when the connection is lost.
   bool Pump(int32_t timeoutMs);
@@ -189,6 +202,8 @@ class WaylandBackend : public plat::Backend {
   wl_keyboard* keyboard_ = nullptr;
   wl_pointer* pointer_ = nullptr;
   zxdg_output_manager_v1* outputManager_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScales_ = nullptr;
 
  private:
   WaylandBackend() = default;
@@ -265,6 +280,9 @@ class WaylandWindow : public plat::NativeWindow {
   void PaintOverlay(Slot& slot, Surface& s);
   void RestoreUnder(Slot& slot);
   void CopyFromPresented(Slot& to, const std::vector<plat::Rect>& rects);
+  // The surface shows its part at its output's logical size: through its viewport, or by the
+  // buffer's integer scale.
+  void ShowAtScale(Surface& s, const plat::Rect& logical);
   // Commits the surface, asking to hear when it is shown where a frame report wants it.
   void Commit(Surface& s);
 

@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "platform/api/frame_report.h"
 #include "platform/linux/clock.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
+#include "viewporter-client-protocol.h"
 
 namespace wl {
 namespace {
@@ -25,6 +27,15 @@ void BufferReleased(void* data, wl_buffer*) {
   --b->slot->busy;
 }
 const wl_buffer_listener kBufferListener = {BufferReleased};
+
+// The compositor's preferred scale for a surface is its output's: the picture follows a change.
+void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale120) {
+  auto* s = static_cast<WaylandWindow::Surface*>(data);
+  if (!s->output || s->output->preferred120 == static_cast<int32_t>(scale120)) return;
+  s->output->preferred120 = static_cast<int32_t>(scale120);
+  s->owner->outputsChanged_ = true;
+}
+const wp_fractional_scale_v1_listener kPreferredScaleListener = {PreferredScale};
 
 void FrameDone(void* data, wl_callback* cb, uint32_t) {
   auto* s = static_cast<WaylandWindow::Surface*>(data);
@@ -42,11 +53,17 @@ struct CommittedFrame {
   uint32_t generation = 0;
   std::string output;
   plat::Rect part;
+  uint64_t commit = 0;                  // the surface's count of commits at this one
+  std::shared_ptr<uint64_t> lastShown;  // the latest commit of the surface reported shown
 };
 void CommitShown(void* data, wl_callback* cb, uint32_t) {
   wl_callback_destroy(cb);
   auto* c = static_cast<CommittedFrame*>(data);
-  plat::ReportFrameShown(c->output, c->frame, c->part, c->generation);
+  // Callbacks of two commits may come in one go, the older last: it shows no more.
+  if (c->commit > *c->lastShown) {
+    *c->lastShown = c->commit;
+    plat::ReportFrameShown(c->output, c->frame, c->part, c->generation);
+  }
   delete c;
 }
 const wl_callback_listener kCommitShownListener = {CommitShown};
@@ -66,6 +83,8 @@ void WaylandWindow::Surface::DropBuffers() {
 WaylandWindow::Surface::~Surface() {
   DropBuffers();
   if (frame) wl_callback_destroy(frame);
+  if (fractional) wp_fractional_scale_v1_destroy(fractional);
+  if (viewport) wp_viewport_destroy(viewport);
   DropRole(*this);
   if (surface) wl_surface_destroy(surface);
 }
@@ -129,13 +148,14 @@ void WaylandWindow::OutputsChanged() {
   });
   if (!visible_) return;
   const plat::Rect layout = owner_.Layout();
-  const int32_t scale = owner_.Scale();
+  const double scale = owner_.Scale();
+  const bool fractional = owner_.Fractional();
   bool created = false;
   for (const auto& o : owner_.Outputs()) {
     if (!o->done) continue;
     const plat::Rect l = o->Logical();
-    const plat::Rect rect{(l.left - layout.left) * scale, (l.top - layout.top) * scale,
-                          (l.right - layout.left) * scale, (l.bottom - layout.top) * scale};
+    const plat::Rect rect = owner_.ToPicture(
+        {l.left - layout.left, l.top - layout.top, l.right - layout.left, l.bottom - layout.top});
     auto it = std::find_if(surfaces_.begin(), surfaces_.end(),
                            [&](const std::unique_ptr<Surface>& s) { return s->output == o.get(); });
     if (it != surfaces_.end()) {
@@ -144,16 +164,23 @@ void WaylandWindow::OutputsChanged() {
         // Moved in the layout: its buffers name another part of the picture.
         s.DropBuffers();
         s.rect = rect, s.scale = scale;
-        wl_surface_set_buffer_scale(s.surface, scale);
+        ShowAtScale(s, l);
       }
       continue;
     }
     auto s = std::make_unique<Surface>();
+    s->owner = &owner_;
     s->output = o.get();
     s->rect = rect;
     s->scale = scale;
     s->surface = wl_compositor_create_surface(owner_.Compositor());
-    wl_surface_set_buffer_scale(s->surface, scale);
+    if (fractional) {
+      s->viewport = wp_viewporter_get_viewport(owner_.viewporter_, s->surface);
+      s->fractional =
+          wp_fractional_scale_manager_v1_get_fractional_scale(owner_.fractionalScales_, s->surface);
+      wp_fractional_scale_v1_add_listener(s->fractional, &kPreferredScaleListener, s.get());
+    }
+    ShowAtScale(*s, l);
     GiveRole(owner_, *s, *o, design_.caption);
     // No buffer yet: asks for the first configure (a lock surface is configured unasked, and
     // must never be committed without a buffer).
@@ -163,7 +190,9 @@ void WaylandWindow::OutputsChanged() {
   }
   // A layout of another size (an output beyond the others, or one fewer) needs another picture;
   // the saver's scene follows it when the pump delivers the news.
-  const int32_t w = (layout.right - layout.left) * scale, h = (layout.bottom - layout.top) * scale;
+  const plat::Rect picture =
+      owner_.ToPicture({0, 0, layout.right - layout.left, layout.bottom - layout.top});
+  const int32_t w = picture.right, h = picture.bottom;
   if (w > 0 && h > 0 && (w != width_ || h != height_)) {
     Resize(w, h);
     owner_.Queue({Input::Kind::kResized});
@@ -174,6 +203,17 @@ void WaylandWindow::OutputsChanged() {
     if (presented_ >= 0 || !spare_.pixels.empty()) {
       Present({plat::Rect{0, 0, width_, height_}}, false);
     }
+  }
+}
+
+void WaylandWindow::ShowAtScale(Surface& s, const plat::Rect& logical) {
+  if (s.viewport) {
+    // The buffer has the picture's pixels; the compositor shows it at the output's size.
+    wl_surface_set_buffer_scale(s.surface, 1);
+    wp_viewport_set_destination(s.viewport, logical.right - logical.left,
+                                logical.bottom - logical.top);
+  } else {
+    wl_surface_set_buffer_scale(s.surface, static_cast<int32_t>(s.scale));
   }
 }
 
@@ -229,7 +269,10 @@ bool WaylandWindow::Attach(Surface& s, const std::vector<plat::Rect>& changed, b
   const int32_t w = part.right - part.left, h = part.bottom - part.top;
   // A lock or layer surface shows only a buffer of the size it was configured to; the layout
   // follows that size in the next pump.
-  if (s.configW > 0 && (w != s.configW * s.scale || h != s.configH * s.scale)) return false;
+  if (s.configW > 0) {
+    const plat::Rect want = owner_.ToPicture({0, 0, s.configW, s.configH});
+    if (w != want.right - want.left || h != want.bottom - want.top) return false;
+  }
   if (!b) {
     b = std::make_unique<Buffer>();
     b->slot = &slot;
@@ -301,9 +344,11 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
 
 void WaylandWindow::Commit(Surface& s) {
   s.unanswered = false;
-  if (FrameLabel() > 0 && plat::FrameReportOn() && s.output) {
-    auto* c = new CommittedFrame{FrameLabel(), FrameGeneration(), s.output->label,
-                                 Intersect(s.rect, {0, 0, width_, height_})};
+  // Only a view the compositor has placed on its output shows what it is given.
+  if (FrameLabel() > 0 && plat::FrameReportOn() && s.output && s.placed) {
+    auto* c = new CommittedFrame{FrameLabel(),    FrameGeneration(),
+                                 s.output->label, Intersect(s.rect, {0, 0, width_, height_}),
+                                 ++s.commits,     s.lastShown};
     wl_callback_add_listener(wl_surface_frame(s.surface), &kCommitShownListener, c);
   }
   wl_surface_commit(s.surface);
