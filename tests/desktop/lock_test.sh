@@ -190,6 +190,23 @@ else
   fail "a second --lock keeps running"
 fi
 alive "$LOCKER" && pass "the first locker runs on" || fail "the first locker went"
+# A locker that does not see ours (another runtime directory, the same compositor): the
+# compositor refuses it the lock (the protocol's finished), and it says so.
+other=$(mktemp -d)
+chown "$user" "$other"
+chmod 0700 "$other"
+as_user env XDG_RUNTIME_DIR="$other" WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" \
+  "$VELMORA" --lock >/dev/null 2>"$tmp/third.err" &
+third_locker=$!
+pids+=("$third_locker")
+if wait_exit "$third_locker" 5; then
+  [ "$EXIT_STATUS" = 1 ] && grep -q "locked already" "$tmp/third.err" &&
+    pass "a lock another locker holds: status 1, '$(grep -m1 velmora "$tmp/third.err")'" ||
+    fail "a lock another locker holds: status $EXIT_STATUS: $(cat "$tmp/third.err")"
+else
+  fail "a locker refused the lock keeps running"
+fi
+rm -rf "$other"
 shots held
 [ "$(magenta "$tmp/held-1.png")" = 0 ] && pass "the lock holds" || fail "the desktop shows after a second start"
 checker=$(pgrep -P "${LOCKER:-0}" | head -n 1)
