@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   std::vector<unsigned char> jpeg;
-  if (!host::EncodeJpeg(PreviewStill(), 90, jpeg) || !WriteFile(dir + "/preview.jpg", jpeg)) {
+  if (!lnx::EncodeJpeg(PreviewStill(), 90, jpeg) || !WriteFile(dir + "/preview.jpg", jpeg)) {
     std::fprintf(stderr, "draw-pictures: cannot write %s/preview.jpg\n", dir.c_str());
     return 1;
   }

@@ -28,11 +28,10 @@ bool FullScreenSaver(int argc, char** argv) {
   return text.empty() || (text.size() >= 2 && (text[1] == 's' || text[1] == 'S'));
 }
 
-template <typename B>
-int Run(B& backend) {
+[[noreturn]] int Run(plat::Backend& backend) {
   plat::Install(&backend);
   app::InstallModeWindows();
-  return backend.Finish(Velmora_B2::RunProgram());
+  Velmora_B2::RunToEnd();
 }
 
 }  // namespace

@@ -18,5 +18,5 @@ int main() {
   win32::Win32Backend backend;
   plat::Install(&backend);
   app::InstallModeWindows();
-  backend.Finish(Velmora_B2::RunProgram());
+  Velmora_B2::RunToEnd();
 }

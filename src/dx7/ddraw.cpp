@@ -12,18 +12,6 @@ namespace {
 
 constexpr int32_t kMaxSurfaceSide = 16384;
 
-plat::Rect Intersect(const plat::Rect& a, const plat::Rect& b) {
-  plat::Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-               std::min(a.bottom, b.bottom)};
-  if (r.right < r.left) r.right = r.left;
-  if (r.bottom < r.top) r.bottom = r.top;
-  return r;
-}
-
-bool IsEmpty(const plat::Rect& r) {
-  return r.right <= r.left || r.bottom <= r.top;
-}
-
 }  // namespace
 
 void DirectDrawClipper::SetHWnd(int32_t, plat::Hwnd w) {
@@ -49,7 +37,7 @@ int32_t DirectDrawSurface7::Blt(const plat::Rect& dest, DirectDrawSurface7* src,
   if (options_->failures.Applies("Blt")) return DDERR_GENERIC;
   if (!src || src->primary_) return DDERR_INVALIDPARAMS;
   const plat::Rect whole{0, 0, src->target_.Width(), src->target_.Height()};
-  if (IsEmpty(srcRect) || Intersect(srcRect, whole) != srcRect || IsEmpty(dest)) {
+  if (Empty(srcRect) || Intersect(srcRect, whole) != srcRect || Empty(dest)) {
     return DDERR_INVALIDPARAMS;
   }
   if (!primary_) return DDERR_GENERIC;  // only copies onto the screen are needed
@@ -89,7 +77,7 @@ int32_t DirectDrawSurface7::BltToWindow(const plat::Rect& dest, DirectDrawSurfac
                        last_.slot == slot;
   std::vector<plat::Rect>& changed = changed_;
   changed.clear();
-  if (!IsEmpty(c.visible)) {
+  if (!Empty(c.visible)) {
     if (!sameSize)
       CopyStretched(c, changed);
     else if (tracked)

@@ -101,11 +101,8 @@ void Direct3DDevice7::Clear(int32_t count, const D3DRECT* rects, uint32_t flags,
   const plat::Rect vp{viewport_.dwX, viewport_.dwY, viewport_.dwX + viewport_.dwWidth,
                       viewport_.dwY + viewport_.dwHeight};
   auto clearOne = [&](plat::Rect r) {
-    r.left = std::max(r.left, vp.left);
-    r.top = std::max(r.top, vp.top);
-    r.right = std::min(r.right, vp.right);
-    r.bottom = std::min(r.bottom, vp.bottom);
-    if (r.left < r.right && r.top < r.bottom) t.Fill(r, color & 0xFFFFFF, options_->changeTracking);
+    r = plat::Intersect(r, vp);
+    if (!plat::Empty(r)) t.Fill(r, color & 0xFFFFFF, options_->changeTracking);
   };
   if (count == 0) clearOne(vp);
   for (int32_t i = 0; i < count; ++i)

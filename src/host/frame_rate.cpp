@@ -36,10 +36,9 @@ void FrameRate::Show(plat::NativeWindow& window) {
   const plat::Point widest = font_->Measure("FPS: 0000.0");
   const int32_t w = std::max(size.x, widest.x) + 2 * kPadding, h = size.y + 2 * kPadding;
   box_ = {kMargin, image.height - kMargin - h, kMargin + w, image.height - kMargin};
-  box_ = {std::max(box_.left, 0), std::max(box_.top, 0), std::min(box_.right, image.width),
-          std::min(box_.bottom, image.height)};
+  box_ = plat::Intersect(box_, {0, 0, image.width, image.height});
   saved_.clear();
-  if (box_.left >= box_.right || box_.top >= box_.bottom) return;
+  if (plat::Empty(box_)) return;
   savedFrom_ = &image;
   for (int32_t y = box_.top; y < box_.bottom; ++y) {
     const uint32_t* row = image.Row(y);

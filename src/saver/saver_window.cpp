@@ -22,6 +22,7 @@ Velmora_S::Velmora_S(StartUp start) : start_(std::move(start)) {
   Caption = "Velmora_Main";
   BorderStyle = 0;
   TakesOverInput = true;
+  OnePerSession = true;
   ShowInTaskbar = false;
   BackColor = 0x80000005;
   Scale = vbt::ScaleMode::kTwips;
@@ -141,10 +142,7 @@ void Velmora_S::RenderIt() {
 
 void Velmora_S::RenderPass() {
   if (hold_ && scene.FrameNo >= *hold_) {
-    // Held still for a test: the same frame shown again, the input still read.
-    PresentFrame();
-    vbt::DoEvents();
-    kernel32::Sleep(1);
+    HoldPass();
     return;
   }
   BuildFrame();
@@ -170,8 +168,27 @@ void Velmora_S::DrawFrame() {
   Use(scene.Device).EndScene();
 }
 
+void Velmora_S::HoldPass() {
+  // Held still for a test: the same frame shown again, the input still read. A new size (an
+  // output added) gets the same frame drawn anew, with the turn it was drawn with.
+  if (!heldRect_) heldRect_ = scene.SrcRect;
+  if (scene.SrcRect != *heldRect_) {
+    heldRect_ = scene.SrcRect;
+    TurnWorld(scene.FrameNo - 1);
+    DrawFrame();
+    TurnWorld();
+  }
+  PresentFrame();
+  vbt::DoEvents();
+  kernel32::Sleep(1);
+}
+
 void Velmora_S::TurnWorld() {
-  const float theta = vb::CheckSingle(static_cast<double>(scene.FrameNo) / 60.0);
+  TurnWorld(scene.FrameNo);
+}
+
+void Velmora_S::TurnWorld(int32_t frame) {
+  const float theta = vb::CheckSingle(static_cast<double>(frame) / 60.0);
   scene.DX().RotateYMatrix(scene.matRotY, theta);
   scene.DX().RotateZMatrix(scene.matRotZ, theta);
   scene.DX().MatrixMultiply(scene.matRotZ, scene.matRotZ, scene.matRotY);
@@ -180,6 +197,8 @@ void Velmora_S::TurnWorld() {
 
 void Velmora_S::PresentFrame() {
   scene.DX().GetWindowRect(hWnd(), scene.WindowRect);
+  plat::ReportPicture(scene.SrcRect.right - scene.SrcRect.left,
+                      scene.SrcRect.bottom - scene.SrcRect.top);
   if (plat::NativeWindow* shown = Native()) shown->LabelFrame(scene.FrameNo);
   Use(scene.Primary).Blt(scene.WindowRect, scene.BackBuffer.get(), scene.SrcRect, dx7::DDBLT_WAIT);
 }
@@ -242,7 +261,7 @@ void Velmora_S::Form_MouseDown(int16_t&, int16_t&, float&, float&) {
 }
 
 void Velmora_S::Form_MouseMove(int16_t&, int16_t&, float& x, float& y) {
-  if (vbt::Command().empty()) return;
+  if (start_.command.empty()) return;
   if (!vb::IsTrue(scene.LastMouse.Seen)) {
     scene.LastMouse.X = x;
     scene.LastMouse.Y = y;

@@ -31,11 +31,12 @@ class Velmora_S : public vbt::Form {
   // One pass of the loop: build, draw, turn, copy to the window, run waiting messages, move the
   // sweep, yield. Its stages are callable on their own for whoever times them.
   void RenderPass();
-  void BuildFrame();    // the next frame number and its mesh
-  void DrawFrame();     // clear and draw the mesh into the back buffer
-  void TurnWorld();     // the world rotation the next frame is drawn with
-  void PresentFrame();  // the back buffer onto the window
-  void StepSweep();     // the wave's height and frequency, turning at their limits
+  void BuildFrame();              // the next frame number and its mesh
+  void DrawFrame();               // clear and draw the mesh into the back buffer
+  void TurnWorld();               // the world rotation the next frame is drawn with
+  void TurnWorld(int32_t frame);  // the one the frame after `frame` is drawn with
+  void PresentFrame();            // the back buffer onto the window
+  void StepSweep();               // the wave's height and frequency, turning at their limits
   // After the window changed size: surfaces, device and viewport made again at the new size,
   // with the same light, transforms and sweep.
   void ResizeScene();
@@ -60,6 +61,8 @@ class Velmora_S : public vbt::Form {
   StartUp start_;
   // A frame to stay at, for a test that compares what a display shows (frame_report.h).
   std::optional<int32_t> hold_ = plat::HoldFrame();
+  std::optional<plat::Rect> heldRect_;  // the size the held frame was drawn at
+  void HoldPass();
 };
 
 }  // namespace saver

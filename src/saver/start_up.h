@@ -14,6 +14,9 @@ struct StartUp {
   // The mode letter the program was started with: "S" for the full-screen saver, empty when it
   // was started without arguments.
   std::string mode;
+  // The program's argument text as it was started (the system's command line without the
+  // program's name); empty without arguments.
+  std::string command;
   // Asks the system whether it is of the NT kind, each time it is called; without it the window
   // takes the system as NT and asks nothing.
   std::function<vb::Bool()> isWindowsNT;

@@ -40,6 +40,7 @@ std::string ShellFailure(intptr_t code) {
 
 Velmora_P::Velmora_P() {
   Caption = "Velmora Setting";
+  OnePerSession = true;
   BorderStyle = 1;
   MinButton = true;
   ShowInTaskbar = false;

@@ -1,6 +1,7 @@
 #include "startup/run.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 
 #include "platform/toolkit/form.h"
@@ -30,16 +31,13 @@ void HoldReserve() {}
 void ReleaseReserve() {}
 #endif
 
-}  // namespace
-
-int RunProgram() {
+// Main and the loop; the status of a failure that reached the top, reported. An End passes.
+int RunMain() {
   HoldReserve();
   try {
     Main();
     vbt::RunUntil([] { return vbt::LoadedFormCount() == 0; });
     return 0;
-  } catch (const plat::ProgramEnded& e) {
-    return e.status;
   } catch (const vb::Error& e) {
     ReleaseReserve();  // the error may be memory refused, raised by the program
     plat::Current().ReportUnhandledError(e);
@@ -51,6 +49,21 @@ int RunProgram() {
         vb::Error(vb::kOutOfMemory, vb::DefaultMessage(vb::kOutOfMemory)));
     return 1;
   }
+}
+
+}  // namespace
+
+int RunProgram() {
+  try {
+    return RunMain();
+  } catch (const plat::ProgramEnded& e) {
+    return e.status;
+  }
+}
+
+void RunToEnd() {
+  plat::Current().EndProgram(RunMain());
+  std::abort();  // a backend's EndProgram never returns
 }
 
 }  // namespace Velmora_B2

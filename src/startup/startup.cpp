@@ -47,6 +47,7 @@ void EnableSystemKeys(vb::Bool enable) {
 saver::StartUp SaverStartUp() {
   saver::StartUp start;
   start.mode = ModeLetter();
+  start.command = vbt::Command();
   start.isWindowsNT = IsWindowsNT;
   start.enableSystemKeys = EnableSystemKeys;
   return start;

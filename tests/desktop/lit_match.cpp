@@ -84,7 +84,7 @@ int Find(int argc, char** argv) {
     }
     if (i + 2 >= argc) return bad();
     Shot shot;
-    if (!host::ReadPng(argv[i], shot.image)) {
+    if (!lnx::ReadPng(argv[i], shot.image)) {
       std::fprintf(stderr, "lit_match: cannot read %s\n", argv[i]);
       return 2;
     }
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
   if (argc >= 7 && std::string(argv[1]) == "find") return Find(argc, argv);
   if (argc == 4 && std::string(argv[1]) == "count") {
     plat::Image shot;
-    if (!host::ReadPng(argv[2], shot)) return 2;
+    if (!lnx::ReadPng(argv[2], shot)) return 2;
     const auto colour = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 16));
     long n = 0;
     for (int y = 0; y < shot.height; ++y)

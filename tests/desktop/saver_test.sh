@@ -233,7 +233,12 @@ echo "== a display that goes away"
   for i in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$p" 2>/dev/null; then echo "  FAIL: the saver outlived its display"; kill "$p"; exit 1; fi
   wait "$p"; st=$?
-  [ "$st" -eq 0 ] && echo "  ok: the saver ends cleanly when its display goes away" || { echo "  FAIL: ended with $st: $(head -c 2000 "$tmp/gone-stderr")"; exit 1; }
+  # An error: status 1, with the one message both X11 programs give.
+  if [ "$st" -eq 1 ] && grep -q "lost the connection to the X display" "$tmp/gone-stderr"; then
+    echo "  ok: the saver ends with status 1 and says so when its display goes away"
+  else
+    echo "  FAIL: ended with $st: $(head -c 2000 "$tmp/gone-stderr")"; exit 1
+  fi
 ) || failures=$((failures + 1))
 
 finish

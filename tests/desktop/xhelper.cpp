@@ -153,7 +153,7 @@ int Shot(const char* file, int x, int y, int w, int h) {
       out.Row(yy)[xx] = static_cast<uint32_t>(XGetPixel(img, xx, yy)) & 0xFFFFFF;
   }
   XDestroyImage(img);
-  return host::WritePng(file, out) ? 0 : 1;
+  return lnx::WritePng(file, out) ? 0 : 1;
 }
 
 }  // namespace
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   if (cmd == "diff" || cmd == "shape-diff") {
     if (argc < 4) return 2;
     plat::Image a, b;
-    if (!host::ReadPng(argv[2], a) || !host::ReadPng(argv[3], b)) return 1;
+    if (!lnx::ReadPng(argv[2], a) || !lnx::ReadPng(argv[3], b)) return 1;
     const int w = argc > 5 ? std::atoi(argv[4]) : std::min(a.width, b.width);
     const int h = argc > 5 ? std::atoi(argv[5]) : std::min(a.height, b.height);
     long differ = 0;
@@ -179,12 +179,12 @@ int main(int argc, char** argv) {
   }
   if (cmd == "closest-shape" && argc >= 4) {
     plat::Image shot;
-    if (!host::ReadPng(argv[2], shot)) return 1;
+    if (!lnx::ReadPng(argv[2], shot)) return 1;
     long best = -1;
     int bestIndex = 0;
     for (int i = 3; i < argc; ++i) {
       plat::Image f;
-      if (!host::ReadPng(argv[i], f) || f.width != shot.width || f.height != shot.height) return 1;
+      if (!lnx::ReadPng(argv[i], f) || f.width != shot.width || f.height != shot.height) return 1;
       long differ = 0;
       for (int y = 0; y < f.height; ++y) {
         for (int x = 0; x < f.width; ++x) differ += (f.At(x, y) == 0) != (shot.At(x, y) == 0);
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
   }
   if (cmd == "diff-outside" && argc >= 8) {
     plat::Image a, b;
-    if (!host::ReadPng(argv[2], a) || !host::ReadPng(argv[3], b)) return 1;
+    if (!lnx::ReadPng(argv[2], a) || !lnx::ReadPng(argv[3], b)) return 1;
     if (a.width != b.width || a.height != b.height) {
       std::fprintf(stderr, "xhelper: %dx%d beside %dx%d\n", a.width, a.height, b.width, b.height);
       return 1;
@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
   }
   if (cmd == "unlike" && argc >= 8) {
     plat::Image a;
-    if (!host::ReadPng(argv[2], a)) return 1;
+    if (!lnx::ReadPng(argv[2], a)) return 1;
     const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), w = std::atoi(argv[5]),
               h = std::atoi(argv[6]);
     const auto colour = static_cast<uint32_t>(std::strtoul(argv[7], nullptr, 16));
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
     box.Show();
     vbt::DoEvents();
     const plat::Image& client = box.Native()->Client();
-    if (!host::WritePng(argv[2], client)) return 1;
+    if (!lnx::WritePng(argv[2], client)) return 1;
     const plat::Rect ok = box.OkButton().Bounds();
     std::printf("%d %d\n%d %d %d %d\n", client.width, client.height, ok.left, ok.top,
                 ok.right - ok.left, ok.bottom - ok.top);
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
   }
   if ((cmd == "lit" || cmd == "white") && argc >= 7) {
     plat::Image a;
-    if (!host::ReadPng(argv[2], a)) return 1;
+    if (!lnx::ReadPng(argv[2], a)) return 1;
     const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), w = std::atoi(argv[5]),
               h = std::atoi(argv[6]);
     long lit = 0;

@@ -32,12 +32,6 @@ TEST(PresenterBands, ClipsAndGathersThinRectanglesBandByBand) {
   }
 }
 
-TEST(PresenterUnion, IsTheBoundingRectangleOrEmpty) {
-  EXPECT_EQ(toolkit::Presenter::Union({{5, 6, 7, 8}, {1, 9, 3, 12}}), (Rect{1, 6, 7, 12}));
-  const Rect none = toolkit::Presenter::Union({});
-  EXPECT_FALSE(none.left < none.right && none.top < none.bottom);
-}
-
 // A counter in microseconds whose sleeps only move it on.
 class FakeClock : public toolkit::Presenter::Clock {
  public:

@@ -43,6 +43,7 @@ TEST_F(PreviewTest, BecomesAChildFillingTheParentAndShowsThePicture) {
     headless::HeadlessWindow* w = Preview();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Parent(), parent);
+    EXPECT_FALSE(w->Design().onePerSession) << "each host has a preview of its own";
     EXPECT_TRUE(w->Style() & plat::WS_CHILD);
     EXPECT_TRUE(w->Visible());
     EXPECT_EQ(w->ScreenRect(), (plat::Rect{40, 30, 40 + c.w, 30 + c.h}));

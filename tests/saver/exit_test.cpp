@@ -87,6 +87,7 @@ TEST_F(SaverExitTest, WindowIsFullScreenTopmostAndTitled) {
     EXPECT_EQ(wins[0]->Design().borderStyle, 0);
     EXPECT_TRUE(wins[0]->Topmost());
     EXPECT_TRUE(wins[0]->Design().takesOverInput) << "the saver asks for all input";
+    EXPECT_TRUE(wins[0]->Design().onePerSession) << "the saver is one a session";
     EXPECT_TRUE(wins[0]->Visible());
     EXPECT_EQ(wins[0]->ScreenRect(), (plat::Rect{0, 0, 64, 48}));
     checked = true;
@@ -116,6 +117,33 @@ TEST_F(SaverExitTest, EmptyArgumentsIgnoreTheMouseAndLeaveTheCursorAlone) {
   EXPECT_EQ(Run(""), 0);
   EXPECT_EQ(ExitCalls(), (Log{"SystemParametersInfoA(17, 1, null, 0)", "EndProgram"}));
   EXPECT_EQ(h.pumps, 7);
+}
+
+// Whether the mouse counts is the window's reading of the command line start-up handed it, not
+// of whatever the system says now.
+TEST_F(SaverExitTest, TheMouseRuleReadsTheCommandLineStartUpHandedOver) {
+  const struct {
+    const char* args;     // the program's
+    const char* command;  // handed to the window
+    int64_t pumps;        // how many ran to its end
+  } rows[] = {{"/s", "", 7}, {"", "/s", 3}};
+  for (const auto& r : rows) {
+    std::unique_ptr<saver::Velmora_S> window;
+    Velmora_B2::SetModeWindows({{},
+                                [&](saver::StartUp start) {
+                                  start.command = r.command;
+                                  window = std::make_unique<saver::Velmora_S>(std::move(start));
+                                  vbt::Load(*window);
+                                },
+                                {}});
+    h.pumps = 0;
+    // Recorded, then both coordinates changed; a key at last.
+    script_ = {{1, {Kind::kMouseMove, 0, 10, 10}},
+               {2, {Kind::kMouseMove, 0, 30, 30}},
+               {6, {Kind::kKeyDown}}};
+    EXPECT_EQ(Run(r.args), 0) << r.args;
+    EXPECT_EQ(h.pumps, r.pumps) << "args '" << r.args << "', handed '" << r.command << "'";
+  }
 }
 
 TEST_F(SaverExitTest, Windows9xAsksForThePasswordUntilItPasses) {

@@ -102,7 +102,7 @@ TEST_F(FrameReportTest, AHeldFrameStaysOnScreenAndEachFrameIsReportedOnce) {
   EXPECT_TRUE(shown.pixels == frame4.pixels) << "the held picture is frame 4";
 
   const std::string id = std::to_string(saver);
-  std::vector<std::string> want = {"light 0.25 0.5 0.75"};
+  std::vector<std::string> want = {"light 0.25 0.5 0.75", "picture 64 48"};
   for (int n = 1; n <= 4; ++n)
     want.push_back("frame " + std::to_string(n) + " " + id + " 0 0 64 48");
   EXPECT_EQ(Lines(path_), want);
@@ -111,6 +111,52 @@ TEST_F(FrameReportTest, AHeldFrameStaysOnScreenAndEachFrameIsReportedOnce) {
   ASSERT_EQ(stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "only the user reads what the report says";
 #endif
+}
+
+// What frame n of the saver is on a w x h screen, drawn by a session of its own.
+plat::Image FrameOf(int32_t w, int32_t h, int32_t n) {
+  vb::ScriptRnd({0.25f, 0.5f, 0.75f});
+  plat::Image frame;
+  support::SaverSession s(w, h);
+  s.stopAfter = n;
+  s.onCopied = [&](saver::Velmora_S& f) {
+    if (f.scene.FrameNo == n) frame = s.h.Capture();
+  };
+  s.Run();
+  return frame;
+}
+
+TEST_F(FrameReportTest, AHeldFrameIsDrawnAnewAtANewSize) {
+  // An output added while a test holds the frame: the larger picture shows the same frame, as
+  // a run at that size from the start would, and every window reports it again.
+  const plat::Image want = FrameOf(120, 90, 4);
+  FrameControl control(path_.c_str(), "4");
+  ASSERT_EQ(control.problem, "");
+  vb::ScriptRnd({0.25f, 0.5f, 0.75f});
+  support::SaverSession s(200, 150);
+  s.stopAfter = 0;
+  int passes = 0;
+  plat::Image shown;
+  s.onPassEnd = [&](saver::Velmora_S& f) {
+    ++passes;
+    if (passes == 8) {
+      f.Move(0, 0, 120 * 15, 90 * 15);
+      f.ResizeScene();
+    }
+    if (passes == 10) shown = s.h.Capture(), vbt::Unload(f);
+  };
+  s.Run();
+  EXPECT_EQ(s.form->scene.FrameNo, 4);
+  // The window is the screen's top-left 120 x 90 now.
+  ASSERT_EQ(want.width, 120);
+  int differing = 0;
+  for (int32_t y = 0; y < 90; ++y)
+    for (int32_t x = 0; x < 120; ++x) differing += shown.Row(y)[x] != want.Row(y)[x];
+  EXPECT_EQ(differing, 0) << "frame 4 drawn at the new size";
+  const std::vector<std::string> lines = Lines(path_);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "picture 120 90");
+  EXPECT_EQ(lines.back().rfind("frame 4 ", 0), 0u) << lines.back();
 }
 
 TEST_F(FrameReportTest, NothingIsWrittenOrHeldWithoutTheVariables) {

@@ -63,6 +63,8 @@ TEST_F(SettingsTest, FixedDialogOfItsSizeCentredOnTheScreen) {
   EXPECT_EQ(outer.top, (768 - 326) / 2);
   const auto& design = Window()->Design();
   EXPECT_EQ(design.caption, "Velmora Setting");
+  EXPECT_TRUE(design.onePerSession) << "the dialog is one a session";
+  EXPECT_FALSE(design.takesOverInput);
   EXPECT_EQ(design.borderStyle, 1);
   EXPECT_FALSE(design.showInTaskbar);
   ASSERT_EQ(design.icons.size(), 1u);

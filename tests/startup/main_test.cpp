@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "headless_fixture.h"
+#include "runtime/error.h"
 #include "startup/run.h"
 #include "startup/startup.h"
 
@@ -23,6 +26,7 @@ class MainTest : public HeadlessTest {
         [this](saver::StartUp start) {
           h.log.push_back("stand-in saver");
           CursorCount = start.cursorCount;
+          if (saverFails) vb::Raise(5, "Invalid procedure call or argument");
         },
         [this] { h.log.push_back("stand-in settings"); },
     });
@@ -34,6 +38,7 @@ class MainTest : public HeadlessTest {
   }
   // The cursor count the start-up handed to the saver window it made; empty when none.
   std::optional<int32_t> CursorCount;
+  bool saverFails = false;  // the stand-in saver raises an error as it loads
 };
 
 struct Row {
@@ -113,6 +118,38 @@ TEST_F(MainTest, AnotherInstanceEndsEveryModeAfterBothLookUps) {
       EXPECT_EQ(other.log, expected) << title << " / " << args;
     }
     plat::Install(&h);
+  }
+}
+
+// Every end takes the one way through the backend, exactly once, with the program's status: an
+// End on the way, the end after the loop, and a failure that reached the top.
+TEST_F(MainTest, RunToEndEndsThroughTheBackendOnceWithTheStatus) {
+  const struct {
+    const char* args;
+    bool fails;
+    int status;
+    Log tail;  // the last calls
+  } rows[] = {
+      {"/c", false, 0, {"stand-in settings", "EndProgram"}},  // End
+      {"/s", false, 0, {"stand-in saver", "EndProgram"}},     // no window left
+      {"/s", true, 1, {"UnhandledError 5", "EndProgram"}},    // a failure
+      {"/p 200", false, 0, {"stand-in preview 200", "EndProgram"}},
+  };
+  for (const auto& r : rows) {
+    h.log.clear();
+    h.argumentText = r.args;
+    saverFails = r.fails;
+    std::optional<int> status;
+    try {
+      Velmora_B2::RunToEnd();
+    } catch (const plat::ProgramEnded& e) {
+      status = e.status;
+    }
+    EXPECT_EQ(status, r.status) << r.args;
+    ASSERT_GE(h.log.size(), r.tail.size()) << r.args;
+    EXPECT_EQ(Log(h.log.end() - static_cast<std::ptrdiff_t>(r.tail.size()), h.log.end()), r.tail)
+        << r.args;
+    EXPECT_EQ(std::count(h.log.begin(), h.log.end(), "EndProgram"), 1) << r.args;
   }
 }
 

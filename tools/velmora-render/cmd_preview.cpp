@@ -26,7 +26,7 @@ int CmdPreview(const PreviewOptions& o) {
   app::ReleaseModeWindows();
   plat::Install(nullptr);
   if (status != 0) return status;
-  if (!host::WritePng(o.out, shot)) {
+  if (!lnx::WritePng(o.out, shot)) {
     std::fprintf(stderr, "velmora-render preview: cannot write %s\n", o.out.c_str());
     return 1;
   }

@@ -51,7 +51,7 @@ int CmdFrames(const FramesOptions& o) {
     if (f.scene.FrameNo < o.first || f.scene.FrameNo > o.last || !failed.empty()) return;
     char name[64];
     std::snprintf(name, sizeof name, "/frame-%06d.png", f.scene.FrameNo);
-    if (!host::WritePng(o.out + name, s.h.Capture())) {
+    if (!lnx::WritePng(o.out + name, s.h.Capture())) {
       // No point drawing the rest: this pass is the last.
       failed = o.out + name;
       s.stopAfter = f.scene.FrameNo;

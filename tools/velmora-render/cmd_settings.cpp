@@ -38,7 +38,7 @@ int CmdSettings(const SettingsOptions& o) {
   RunDialog(o.frames, [&](settings::Velmora_P& d, const support::FrameRecord& r) {
     char name[64];
     std::snprintf(name, sizeof name, "/settings-%06lld.png", static_cast<long long>(r.frame));
-    if (!host::WritePng(o.out + name, d.Native()->Client())) {
+    if (!lnx::WritePng(o.out + name, d.Native()->Client())) {
       failed = o.out + name;
       return false;
     }

@@ -21,7 +21,8 @@ class Error;
 namespace plat {
 
 // Ending the program unwinds through this on the headless backend, so a test sees that no
-// further handler ran. Deliberately not an std::exception: nothing may swallow it.
+// further handler ran, and with what status it ended. Deliberately not an std::exception:
+// nothing may swallow it.
 struct ProgramEnded {
   int status = 0;
 };
@@ -60,6 +61,10 @@ struct WindowSpec {
   // A screen saver's window: once shown on top it takes the input focus, the keyboard and the
   // pointer, and holds the desktop's own blanking off while it is there.
   bool takesOverInput = false;
+  // One a session: while a window of this program marked so exists, a further start makes no
+  // such window but ends as if its FindWindowA had found that one (the instance duty, see
+  // src/platform/README). The saver's window and the settings dialog.
+  bool onePerSession = false;
 };
 
 // A push button of the system's own, placed in a window of ours.
@@ -126,10 +131,14 @@ class NativeWindow {
 
   // The saver's frame that the client image holds, 0 for none. Once a backend has put it on
   // the display it reports it for each of its own windows that shows it (frame_report.h).
-  void LabelFrame(int32_t frame) { frame_ = frame; }
+  void LabelFrame(int32_t frame) {
+    frame_ = frame;
+    generation_ = PictureGeneration();
+  }
   int32_t FrameLabel() const { return frame_; }
+  uint32_t FrameGeneration() const { return generation_; }
   void ReportShown(const std::string& id, const Rect& part) const {
-    if (frame_ > 0 && FrameReportOn()) ReportFrameShown(id, frame_, part);
+    if (frame_ > 0 && FrameReportOn()) ReportFrameShown(id, frame_, part, generation_);
   }
 
   // GWL_STYLE as the program set it (GetWindowLongA and SetWindowLongA on our windows).
@@ -146,6 +155,7 @@ class NativeWindow {
  private:
   bool visible_ = false;
   int32_t frame_ = 0;
+  uint32_t generation_ = 0;
   int32_t style_ = kToolkitWindowStyle;
   std::vector<ClientListener*> listeners_;
 };
@@ -209,7 +219,10 @@ class Backend {
   // Returns false when no message can ever arrive (a scripted backend that ran dry).
   virtual bool WaitForMessage(int32_t timeoutMs) = 0;
   virtual uint64_t NowMs() = 0;  // a monotonic clock for the toolkit's timers
-  [[noreturn]] virtual void EndProgram() = 0;
+  // The one way a program ends, with that exit status: at End (0) and after the main loop
+  // (Velmora_B2::RunToEnd). What is still to be sent reaches the display, then the process leaves
+  // at once and no further handler runs; the headless backend unwinds instead, as ProgramEnded.
+  [[noreturn]] virtual void EndProgram(int status) = 0;
   // Written to stderr; a backend with a way of showing it overrides.
   virtual void ReportUnhandledError(const vb::Error& e);
 

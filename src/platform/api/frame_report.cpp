@@ -20,6 +20,8 @@ struct Report {
   std::FILE* file = nullptr;
   std::optional<int32_t> hold;
   std::map<std::string, int32_t> shown;  // the last frame each window was reported with
+  int32_t width = -1, height = -1;       // the picture's
+  uint32_t generation = 0;
 };
 
 Report& State() {
@@ -79,9 +81,22 @@ std::optional<int32_t> HoldFrame() {
   return State().hold;
 }
 
-void ReportFrameShown(const std::string& id, int32_t frame, const Rect& part) {
+void ReportPicture(int32_t w, int32_t h) {
   Report& r = State();
-  if (!r.file || frame < 1) return;
+  if (!r.file || (w == r.width && h == r.height)) return;
+  r.width = w, r.height = h;
+  ++r.generation;
+  r.shown.clear();
+  WriteLine(("picture " + std::to_string(w) + " " + std::to_string(h) + "\n").c_str());
+}
+
+uint32_t PictureGeneration() {
+  return State().generation;
+}
+
+void ReportFrameShown(const std::string& id, int32_t frame, const Rect& part, uint32_t generation) {
+  Report& r = State();
+  if (!r.file || frame < 1 || generation != r.generation) return;
   auto [it, added] = r.shown.emplace(id, frame);
   if (!added && it->second == frame) return;
   it->second = frame;

@@ -7,7 +7,8 @@
 //                              (the backend's name for it) shows frame N, the part at X,Y of
 //                              size W x H of the saver's picture; written once the frame is on
 //                              the display. "light R G B" names the light's three draws,
-//                              "pace HZ FPS" the display's refresh and the frame rate.
+//                              "pace HZ FPS" the display's refresh and the frame rate,
+//                              "picture W H" the size of the picture the frames are parts of.
 //   VELMORA_HOLD_FRAME=N       the saver draws frames up to N, then keeps showing frame N while
 //                              it goes on reading input.
 #include <cstdint>
@@ -27,9 +28,14 @@ bool FrameReportOn();
 // The frame to hold at, when one was asked for.
 std::optional<int32_t> HoldFrame();
 
-// Window `id` now shows frame `frame` (1 or more), the part `part` of the picture. Only a
-// change is written.
-void ReportFrameShown(const std::string& id, int32_t frame, const Rect& part);
+// The saver's picture is w x h pixels: written when it changes ("picture W H"), and every window
+// then reports its frame anew, drawn at that size.
+void ReportPicture(int32_t w, int32_t h);
+// Counts the pictures' sizes: a frame drawn before the latest "picture" line is not reported.
+uint32_t PictureGeneration();
+// Window `id` now shows frame `frame` (1 or more), the part `part` of the picture drawn in
+// generation `generation`. Only a change is written.
+void ReportFrameShown(const std::string& id, int32_t frame, const Rect& part, uint32_t generation);
 // The light's three draws, as `velmora-render frames --light` takes them.
 void ReportLight(float r, float g, float b);
 // The display's refresh rate as the backend learnt it (0: not known) and the frames a second

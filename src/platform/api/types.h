@@ -6,6 +6,7 @@ namespace plat {
 
 using Hwnd = int32_t;  // a window handle; on X11 the window id
 
+// Right and bottom are exclusive: {0, 0, w, h} holds w x h pixels.
 struct Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   friend bool operator==(const Rect&, const Rect&) = default;
@@ -15,6 +16,34 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 static_assert(sizeof(Rect) == 16 && sizeof(Point) == 8);
+
+// No pixel at all: no width or no height (or less than none).
+constexpr bool Empty(const Rect& r) {
+  return r.right <= r.left || r.bottom <= r.top;
+}
+// What both hold; where they do not meet, an empty rectangle that is never inverted (right not
+// left of left, bottom not above top).
+constexpr Rect Intersect(const Rect& a, const Rect& b) {
+  Rect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+         a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+// The smallest rectangle that holds both; an empty one adds nothing (two empty ones give b).
+constexpr Rect Union(const Rect& a, const Rect& b) {
+  if (Empty(a)) return b;
+  if (Empty(b)) return a;
+  return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+          a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+// The smallest rectangle that holds all of them: an empty one when none has a pixel.
+template <typename Rects>
+constexpr Rect Union(const Rects& rects) {
+  Rect u{};
+  for (const Rect& r : rects) u = Union(u, r);
+  return u;
+}
 
 struct OsVersionInfoA {
   uint32_t dwOSVersionInfoSize;

@@ -272,9 +272,9 @@ bool Headless::WaitForMessage(int32_t timeoutMs) {
   return onPump && pumps < 1000;
 }
 
-void Headless::EndProgram() {
+void Headless::EndProgram(int status) {
   Log("EndProgram");
-  throw plat::ProgramEnded{0};
+  throw plat::ProgramEnded{status};
 }
 
 void Headless::ReportUnhandledError(const vb::Error& e) {

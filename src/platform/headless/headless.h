@@ -8,7 +8,8 @@
 // - input: a scripted queue, delivered by DoEvents; the clock is virtual and Sleep only adds
 // - password services: scripted results, so the Windows 9x paths can be tested
 // - buttons: drawn by the toolkit (no native button); pointers: recorded only
-// - ending the program: unwinds as plat::ProgramEnded to whoever started the run
+// - ending the program: unwinds as plat::ProgramEnded, with the status, to whoever started the
+//   run
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -103,7 +104,7 @@ class Headless : public plat::Backend {
   void DoEvents() override;
   bool WaitForMessage(int32_t timeoutMs) override;
   uint64_t NowMs() override { return clockMs; }
-  [[noreturn]] void EndProgram() override;
+  [[noreturn]] void EndProgram(int status) override;
   void ReportUnhandledError(const vb::Error& e) override;
 
  private:

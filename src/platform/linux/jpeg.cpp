@@ -57,7 +57,7 @@ bool plat::DecodeJpeg(const unsigned char* data, size_t size, plat::Image& out) 
   return true;
 }
 
-bool host::EncodeJpeg(const plat::Image& img, int quality, std::vector<unsigned char>& out) {
+bool lnx::EncodeJpeg(const plat::Image& img, int quality, std::vector<unsigned char>& out) {
   jpeg_compress_struct cinfo;
   ErrorManager err;
   cinfo.err = jpeg_std_error(&err.pub);

@@ -4,7 +4,7 @@
 
 #include "platform/api/image.h"
 
-namespace host {
+namespace lnx {
 // Encodes a baseline (sequential) JFIF JPEG.
 bool EncodeJpeg(const plat::Image& img, int quality, std::vector<unsigned char>& out);
-}  // namespace host
+}  // namespace lnx

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace host {
+namespace lnx {
 
 namespace {
 
@@ -72,4 +72,4 @@ bool ReadPng(const std::string& path, plat::Image& img) {
   return true;
 }
 
-}  // namespace host
+}  // namespace lnx

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace host {
+namespace lnx {
 namespace {
 
 // The lock file, or empty when $XDG_RUNTIME_DIR is not a private directory of ours: a lock in a
@@ -66,4 +66,4 @@ bool SessionLock::Take() {
   return true;
 }
 
-}  // namespace host
+}  // namespace lnx

@@ -3,7 +3,7 @@
 // file in $XDG_RUNTIME_DIR, held for the life of the process. The X11 programs take it beside
 // their X selection and the native Wayland saver takes it alone, so a dialog through Xwayland
 // and a saver on the compositor exclude each other.
-namespace host {
+namespace lnx {
 
 class SessionLock {
  public:
@@ -23,4 +23,4 @@ class SessionLock {
   int fd_ = -1;
 };
 
-}  // namespace host
+}  // namespace lnx

@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,8 +26,6 @@ namespace sdl {
 
 plat::Hwnd SdlBackend::FindWindowA(const char*, const char* title) {
   if (!title) return 0;
-  if (std::find(instanceTitles_.begin(), instanceTitles_.end(), title) == instanceTitles_.end())
-    instanceTitles_.emplace_back(title);
   // Top-level windows of every client: the root's children and, under a window manager,
   // the client windows inside its frames.
   Window root, parent, *kids = nullptr;
@@ -204,6 +203,11 @@ void SdlBackend::HandleXEvents() {
     Window asked;
     Time when;
     if (instance_->IsActivateRequest(e, &asked, &when)) ActivateRequested(asked, when);
+    if (randrEvent_ >= 0 &&
+        (e.type == randrEvent_ + RRScreenChangeNotify || e.type == randrEvent_ + RRNotify)) {
+      monitorsChanged_ = true;
+      continue;
+    }
     if (e.type != DestroyNotify) continue;
     const Window gone = e.xdestroywindow.window;
     if (std::find(watched_.begin(), watched_.end(), gone) != watched_.end() && !HostGone(gone))
@@ -220,6 +224,7 @@ void SdlBackend::HandleXEvents() {
       }
     }
   }
+  if (std::exchange(monitorsChanged_, false)) FollowMonitors();
   const std::vector<SdlWindow*> orphans = std::exchange(orphans_, {});
   for (SdlWindow* win : orphans) {
     if (std::find(windows_.begin(), windows_.end(), win) == windows_.end()) continue;

@@ -31,7 +31,7 @@ class InstanceLock {
   Atom Selection() const;
   Display* d_;
   Window owner_ = 0;  // our own (unmapped, input-only) owner window
-  host::SessionLock session_;
+  lnx::SessionLock session_;
 };
 
 }  // namespace sdl

@@ -18,10 +18,8 @@ std::vector<plat::Rect> MonitorParts(const std::vector<Monitor>& monitors,
   std::stable_partition(order.begin(), order.end(), [](const Monitor* m) { return m->primary; });
   std::vector<plat::Rect> clipped;
   for (const Monitor* m : order) {
-    const plat::Rect r{std::max(m->area.left, window.left), std::max(m->area.top, window.top),
-                       std::min(m->area.right, window.right),
-                       std::min(m->area.bottom, window.bottom)};
-    if (r.left < r.right && r.top < r.bottom) clipped.push_back(r);
+    const plat::Rect r = plat::Intersect(m->area, window);
+    if (!plat::Empty(r)) clipped.push_back(r);
   }
   std::vector<plat::Rect> parts;
   for (size_t i = 0; i < clipped.size(); ++i) {

@@ -10,6 +10,7 @@ namespace sdl {
 struct Monitor {
   plat::Rect area;  // on the X screen
   bool primary = false;
+  bool operator==(const Monitor&) const = default;
 };
 
 // The parts of a window (its rectangle on the screen) that the monitors show, in screen

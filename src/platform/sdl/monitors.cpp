@@ -89,6 +89,37 @@ void SetOverrideRedirect(SDL_Window* w, bool on) {
 
 }  // namespace
 
+void SdlBackend::FollowMonitors() {
+  // RandR speaks of its own screen only: the root window's size is the X screen's, also where
+  // Xinerama joins several. Nothing is done unless the screen or its monitors really changed.
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned int w = 0, h = 0, border = 0, depth = 0;
+  if (!XGetGeometry(x_, DefaultRootWindow(x_), &root, &x, &y, &w, &h, &border, &depth)) return;
+  std::vector<Monitor> monitors = QueryMonitors(x_);
+  const int32_t oldW = metrics_.widthPx, oldH = metrics_.heightPx;
+  if (static_cast<int32_t>(w) == oldW && static_cast<int32_t>(h) == oldH && monitors == monitors_) {
+    return;
+  }
+  monitors_ = std::move(monitors);
+  metrics_.widthPx = static_cast<int32_t>(w);
+  metrics_.heightPx = static_cast<int32_t>(h);
+  const std::vector<SdlWindow*> snapshot = windows_;
+  for (SdlWindow* win : snapshot) {
+    if (std::find(windows_.begin(), windows_.end(), win) == windows_.end()) continue;
+    if (win->gone_ || !win->Spans()) continue;
+    const bool wholeScreen =
+        win->x_ == 0 && win->y_ == 0 && win->Width() == oldW && win->Height() == oldH;
+    if (wholeScreen && (oldW != metrics_.widthPx || oldH != metrics_.heightPx)) {
+      // The saver covers the screen: it grows or shrinks with it, and its scene follows.
+      win->SetBounds(0, 0, metrics_.widthPx, metrics_.heightPx);
+      if (win->events_ && !Held(win)) win->events_->OnResized();
+    } else {
+      win->LayOut();  // the same screen, other monitors on it
+    }
+  }
+}
+
 bool SdlWindow::Spans() const {
   return design_.takesOverInput && design_.borderStyle == 0 && !parent_ && !wantedParent_;
 }

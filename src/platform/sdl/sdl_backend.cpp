@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <utility>
 
 #include "platform/linux/end_signals.h"
+#include "platform/sdl/monitors.h"
 #include "platform/sdl/xlib.h"
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/pictures.h"
@@ -102,8 +104,16 @@ SdlBackend::SdlBackend(int argc, char** argv) {
     Fatal(what.c_str());
   }
   x11::TrapErrors();
-  XSetIOErrorHandler(DisplayGone);
+  x11::EndOnLostDisplay();
   instance_ = std::make_unique<InstanceLock>(x_);
+  // Monitors plugged in or taken away while a saver runs: its windows follow the new layout.
+  int rrError = 0;
+  if (XRRQueryExtension(x_, &randrEvent_, &rrError)) {
+    XRRSelectInput(x_, DefaultRootWindow(x_), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask);
+    monitors_ = QueryMonitors(x_);
+  } else {
+    randrEvent_ = -1;
+  }
 
   const int screen = DefaultScreen(x_);
   metrics_.widthPx = DisplayWidth(x_, screen);
@@ -127,13 +137,15 @@ void SdlBackend::EnsureVideo() {
   InitVideo();
   // SDL sets handlers of its own; ours stay the ones for both connections.
   x11::TrapErrors();
-  XSetIOErrorHandler(DisplayGone);
+  x11::EndOnLostDisplay();
   SDL_DisplayMode mode;
   presenter_.SetRefreshRate(SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0);
 }
 
 SdlBackend::~SdlBackend() {
-  if (videoReady_) SDL_Quit();
+  // After a window was destroyed from outside SDL cannot shut down cleanly (it would wait for
+  // that window to unmap).
+  if (videoReady_ && !lostWindows_) SDL_Quit();
   if (x_) XCloseDisplay(x_);
 }
 
@@ -175,6 +187,14 @@ int32_t SdlBackend::SystemParametersInfoA(uint32_t action, int32_t, void*, uint3
     SDL_EnableScreenSaver();
   }
   return 1;
+}
+
+void SdlBackend::Sleep(uint32_t ms) {
+  // Only the saver's frame loop pauses, and only its windows are up then.
+  power_.HoldWhileOff([this](int32_t step) {
+    return SDL_WaitEventTimeout(nullptr, step) != 0 || XPending(x_) > 0;
+  });
+  presenter_.Sleep(ms);
 }
 
 void SdlBackend::SleepUntil(uint64_t until) {
@@ -238,31 +258,23 @@ void SdlBackend::CollectOpeners() {
 
 std::unique_ptr<plat::NativeWindow> SdlBackend::CreateNativeWindow(const plat::WindowSpec& design,
                                                                    plat::WindowEvents* events) {
-  const bool single = held_.empty() && std::find(instanceTitles_.begin(), instanceTitles_.end(),
-                                                 design.caption) != instanceTitles_.end();
+  const bool single = held_.empty() && design.onePerSession;
   // Of two starts at once, the one that does not get the selection ends as if it had found
   // the other's window.
-  if (single && !instance_->Take()) EndProgram();
+  if (single && !instance_->Take()) EndProgram(0);
   EnsureVideo();
   return std::make_unique<SdlWindow>(*this, design, events);
 }
 
-void SdlBackend::EndProgram() {
+void SdlBackend::EndProgram(int status) {
+  // Both connections are told everything (SDL's, of the windows still there, and ours), then
+  // the process leaves; the server takes down what was ours.
   std::fflush(nullptr);
   for (SdlWindow* w : windows_) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!w->gone_ && SDL_GetWindowWMInfo(w->window_, &info)) XFlush(info.info.x11.display);
   }
-  if (x_) XFlush(x_);
-  _exit(0);
-}
-
-int SdlBackend::Finish(int status) {
-  // Leave the way EndProgram does: the display is told everything, then the process ends.
-  // After a window was destroyed from outside SDL cannot shut down cleanly; otherwise it does.
-  if (!lostWindows_ && videoReady_) SDL_Quit();
-  std::fflush(nullptr);
   if (x_) XFlush(x_);
   _exit(status);
 }

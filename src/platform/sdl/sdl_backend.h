@@ -33,7 +33,10 @@
 
 #include "platform/api/backend.h"
 #include "platform/sdl/instance.h"
+#include "platform/sdl/layout.h"
 #include "platform/toolkit/presenter.h"
+#include "platform/toolkit/screen_power.h"
+#include "platform/x11/dpms.h"
 #include "platform/x11/window_image.h"
 
 namespace sdl {
@@ -55,7 +58,8 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   int32_t SetForegroundWindow(plat::Hwnd w) override;
   // A frame's wait still pending is slept with the pause, as one sleep. The next pass then
   // draws just before its frame is shown, while the X server can still copy it from the cache.
-  void Sleep(uint32_t ms) override { presenter_.Sleep(ms); }
+  // While the screens are all off, no frame comes: the wait is for input instead.
+  void Sleep(uint32_t ms) override;
   intptr_t ShellExecuteA(plat::Hwnd w, const char* op, const char* file, const char* params,
                          const char* dir, int32_t show) override;
   std::string ArgumentText() override { return arguments_; }
@@ -66,11 +70,9 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   void DoEvents() override;
   bool WaitForMessage(int32_t timeoutMs) override;
   uint64_t NowMs() override { return SDL_GetTicks64(); }
-  [[noreturn]] void EndProgram() override;
+  [[noreturn]] void EndProgram(int status) override;
   void ReportUnhandledError(const vb::Error& e) override;
 
-  // The program's end after its main loop: the process leaves at once, as EndProgram does.
-  [[noreturn]] int Finish(int status);
   Display* X() const { return x_; }
 
  private:
@@ -92,6 +94,8 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   SdlWindow* ByHandle(plat::Hwnd w) const;
   SdlWindow* BySdlId(uint32_t id) const;
   void HandleXEvents();
+  // The screen's monitors changed (RandR): the windows that span them follow.
+  void FollowMonitors();
   // Another start asked for window w of ours to come to the front.
   void ActivateRequested(Window w, Time when);
   void ApplyCursor();
@@ -105,14 +109,16 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   std::vector<SdlWindow*> windows_;
   std::vector<std::pair<plat::Hwnd, uint32_t>> posted_;  // (window, message)
   toolkit::Presenter presenter_{*this};
+  toolkit::ScreenPower power_{[this] { return x11::ScreensOff(x_); },
+                              [] { return SDL_GetTicks64(); }};
   bool lostWindows_ = false;
   std::vector<SdlWindow*> held_;  // windows whose input waits while a message box shows
   bool videoReady_ = false;
   std::vector<Window> watched_, goneHosts_;
   std::vector<SdlWindow*> orphans_;  // their OnDestroyed is due at the next DoEvents
-  // Titles the program looks for to find itself running: the windows with those titles are
-  // one per display.
-  std::vector<std::string> instanceTitles_;
+  int randrEvent_ = -1;              // RandR's first event code; -1 without RandR
+  bool monitorsChanged_ = false;
+  std::vector<Monitor> monitors_;  // as last followed
   std::unique_ptr<InstanceLock> instance_;
   // Link openers still running; DoEvents looks at their end and reports a failure.
   struct Opener {

@@ -1,16 +1,6 @@
 #include "platform/sdl/xlib.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-
 namespace sdl {
-
-int DisplayGone(Display*) {
-  std::fputs("velmora: the display connection was lost\n", stderr);
-  std::fflush(nullptr);
-  _exit(0);
-}
 
 std::string WindowTitle(Display* d, Window w) {
   static const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);

@@ -1,6 +1,7 @@
 #pragma once
 // The few Xlib helpers the desktop backend's parts share: X errors trapped around a call (the
-// X11 backends' one trap), a lost display, and a window's title.
+// X11 backends' one trap, x11/xerror.h, which also ends the program on a lost display) and a
+// window's title.
 #include <X11/Xlib.h>
 
 #include <string>
@@ -10,9 +11,6 @@
 namespace sdl {
 
 using x11::Trapped;
-
-// The display connection went away: the program ends at once.
-int DisplayGone(Display*);
 
 // _NET_WM_NAME, else WM_NAME.
 std::string WindowTitle(Display* d, Window w);

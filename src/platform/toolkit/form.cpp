@@ -300,6 +300,7 @@ void Load(Form& f) {
   design.minButton = f.MinButton;
   design.showInTaskbar = f.ShowInTaskbar;
   design.takesOverInput = f.TakesOverInput;
+  design.onePerSession = f.OnePerSession;
   design.backColor = ResolveColor(f.BackColor);
   design.icons = f.Icons;
   f.native_ = plat::Current().CreateNativeWindow(design, &f);
@@ -330,7 +331,7 @@ void DoEvents() {
 }
 
 void End() {
-  plat::Current().EndProgram();
+  plat::Current().EndProgram(0);
   std::abort();  // a backend's EndProgram never returns
 }
 std::string Command() {

@@ -166,6 +166,8 @@ class Form : public plat::WindowEvents {
   bool ShowInTaskbar = false;
   // See plat::WindowSpec::takesOverInput.
   bool TakesOverInput = false;
+  // See plat::WindowSpec::onePerSession.
+  bool OnePerSession = false;
   uint32_t BackColor = 0;  // a colour value 0x00BBGGRR, or a system colour (0x80000000 | index)
   ScaleMode Scale = ScaleMode::kTwips;
   std::vector<const plat::Image*> Icons;

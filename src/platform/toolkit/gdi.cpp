@@ -117,9 +117,8 @@ void FillPixels(uint32_t* p, size_t n, uint32_t v) {
 }
 
 void FillRect(plat::Image& img, plat::Rect r, uint32_t pixel) {
-  r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
-  r.right = std::min(r.right, img.width), r.bottom = std::min(r.bottom, img.height);
-  if (r.left >= r.right || r.top >= r.bottom) return;
+  r = plat::Intersect(r, {0, 0, img.width, img.height});
+  if (plat::Empty(r)) return;
   const auto w = static_cast<size_t>(r.right - r.left);
   if (!img.view && r.left == 0 && r.right == img.width) {
     // Whole rows of an image of its own lie end to end: one run.

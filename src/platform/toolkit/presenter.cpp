@@ -16,15 +16,6 @@ void Presenter::Sleep(uint32_t ms) {
   clock_.SleepUntil(std::max(until, pacer_.TakeDue()));
 }
 
-plat::Rect Presenter::Union(const std::vector<plat::Rect>& rects) {
-  plat::Rect u{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (const plat::Rect& r : rects) {
-    u.left = std::min(u.left, r.left), u.top = std::min(u.top, r.top);
-    u.right = std::max(u.right, r.right), u.bottom = std::max(u.bottom, r.bottom);
-  }
-  return u;
-}
-
 void Presenter::Bands(const std::vector<plat::Rect>& rects, int32_t w, int32_t h,
                       std::vector<plat::Rect>& out) {
   out.clear();

@@ -1,7 +1,7 @@
 #pragma once
 // What every backend's presentation shares: frames paced to the display's refresh (the wait
 // deferred to the loop's next pause, see pacer.h), and the changed rectangles gathered into
-// what one request sends (their union, or bands of rows).
+// bands of rows, what one request each sends (their union is plat::Union).
 //
 // A backend gives it its clock: a counter, its rate, and a sleep until a count.
 #include <cstdint>
@@ -41,8 +41,6 @@ class Presenter {
   // The loop's pause of ms milliseconds, with a frame's wait still pending slept in it.
   void Sleep(uint32_t ms);
 
-  // The bounding rectangle of these (empty, left >= right, when there are none).
-  static plat::Rect Union(const std::vector<plat::Rect>& rects);
   // These clipped to a w x h image and gathered into bands of kBand rows: thin rectangles (a
   // row's span each) that fall in one band become one. `out` is cleared first.
   static constexpr int32_t kBand = 32;

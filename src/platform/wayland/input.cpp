@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <wayland-cursor.h>
 
+#include <cmath>
+
 #include "platform/wayland/parts.h"
 
 namespace wl {
@@ -94,9 +96,9 @@ void WaylandBackend::PointerEnter(uint32_t serial, wl_surface* surface, wl_fixed
 void WaylandBackend::PointerMotion(wl_fixed_t x, wl_fixed_t y) {
   plat::Point origin;
   if (!window_ || !pointerSurface_ || !window_->Locate(pointerSurface_, &origin)) return;
-  const int32_t scale = Scale();
-  pointerX_ = origin.x + wl_fixed_to_int(x) * scale;
-  pointerY_ = origin.y + wl_fixed_to_int(y) * scale;
+  const double scale = Scale();
+  pointerX_ = origin.x + static_cast<int32_t>(std::floor(wl_fixed_to_double(x) * scale));
+  pointerY_ = origin.y + static_cast<int32_t>(std::floor(wl_fixed_to_double(y) * scale));
   Queue({Input::Kind::kMotion, pointerX_, pointerY_});
 }
 

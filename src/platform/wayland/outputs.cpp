@@ -72,6 +72,15 @@ plat::Rect Output::Logical() const {
   return {x, y, x + width / s, y + height / s};
 }
 
+double Output::DeviceScale(bool fractional) const {
+  if (!fractional) return std::max(scale, 1);
+  if (preferred120 > 0) return preferred120 / 120.0;
+  const int32_t modeSide = std::max(width, height), logicalSide = std::max(logicalW, logicalH);
+  if (logical && logicalSide > 0 && modeSide > 0)
+    return static_cast<double>(modeSide) / logicalSide;
+  return std::max(scale, 1);
+}
+
 void WaylandBackend::AddOutput(uint32_t name, uint32_t version) {
   auto o = std::make_unique<Output>();
   o->name = name;

@@ -9,6 +9,9 @@
 
 #include "platform/wayland/wayland_backend.h"
 
+struct wp_viewport;
+struct wp_fractional_scale_v1;
+
 namespace wl {
 
 // One picture of the whole window in a memfd the compositor maps too.
@@ -36,6 +39,10 @@ struct Buffer {
 
 struct WaylandWindow::Surface {
   ~Surface();
+  // Destroys its buffers (a slot's count of those the compositor holds goes down with each it
+  // held): the next one attached is a new one, damaged whole.
+  void DropBuffers();
+  WaylandBackend* owner = nullptr;
   Output* output = nullptr;
   wl_surface* surface = nullptr;
   xdg_surface* xdg = nullptr;
@@ -48,7 +55,12 @@ struct WaylandWindow::Surface {
   bool late = false;     // a frame callback overdue: the output is not showing frames
   plat::Rect rect;       // in window pixels
   std::vector<std::unique_ptr<Buffer>> buffers;  // by slot
-  int32_t scale = 1;
+  // For a frame report: the commits counted, and the latest reported shown.
+  uint64_t commits = 0;
+  std::shared_ptr<uint64_t> lastShown = std::make_shared<uint64_t>(0);
+  double scale = 1;  // the picture's device pixels per logical one, as its buffers have them
+  wp_viewport* viewport = nullptr;               // with fractional scales: shows the part at its
+  wp_fractional_scale_v1* fractional = nullptr;  // logical size; the compositor's preference
 };
 
 }  // namespace wl

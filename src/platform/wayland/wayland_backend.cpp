@@ -6,14 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <utility>
 
+#include "fractional-scale-v1-client-protocol.h"
+#include "platform/linux/clock.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -43,6 +46,8 @@ struct Globals {
   xdg_wm_base* shell = nullptr;
   wl_seat* seat = nullptr;
   zxdg_output_manager_v1* outputs = nullptr;
+  wp_viewporter* viewporter = nullptr;
+  wp_fractional_scale_manager_v1* fractional = nullptr;
 };
 void BindGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
                 uint32_t version) {
@@ -61,6 +66,11 @@ void BindGlobal(void* data, wl_registry* registry, uint32_t name, const char* in
     g->seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
   else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0)
     g->outputs = static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 2));
+  else if (std::strcmp(interface, wp_viewporter_interface.name) == 0)
+    g->viewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
+  else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0)
+    g->fractional = static_cast<wp_fractional_scale_manager_v1*>(
+        bind(&wp_fractional_scale_manager_v1_interface, 1));
 }
 void IgnoreRemove(void*, wl_registry*, uint32_t) {}
 
@@ -97,6 +107,8 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, s
   b->shell_ = g.shell;
   b->seat_ = g.seat;
   b->outputManager_ = g.outputs;
+  b->viewporter_ = g.viewporter;
+  b->fractionalScales_ = g.fractional;
   xdg_wm_base_add_listener(b->shell_, &kShellListener, nullptr);
   // A second registry follows the outputs from here on, those there now included.
   wl_registry_destroy(g.registry);
@@ -142,11 +154,10 @@ void WaylandBackend::ConnectionLost() {
 
 plat::Hwnd WaylandBackend::FindWindowA(const char*, const char* title) {
   if (!title) return 0;
-  // The saver and the dialog are one a session, wherever they show: the session's lock stands
-  // for the window of another (the handle only says that one was found).
-  const bool ours =
-      std::strcmp(title, "Velmora_Main") == 0 || std::strcmp(title, "Velmora Setting") == 0;
-  return ours && session_.HeldElsewhere() ? 2 : 0;
+  // No other client's window can be seen here. The windows that are one a session (the saver,
+  // the dialog through Xwayland), wherever they show, hold the session's lock: held by another
+  // start, it stands for its window, as on X11 (the handle only says that one was found).
+  return session_.HeldElsewhere() ? 2 : 0;
 }
 
 int32_t WaylandBackend::ShowCursor(int32_t show) {
@@ -157,38 +168,40 @@ int32_t WaylandBackend::ShowCursor(int32_t show) {
 
 plat::Rect WaylandBackend::Layout() const {
   plat::Rect r{0, 0, 0, 0};
-  bool first = true;
   for (const auto& o : outputs_) {
-    if (!o->done) continue;
-    const plat::Rect l = o->Logical();
-    if (first) {
-      r = l, first = false;
-      continue;
-    }
-    r = {std::min(r.left, l.left), std::min(r.top, l.top), std::max(r.right, l.right),
-         std::max(r.bottom, l.bottom)};
+    if (o->done) r = plat::Union(r, o->Logical());
   }
   return r;
 }
 
-int32_t WaylandBackend::Scale() const {
-  int32_t scale = 0;
+double WaylandBackend::Scale() const {
+  const bool fractional = Fractional();
+  double scale = 0;
   for (const auto& o : outputs_) {
     if (!o->done) continue;
-    if (scale == 0)
-      scale = o->scale;
-    else if (scale != o->scale)
+    const double s = o->DeviceScale(fractional);
+    if (fractional)
+      scale = std::max(scale, s);
+    else if (scale == 0)
+      scale = s;
+    else if (scale != s)
       return 1;  // mixed: the compositor scales the picture for the others
   }
-  return std::max(scale, 1);
+  return std::max(scale, 1.0);
+}
+
+plat::Rect WaylandBackend::ToPicture(const plat::Rect& r) const {
+  const double s = Scale();
+  auto px = [s](int32_t v) { return static_cast<int32_t>(std::lround(v * s)); };
+  return {px(r.left), px(r.top), px(r.right), px(r.bottom)};
 }
 
 plat::ScreenMetrics WaylandBackend::Screen() {
   const plat::Rect l = Layout();
-  const int32_t scale = Scale();
+  const plat::Rect picture = ToPicture({0, 0, l.right - l.left, l.bottom - l.top});
   plat::ScreenMetrics m;
-  m.widthPx = (l.right - l.left) * scale;
-  m.heightPx = (l.bottom - l.top) * scale;
+  m.widthPx = picture.right;
+  m.heightPx = picture.bottom;
   for (const auto& o : outputs_) {
     if (!o->done || o->widthMm <= 0 || o->width <= 0) continue;
     const double dpi = o->width * 25.4 / o->widthMm;
@@ -201,10 +214,10 @@ plat::ScreenMetrics WaylandBackend::Screen() {
 
 std::unique_ptr<plat::NativeWindow> WaylandBackend::CreateNativeWindow(
     const plat::WindowSpec& design, plat::WindowEvents* events) {
-  const bool single = design.caption == "Velmora_Main" || design.caption == "Velmora Setting";
+  const bool single = design.onePerSession;
   // Of two starts at once, the one that does not get the lock ends as if it had found the
   // other's window.
-  if (single && !session_.Take()) EndProgram();
+  if (single && !session_.Take()) EndProgram(0);
   if (window_) vb::Raise(vb::kInvalidCall, "the Wayland saver shows one window only");
   auto w = std::make_unique<WaylandWindow>(*this, design, events);
   window_ = w.get();
@@ -280,14 +293,14 @@ bool WaylandBackend::WaitForMessage(int32_t timeoutMs) {
 }
 
 uint64_t WaylandBackend::NowMs() {
-  return NowNs() / 1000000u;
+  return lnx::MonotonicNs() / 1000000u;
 }
 
 void WaylandBackend::FrameCommitted() {
   framePending_ = true;
   // The next frame is drawn once it is due as well as shown: a display faster than the frame
   // rate shows each frame for more than one refresh.
-  pacer_.Defer(NowNs(), 1000000000u);
+  pacer_.Defer(lnx::MonotonicNs(), 1000000000u);
 }
 
 void WaylandBackend::WaitForFrames(uint64_t until) {
@@ -298,7 +311,7 @@ void WaylandBackend::WaitForFrames(uint64_t until) {
   const auto late = static_cast<uint64_t>(pacer_.PeriodMs() * 2e6);
   until = std::max(until, pacer_.TakeDue());
   for (;;) {
-    const uint64_t now = NowNs();
+    const uint64_t now = lnx::MonotonicNs();
     const FrameState state =
         framePending_ && window_ ? window_->Frames(now, late) : FrameState::kShown;
     if (now >= until && (state == FrameState::kShown || !input_.empty())) break;
@@ -316,16 +329,10 @@ void WaylandBackend::WaitForFrames(uint64_t until) {
 }
 
 void WaylandBackend::Sleep(uint32_t ms) {
-  WaitForFrames(NowNs() + uint64_t{ms} * 1000000u);
+  WaitForFrames(lnx::MonotonicNs() + uint64_t{ms} * 1000000u);
 }
 
-void WaylandBackend::EndProgram() {
-  std::fflush(nullptr);
-  if (display_) wl_display_flush(display_);
-  _exit(0);
-}
-
-int WaylandBackend::Finish(int status) {
+void WaylandBackend::EndProgram(int status) {
   std::fflush(nullptr);
   if (display_) wl_display_flush(display_);
   _exit(status);

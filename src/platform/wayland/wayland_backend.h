@@ -35,14 +35,14 @@ struct xdg_toplevel;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 struct wl_cursor_theme;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
 
 namespace wl {
 
 class WaylandWindow;
 
 enum class FrameState { kShown, kWaiting, kNoneShowing };
-// CLOCK_MONOTONIC in nanoseconds.
-uint64_t NowNs();
 
 struct Output {
   uint32_t name = 0;  // the registry's
@@ -55,11 +55,16 @@ struct Output {
   int32_t logicalX = 0, logicalY = 0, logicalW = 0, logicalH = 0;
   bool logical = false;
   int32_t scale = 1;
+  int32_t preferred120 = 0;  // the fractional scale the compositor prefers for it, in 120ths
   int32_t refreshMilliHz = 0;
   int32_t widthMm = 0;
   bool done = false;  // every property has been sent at least once
   // The output's rectangle in the layout's logical coordinates.
   plat::Rect Logical() const;
+  // Its device pixels per logical one: the integer scale, or where fractional scales are
+  // spoken, the compositor's preferred scale (before it says one: the mode over the logical
+  // size).
+  double DeviceScale(bool fractional) const;
 };
 
 // One input event, kept until the message pump runs the window's handlers.
@@ -87,9 +92,7 @@ class WaylandBackend : public plat::Backend {
   void DoEvents() override;
   bool WaitForMessage(int32_t timeoutMs) override;
   uint64_t NowMs() override;
-  [[noreturn]] void EndProgram() override;
-  // The program's end after its main loop: the process leaves at once, as EndProgram does.
-  [[noreturn]] int Finish(int status);
+  [[noreturn]] void EndProgram(int status) override;
 
   // --- for the window and the outputs ---
   wl_display* Display() const { return display_; }
@@ -97,10 +100,16 @@ class WaylandBackend : public plat::Backend {
   wl_shm* Shm() const { return shm_; }
   xdg_wm_base* Shell() const { return shell_; }
   const std::vector<std::unique_ptr<Output>>& Outputs() const { return outputs_; }
-  // The layout: every ready output's logical rectangle, and the common scale (1 when they
-  // differ); its top-left is the window's (0, 0).
+  // The layout: every ready output's logical rectangle, and the picture's device pixels per
+  // logical one; its top-left is the window's (0, 0). Without fractional scales: the outputs'
+  // common integer scale, 1 when they differ (the compositor scales the picture for the
+  // others). With them (wp_fractional_scale_v1 and wp_viewporter): the largest output's scale,
+  // each output showing its part through a viewport of its logical size.
   plat::Rect Layout() const;
-  int32_t Scale() const;
+  double Scale() const;
+  bool Fractional() const { return viewporter_ && fractionalScales_; }
+  // A rectangle of the layout in the picture's pixels.
+  plat::Rect ToPicture(const plat::Rect& logical) const;
   // Reads and dispatches what the compositor sent, waiting up to timeoutMs (-1: no limit, 0:
   // not at all) for something to arrive. False when the connection is lost.
   bool Pump(int32_t timeoutMs);
@@ -130,6 +139,8 @@ class WaylandBackend : public plat::Backend {
   wl_keyboard* keyboard_ = nullptr;
   wl_pointer* pointer_ = nullptr;
   zxdg_output_manager_v1* outputManager_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScales_ = nullptr;
 
  private:
   WaylandBackend() = default;
@@ -145,7 +156,7 @@ class WaylandBackend : public plat::Backend {
   int32_t cursorCount_ = 0;  // the display count: the pointer is hidden over us below 0
   std::deque<Input> input_;
   WaylandWindow* window_ = nullptr;
-  host::SessionLock session_;
+  lnx::SessionLock session_;
   toolkit::FramePacer pacer_;
   bool framePending_ = false;  // a paced frame was committed and not yet waited for
   // The pointer: the surface it is over, where in the window, and the serial cursors need.
@@ -193,6 +204,9 @@ class WaylandWindow : public plat::NativeWindow {
   bool TakeFreeSlot();
   void Resize(int32_t w, int32_t h);
   void Attach(Surface& s, const std::vector<plat::Rect>& changed, bool whole);
+  // The surface shows its part at its output's logical size: through its viewport, or by the
+  // buffer's integer scale.
+  void ShowAtScale(Surface& s, const plat::Rect& logical);
   // Commits the surface, asking to hear when it is shown where a frame report wants it.
   void Commit(Surface& s);
 

@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "platform/api/frame_report.h"
+#include "platform/linux/clock.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace wl {
@@ -52,6 +54,15 @@ xdg_toplevel_listener MakeToplevelListener() {
 }
 const xdg_toplevel_listener kToplevelListener = MakeToplevelListener();
 
+// The compositor's preferred scale for a surface is its output's: the picture follows a change.
+void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale120) {
+  auto* s = static_cast<WaylandWindow::Surface*>(data);
+  if (!s->output || s->output->preferred120 == static_cast<int32_t>(scale120)) return;
+  s->output->preferred120 = static_cast<int32_t>(scale120);
+  s->owner->outputsChanged_ = true;
+}
+const wp_fractional_scale_v1_listener kPreferredScaleListener = {PreferredScale};
+
 void FrameDone(void* data, wl_callback* cb, uint32_t) {
   auto* s = static_cast<WaylandWindow::Surface*>(data);
   wl_callback_destroy(cb);
@@ -65,40 +76,41 @@ const wl_callback_listener kFrameListener = {FrameDone};
 // surface not yet placed on its output is asked for none).
 struct CommittedFrame {
   int32_t frame = 0;
+  uint32_t generation = 0;
   std::string output;
   plat::Rect part;
+  uint64_t commit = 0;                  // the surface's count of commits at this one
+  std::shared_ptr<uint64_t> lastShown;  // the latest commit of the surface reported shown
 };
 void CommitShown(void* data, wl_callback* cb, uint32_t) {
   wl_callback_destroy(cb);
   auto* c = static_cast<CommittedFrame*>(data);
-  plat::ReportFrameShown(c->output, c->frame, c->part);
+  // Callbacks of two commits may come in one go, the older last: it shows no more.
+  if (c->commit > *c->lastShown) {
+    *c->lastShown = c->commit;
+    plat::ReportFrameShown(c->output, c->frame, c->part, c->generation);
+  }
   delete c;
 }
 const wl_callback_listener kCommitShownListener = {CommitShown};
 
-plat::Rect Intersect(const plat::Rect& a, const plat::Rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
-}
-bool Empty(const plat::Rect& r) {
-  return r.right <= r.left || r.bottom <= r.top;
-}
-
 }  // namespace
 
-uint64_t NowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+void WaylandWindow::Surface::DropBuffers() {
+  for (auto& b : buffers) {
+    if (!b) continue;
+    if (b->busy) --b->slot->busy;  // the compositor's hold on the slot ends with the buffer
+    wl_buffer_destroy(b->buffer);
+  }
+  buffers.clear();
+  fresh = true;
 }
 
 WaylandWindow::Surface::~Surface() {
-  for (auto& b : buffers) {
-    if (!b) continue;
-    if (b->busy) --b->slot->busy;
-    wl_buffer_destroy(b->buffer);
-  }
+  DropBuffers();
   if (frame) wl_callback_destroy(frame);
+  if (fractional) wp_fractional_scale_v1_destroy(fractional);
+  if (viewport) wp_viewport_destroy(viewport);
   if (toplevel) xdg_toplevel_destroy(toplevel);
   if (xdg) xdg_surface_destroy(xdg);
   if (surface) wl_surface_destroy(surface);
@@ -128,15 +140,7 @@ void WaylandWindow::Resize(int32_t w, int32_t h) {
       presented_ >= 0 ? slots_[static_cast<size_t>(presented_)]->image : spare_;
   for (int32_t row = 0; row < std::min(h, old.height); ++row)
     std::copy_n(old.Row(row), std::min(w, old.width), keep.Row(row));
-  for (auto& s : surfaces_) {
-    for (auto& b : s->buffers) {
-      if (!b) continue;
-      if (b->busy) --b->slot->busy;
-      wl_buffer_destroy(b->buffer);
-    }
-    s->buffers.clear();
-    s->fresh = true;
-  }
+  for (auto& s : surfaces_) s->DropBuffers();
   slots_.clear();
   current_ = presented_ = -1;
   width_ = w, height_ = h;
@@ -171,36 +175,39 @@ void WaylandWindow::OutputsChanged() {
   });
   if (!visible_) return;
   const plat::Rect layout = owner_.Layout();
-  const int32_t scale = owner_.Scale();
+  const double scale = owner_.Scale();
+  const bool fractional = owner_.Fractional();
   bool created = false;
   for (const auto& o : owner_.Outputs()) {
     if (!o->done) continue;
     const plat::Rect l = o->Logical();
-    const plat::Rect rect{(l.left - layout.left) * scale, (l.top - layout.top) * scale,
-                          (l.right - layout.left) * scale, (l.bottom - layout.top) * scale};
+    const plat::Rect rect = owner_.ToPicture(
+        {l.left - layout.left, l.top - layout.top, l.right - layout.left, l.bottom - layout.top});
     auto it = std::find_if(surfaces_.begin(), surfaces_.end(),
                            [&](const std::unique_ptr<Surface>& s) { return s->output == o.get(); });
     if (it != surfaces_.end()) {
       Surface& s = **it;
       if (s.rect != rect || s.scale != scale) {
         // Moved in the layout: its buffers name another part of the picture.
-        for (auto& b : s.buffers) {
-          if (!b) continue;
-          if (b->busy) --b->slot->busy;
-          wl_buffer_destroy(b->buffer);
-        }
-        s.buffers.clear();
-        s.rect = rect, s.scale = scale, s.fresh = true;
-        wl_surface_set_buffer_scale(s.surface, scale);
+        s.DropBuffers();
+        s.rect = rect, s.scale = scale;
+        ShowAtScale(s, l);
       }
       continue;
     }
     auto s = std::make_unique<Surface>();
+    s->owner = &owner_;
     s->output = o.get();
     s->rect = rect;
     s->scale = scale;
     s->surface = wl_compositor_create_surface(owner_.Compositor());
-    wl_surface_set_buffer_scale(s->surface, scale);
+    if (fractional) {
+      s->viewport = wp_viewporter_get_viewport(owner_.viewporter_, s->surface);
+      s->fractional =
+          wp_fractional_scale_manager_v1_get_fractional_scale(owner_.fractionalScales_, s->surface);
+      wp_fractional_scale_v1_add_listener(s->fractional, &kPreferredScaleListener, s.get());
+    }
+    ShowAtScale(*s, l);
     s->xdg = xdg_wm_base_get_xdg_surface(owner_.Shell(), s->surface);
     xdg_surface_add_listener(s->xdg, &kXdgSurfaceListener, s.get());
     s->toplevel = xdg_surface_get_toplevel(s->xdg);
@@ -214,7 +221,9 @@ void WaylandWindow::OutputsChanged() {
   }
   // A layout of another size (an output beyond the others, or one fewer) needs another picture;
   // the saver's scene follows it when the pump delivers the news.
-  const int32_t w = (layout.right - layout.left) * scale, h = (layout.bottom - layout.top) * scale;
+  const plat::Rect picture =
+      owner_.ToPicture({0, 0, layout.right - layout.left, layout.bottom - layout.top});
+  const int32_t w = picture.right, h = picture.bottom;
   if (w > 0 && h > 0 && (w != width_ || h != height_)) {
     Resize(w, h);
     owner_.Queue({Input::Kind::kResized});
@@ -225,6 +234,17 @@ void WaylandWindow::OutputsChanged() {
     if (presented_ >= 0 || !spare_.pixels.empty()) {
       Present({plat::Rect{0, 0, width_, height_}}, false);
     }
+  }
+}
+
+void WaylandWindow::ShowAtScale(Surface& s, const plat::Rect& logical) {
+  if (s.viewport) {
+    // The buffer has the picture's pixels; the compositor shows it at the output's size.
+    wl_surface_set_buffer_scale(s.surface, 1);
+    wp_viewport_set_destination(s.viewport, logical.right - logical.left,
+                                logical.bottom - logical.top);
+  } else {
+    wl_surface_set_buffer_scale(s.surface, static_cast<int32_t>(s.scale));
   }
 }
 
@@ -319,7 +339,7 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
     if (pace && !s->frame) {
       s->frame = wl_surface_frame(s->surface);
       wl_callback_add_listener(s->frame, &kFrameListener, s.get());
-      s->frameAt = NowNs();
+      s->frameAt = lnx::MonotonicNs();
     }
     Commit(*s);
     committed = true;
@@ -344,8 +364,9 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
 void WaylandWindow::Commit(Surface& s) {
   s.unanswered = false;
   if (FrameLabel() > 0 && plat::FrameReportOn() && s.output) {
-    auto* c = new CommittedFrame{FrameLabel(), s.output->label,
-                                 Intersect(s.rect, {0, 0, width_, height_})};
+    auto* c = new CommittedFrame{FrameLabel(),    FrameGeneration(),
+                                 s.output->label, Intersect(s.rect, {0, 0, width_, height_}),
+                                 ++s.commits,     s.lastShown};
     wl_callback_add_listener(wl_surface_frame(s.surface), &kCommitShownListener, c);
   }
   wl_surface_commit(s.surface);

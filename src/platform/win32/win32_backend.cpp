@@ -175,8 +175,8 @@ class Win32Window : public plat::NativeWindow {
   void Present(const std::vector<plat::Rect>& changed, bool pace) override {
     owner_.Frames().Present(pace, [&] {
       // One GDI copy a frame: the bounding rectangle of what changed.
-      const plat::Rect u = toolkit::Presenter::Union(changed);
-      if (u.left < u.right && u.top < u.bottom && !gone_) {
+      const plat::Rect u = plat::Union(changed);
+      if (!plat::Empty(u) && !gone_) {
         HDC dc = GetDC(hwnd_);
         Blit(dc, u);
         ReleaseDC(hwnd_, dc);
@@ -213,9 +213,8 @@ class Win32Window : public plat::NativeWindow {
   }
 
   void Blit(HDC dc, plat::Rect r) {
-    r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
-    r.right = std::min(r.right, client_.width), r.bottom = std::min(r.bottom, client_.height);
-    if (r.left >= r.right || r.top >= r.bottom) return;
+    r = plat::Intersect(r, {0, 0, client_.width, client_.height});
+    if (plat::Empty(r)) return;
     BITMAPINFO bi = win32::TopDownDib(client_.width, client_.height);
     SetDIBitsToDevice(dc, r.left, r.top, static_cast<DWORD>(r.right - r.left),
                       static_cast<DWORD>(r.bottom - r.top), r.left, client_.height - r.bottom, 0,
@@ -535,12 +534,7 @@ void Win32Backend::SleepUntil(uint64_t until) {
   ::Sleep(now < until ? static_cast<DWORD>((until - now) * 1000 / PerSecond()) : 0);
 }
 
-void Win32Backend::EndProgram() {
-  std::fflush(nullptr);
-  ExitProcess(0);
-}
-
-int Win32Backend::Finish(int status) {
+void Win32Backend::EndProgram(int status) {
   std::fflush(nullptr);
   ExitProcess(static_cast<UINT>(status));
 }

@@ -54,9 +54,8 @@ class Win32Backend : public plat::Backend, private toolkit::Presenter::Clock {
   void DoEvents() override;
   bool WaitForMessage(int32_t timeoutMs) override;
   uint64_t NowMs() override;
-  [[noreturn]] void EndProgram() override;
+  [[noreturn]] void EndProgram(int status) override;
   void ReportUnhandledError(const vb::Error& e) override;
-  [[noreturn]] int Finish(int status);
 
   toolkit::Presenter& Frames() { return presenter_; }
   std::map<intptr_t, Win32Window*> windows;

@@ -7,25 +7,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/linux/clock.h"
 #include "platform/x11/xerror.h"
 #include "runtime/error.h"
 
 namespace x11 {
-
-namespace {
-
-int OnIoError(Display*) {
-  // The X server went away (the session ended); there is nothing left to draw on.
-  std::fputs("velmora: lost the connection to the X server\n", stderr);
-  _exit(1);
-}
-
-}  // namespace
 
 class ForeignWindow : public plat::NativeWindow {
  public:
@@ -64,7 +54,7 @@ bool ForeignBackend::Open(unsigned long window) {
     return false;
   }
   TrapErrors();
-  XSetIOErrorHandler(OnIoError);
+  EndOnLostDisplay();
   window_ = window ? static_cast<Window>(window) : DefaultRootWindow(x_);
   GuardWindow(window_);
 
@@ -105,15 +95,12 @@ int32_t ForeignBackend::GetWindowRect(plat::Hwnd w, plat::Rect* r) {
 }
 
 uint64_t ForeignBackend::Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+  return lnx::MonotonicNs();
 }
 
 // A signal ends the wait early, so that the program can act on it at once.
 void ForeignBackend::SleepUntil(uint64_t until) {
-  timespec ts{static_cast<time_t>(until / 1000000000u), static_cast<long>(until % 1000000000u)};
-  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+  lnx::SleepUntilNs(until);
 }
 
 plat::ScreenMetrics ForeignBackend::Screen() {
@@ -173,10 +160,10 @@ uint64_t ForeignBackend::NowMs() {
   return Now() / 1000000u;
 }
 
-void ForeignBackend::EndProgram() {
+void ForeignBackend::EndProgram(int status) {
   std::fflush(nullptr);
   if (x_) XFlush(x_);
-  _exit(0);
+  _exit(status);
 }
 
 }  // namespace x11

@@ -49,7 +49,7 @@ class ForeignBackend : public plat::Backend, private toolkit::Presenter::Clock {
   void DoEvents() override;
   bool WaitForMessage(int32_t timeoutMs) override;
   uint64_t NowMs() override;
-  [[noreturn]] void EndProgram() override;
+  [[noreturn]] void EndProgram(int status) override;
 
  private:
   friend class ForeignWindow;

@@ -152,9 +152,8 @@ void WindowImage::PutPart(Window to, const plat::Rect& area, const std::vector<p
   if (!x_ || lost_) return;
   clipped_.clear();
   for (const plat::Rect& r : rects) {
-    const plat::Rect c{std::max(r.left, area.left), std::max(r.top, area.top),
-                       std::min(r.right, area.right), std::min(r.bottom, area.bottom)};
-    if (c.left < c.right && c.top < c.bottom) clipped_.push_back(c);
+    const plat::Rect c = plat::Intersect(r, area);
+    if (!plat::Empty(c)) clipped_.push_back(c);
   }
   toolkit::Presenter::Bands(clipped_, image_.width, image_.height, bands_);
   if (bands_.empty()) return;

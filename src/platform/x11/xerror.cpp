@@ -1,5 +1,9 @@
 #include "platform/x11/xerror.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace x11 {
 namespace {
 
@@ -17,10 +21,21 @@ int OnError(Display*, XErrorEvent* e) {
   return 0;
 }
 
+// Xlib ends the process itself if this returns.
+int OnLostDisplay(Display*) {
+  std::fflush(nullptr);
+  std::fputs("velmora: lost the connection to the X display\n", stderr);
+  _exit(1);
+}
+
 }  // namespace
 
 void TrapErrors() {
   XSetErrorHandler(OnError);
+}
+
+void EndOnLostDisplay() {
+  XSetIOErrorHandler(OnLostDisplay);
 }
 
 void BeginTrap() {

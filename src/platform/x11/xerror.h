@@ -1,12 +1,16 @@
 #pragma once
 // X errors, trapped: none ends the program. Xlib has one error handler for the whole process,
 // so every connection of ours shares this one; install it again after a library (SDL) set its
-// own.
+// own. The same goes for the handler of a lost connection.
 #include <X11/Xlib.h>
 
 namespace x11 {
 
 void TrapErrors();
+
+// A lost connection to the X server (it ended, or was reset) is an error: the program says so
+// and ends at once with status 1, whatever it was doing; nothing is left to draw on.
+void EndOnLostDisplay();
 
 // The code of the last X error since BeginTrap (0: none).
 void BeginTrap();

@@ -1,0 +1,13 @@
+#pragma once
+// The one monotonic clock of the Linux backends (CLOCK_MONOTONIC, in nanoseconds): frame
+// pacing, frame callbacks and the toolkit's timers all read it, so their times compare.
+#include <cstdint>
+
+namespace lnx {
+
+uint64_t MonotonicNs();
+// Sleeps until the clock reads `until` (at once when that has passed); a signal ends the sleep
+// early, so that the program can act on it at once.
+void SleepUntilNs(uint64_t until);
+
+}  // namespace lnx
