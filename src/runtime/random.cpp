@@ -9,7 +9,8 @@
 namespace vb {
 namespace {
 
-uint32_t g_state = 0x50000;  // the generator's state, 24 bits
+constexpr uint32_t kFirstState = 0x50000;
+uint32_t g_state = kFirstState;  // the generator's state, 24 bits
 std::deque<float> g_script;
 double g_fixedTime = -1;
 
@@ -27,6 +28,10 @@ float Rnd() {
 }
 
 void Randomize(double seed) {
+  // With the time of day fixed, every seeding starts from the first state, as a fresh run does:
+  // each scene then gets the light of a start at that time, not one that depends on what was
+  // drawn before it.
+  if (g_fixedTime >= 0) g_state = kFirstState;
   uint64_t bits;
   std::memcpy(&bits, &seed, sizeof bits);
   const uint32_t mixed = static_cast<uint32_t>(bits ^ (bits >> 32));

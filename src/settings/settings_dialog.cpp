@@ -223,7 +223,12 @@ void Velmora_P::Timer1_Timer() {
   BeginAnimation();
   for (;;) {
     vbt::DoEvents();
-    AnimationFrame();
+    if (hold_ && painted_ >= *hold_) {
+      // Held still for a test: the panel keeps its frame, the dialog still answers.
+      kernel32::Sleep(10);
+    } else {
+      AnimationFrame();
+    }
     if (vb::IsTrue(CloseFlag)) return;
   }
 }
@@ -301,6 +306,10 @@ void Velmora_P::PaintFrame() {
       FillQuad(p1.x + CenterX, p1.y + CenterY, p2.x + CenterX, p2.y + CenterY, p3.x + CenterX,
                p3.y + CenterY, p4.x + CenterX, p4.y + CenterY, colour);
     }
+  }
+  if (plat::NativeWindow* shown = Native()) {
+    plat::ReportPicture(shown->Client().width, shown->Client().height);
+    shown->LabelFrame(++painted_);
   }
   gdi32::BitBlt(Display.hDC(), 0, 0, vb::CLng(Master.Width), vb::CLng(Master.Height), Master.hDC(),
                 0, 0, plat::SRCCOPY);

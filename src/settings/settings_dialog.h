@@ -3,8 +3,10 @@
 // line, the home-page link and OK. There is nothing to set.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/api/frame_report.h"
 #include "platform/toolkit/form.h"
 #include "runtime/error.h"
 #include "runtime/truth.h"
@@ -83,6 +85,12 @@ class Velmora_P : public vbt::Form {
   plat::Point QuadPoints[4];
 
   static constexpr const char* kHomePage = "https://velmora.example.org/";
+
+ private:
+  // For a test comparing what a display shows (frame_report.h): the frames painted, and the one
+  // to stay at.
+  int32_t painted_ = 0;
+  std::optional<int32_t> hold_ = plat::HoldFrame();
 };
 
 }  // namespace settings

@@ -41,7 +41,7 @@ dialog_up() {  # dialog_up [PATH]: the dialog, with the test's own xdg-open unle
 # (the area's own size, whatever size another client gave the window).
 outside_panel_diff() {
   "$XHELPER" shot "$tmp/client.png" "$DX" "$DY" 385 301
-  "$XHELPER" diff-outside "$tmp/client.png" "$EXPECTED" $PANEL
+  "$PIXELS" diff-outside "$tmp/client.png" "$EXPECTED" $PANEL
 }
 # Waits up to 5 s for the client area to match the headless picture again (after an expose).
 # Where the window is is read anew each time: a window manager may still be placing it.
@@ -84,10 +84,7 @@ dialog_up && {
     [ "$size" = "200 150" ] && continue
     expect_as_headless "resized to $size"
   done
-  "$XHELPER" shot "$tmp/d1.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
-  "$XHELPER" shot "$tmp/d2.png" $((DX + 18)) $((DY + 18)) 352 228
-  d=$("$XHELPER" diff "$tmp/d1.png" "$tmp/d2.png")
-  [ "$d" -gt 500 ] && pass "the panel animates ($d pixels changed)" || fail "the panel did not change ($d)"
+  frames_grow && pass "the panel animates (frame $(last_frame) reported)" || fail "the panel shows no new frames"
   "$XHELPER" shot "$ROOT_SHOT_DIR/velmora-settings.png" "$DX" "$DY" "$DW" "$DH" 2>/dev/null || true
   saver=$VPID
   for args in "/s" "/c" "/p 77"; do
@@ -104,7 +101,7 @@ dialog_up && {
   [ "$fds" = "0 1 2 " ] && pass "the opener inherits descriptors 0-2 only" || fail "the opener inherits descriptors: $fds"
   "$XHELPER" shot "$tmp/d3.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
   "$XHELPER" shot "$tmp/d4.png" $((DX + 18)) $((DY + 18)) 352 228
-  d=$("$XHELPER" diff "$tmp/d3.png" "$tmp/d4.png")
+  d=$("$PIXELS" diff "$tmp/d3.png" "$tmp/d4.png")
   [ "$d" -gt 500 ] && pass "the animation goes on after the link" || fail "the animation stopped after the link ($d)"
   xdotool mousemove $((DX + 2 + 296 + 36)) $((DY + 2 + 252 + 10)) click 1
   expect_ends "OK"
@@ -129,7 +126,7 @@ for row in "$tmp/nothing|no xdg-open on PATH|no program is set up to open web ad
     sleep 0.3
     read -r bx by bw bh _ < <("$XHELPER" geometry "$box")
     "$XHELPER" shot "$tmp/box.png" "$bx" "$by" "$bw" "$bh"
-    d=$("$XHELPER" diff "$tmp/box.png" "$tmp/link-box.png")
+    d=$("$PIXELS" diff "$tmp/box.png" "$tmp/link-box.png")
     [ "$bw $bh" = "$BW $BH" ] && [ "$d" = 0 ] && pass "$what: the box says '$why'" \
       || fail "$what: the box is $bw x $bh (not $BW x $BH), $d pixels differ from '$message'"
     xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key Return
@@ -140,7 +137,7 @@ for row in "$tmp/nothing|no xdg-open on PATH|no program is set up to open web ad
   fi
   "$XHELPER" shot "$tmp/d5.png" $((DX + 18)) $((DY + 18)) 352 228; sleep 0.3
   "$XHELPER" shot "$tmp/d6.png" $((DX + 18)) $((DY + 18)) 352 228
-  d=$("$XHELPER" diff "$tmp/d5.png" "$tmp/d6.png")
+  d=$("$PIXELS" diff "$tmp/d5.png" "$tmp/d6.png")
   [ "$d" -gt 500 ] && pass "$what: the animation goes on" || fail "$what: the animation stopped ($d)"
   xdotool mousemove $((DX + 2 + 296 + 36)) $((DY + 2 + 252 + 10)) click 1
   expect_ends "$what: OK"
@@ -258,7 +255,7 @@ dialog_up && {
   sleep 0.5
   kill -0 "$VPID" 2>/dev/null && pass "Space held down does not press OK yet" || fail "Space pressed OK before its release"
   "$XHELPER" shot "$tmp/held.png" "$DX" "$DY" "$DW" "$DH"
-  d=$("$XHELPER" diff-outside "$tmp/held.png" "$EXPECTED" $PANEL)
+  d=$("$PIXELS" diff-outside "$tmp/held.png" "$EXPECTED" $PANEL)
   [ "$d" -gt 0 ] && pass "OK shows pushed in while Space is down ($d pixels)" || fail "OK does not look pushed in"
   xdotool keyup space
   expect_ends "Space on its release"
@@ -309,5 +306,25 @@ else
   export DISPLAY=$outer_display SCREEN_W=$outer_w SCREEN_H=$outer_h
 fi
 kill "$plain_xvfb" 2>/dev/null; wait "$plain_xvfb" 2>/dev/null
+
+echo "== the panel, frame for frame"
+# Held at frame 30, the whole client area, the animated panel with it, is velmora-render's
+# picture of the dialog after its 30th frame (settings-000029).
+"$VELMORA_RENDER" settings --frames 30 --out "$tmp/headless" >/dev/null || fail "velmora-render settings failed"
+HOLD=30 dialog_up && {
+  wait_frame 30 1 && {
+    read -r id _ <<<"$FRAME_LINES"
+    [ "$id" = "$DIALOG" ] || fail "frame 30 is reported on window $id, not on the dialog's $DIALOG"
+    "$XHELPER" shot "$tmp/held.png" "$DX" "$DY" 385 301
+    got=$("$PIXELS" compare "$tmp/headless/settings-000029.png" 0 0 385 301 "$tmp/held.png")
+    [ "$got" = 0 ] && pass "held at frame 30, the dialog shows exactly velmora-render's frame 30" ||
+      fail "held at frame 30, the dialog is not velmora-render's frame 30: $got"
+    key_ok=$(report_lines | grep -c '^frame 30 ')
+    [ "$key_ok" = 1 ] && pass "the held frame is reported once" || fail "frame 30 reported $key_ok times"
+  }
+  "$XHELPER" close "$DIALOG"
+  wait_exit "$VPID" 5 && [ "$EXIT_STATUS" = 0 ] && pass "the held dialog still closes, status 0" ||
+    { fail "the held dialog did not close"; kill "$VPID" 2>/dev/null; }
+}
 
 finish

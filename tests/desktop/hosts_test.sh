@@ -3,9 +3,9 @@
 # temporary DESTDIR, velmora-xss under the xscreensaver daemon and under xsecurelock (each on an
 # X server of its own), in a window of ours on $DISPLAY, and the .deb that cpack makes.
 # The xscreensaver set-up is the README's, run as an account that never ran xscreensaver.
-# Needs DISPLAY (scripts/test starts Xvfb) and BUILD_DIR, XHELPER, SHOT_DIR.
+# Needs DISPLAY (scripts/test starts Xvfb) and BUILD_DIR, XHELPER, PIXELS, VELMORA_RENDER, SHOT_DIR.
 set -u
-: "${BUILD_DIR:?}" "${XHELPER:?}" "${SHOT_DIR:?}"
+: "${BUILD_DIR:?}" "${XHELPER:?}" "${PIXELS:?}" "${VELMORA_RENDER:?}" "${SHOT_DIR:?}"
 SUITE="host tests"
 . "$(dirname "$0")/report-lib.sh"
 require_x
@@ -57,22 +57,31 @@ wait_ours() {
   done
   return 1
 }
-# Lit pixels and changed pixels of a part of the screen over 0.3 s: "LIT CHANGED".
-animation() {  # animation X Y W H
-  "$XHELPER" shot "$tmp/a1.png" "$@" && sleep 0.3 && "$XHELPER" shot "$tmp/a2.png" "$@" || {
-    echo "0 0"; return
-  }
-  echo "$("$XHELPER" lit "$tmp/a1.png" 0 0 "$3" "$4") $("$XHELPER" diff "$tmp/a1.png" "$tmp/a2.png" "$3" "$4")"
-}
-expect_animates() {  # expect_animates WHAT X Y W H
-  local what=$1 lit changed
+# Every velmora-xss here, whoever starts it (the daemon passes its environment on), reports its
+# frames to one file, which nobody (the daemon's user) may write.
+REPORT=$tmp/report REPORT_FROM=0
+: >"$REPORT"
+chown nobody "$REPORT" && chmod 0600 "$REPORT"
+export VELMORA_FRAME_REPORT=$REPORT
+# expect_animates WHAT X Y W H: the wave shows on that part of the screen (lit pixels), and the
+# frames a velmora-xss reports go on growing.
+expect_animates() {
+  local what=$1 lit
   shift
-  read -r lit changed < <(animation "$@")
-  if [ "$lit" -gt 2000 ] && [ "$changed" -gt 1000 ]; then
-    pass "$what shows the wave and it moves ($lit lit, $changed changed)"
+  report_mark
+  "$XHELPER" shot "$tmp/a1.png" "$@" && lit=$("$PIXELS" lit "$tmp/a1.png" 0 0 "$3" "$4") || lit=0
+  if [ "$lit" -gt 2000 ] && frames_grow; then
+    pass "$what shows the wave and it moves ($lit lit, frame $(last_frame) reported)"
   else
-    fail "$what: $lit pixels lit, $changed changed in 0.3 s"
+    fail "$what: $lit pixels lit, the report ends '$(tail -n 1 "$REPORT")'"
   fi
+}
+# window_shot FILE ID X Y W H: what window ID shows of the part X Y W H of its picture (the
+# window's own), for expect_frame.
+window_shot() {
+  local wx wy
+  read -r wx wy _ < <("$XHELPER" geometry "$2") || return 1
+  timeout 20 "$XHELPER" shot "$1" $((wx + $3)) $((wy + $4)) "$5" "$6"
 }
 # A private X server of the given size on a free display, for one part of the tests; its
 # DISPLAY replaces ours until stop_own_xvfb.
@@ -282,7 +291,7 @@ ended "$guest" && fail "ended on key presses or pointer moves" || pass "keeps ru
 xdotool windowsize "$host" 640 480
 sleep 0.7
 "$XHELPER" shot "$tmp/big.png" "$hx" "$hy" 640 480
-beyond=$(($("$XHELPER" lit "$tmp/big.png" 400 0 240 480) + $("$XHELPER" lit "$tmp/big.png" 0 300 400 180)))
+beyond=$(($("$PIXELS" lit "$tmp/big.png" 400 0 240 480) + $("$PIXELS" lit "$tmp/big.png" 0 300 400 180)))
 [ "$beyond" -gt 500 ] && pass "follows a resize: draws beyond the old size ($beyond lit)" ||
   fail "after the resize only $beyond pixels lit beyond the old size"
 expect_animates "the resized window" "$hx" "$hy" 640 480
@@ -358,7 +367,8 @@ if start_own_xvfb 960x600x24; then
     sanitizer_env=(LSAN_OPTIONS="suppressions=$tmp/lsan.supp" ASAN_OPTIONS="${ASAN_OPTIONS:-}")
   fi
   as_nobody() {
-    runuser -u nobody -- env -i HOME="$home" DISPLAY="$DISPLAY" LANG=C.UTF-8 \
+    runuser -u nobody -- env -i HOME="$home" DISPLAY="$DISPLAY" LANG=C.UTF-8 VELMORA_FRAME_REPORT="$REPORT" \
+      VELMORA_HOLD_FRAME=30 \
       PATH="$dest/usr/libexec/xscreensaver:/usr/local/bin:/usr/bin:/bin" "${sanitizer_env[@]}" "$@"
   }
   # The daemon the steps started: nobody's xscreensaver with this home.
@@ -393,8 +403,9 @@ if start_own_xvfb 960x600x24; then
     else
       fail "not on a window of the daemon (XSCREENSAVER_WINDOW=$win)"
     fi
-    sleep 0.7
-    expect_animates "the screen under the daemon" 0 0 960 600
+    # The daemon passes on the hold too: its hack shows frame 30 exactly, in the light it names.
+    VPID=$guest
+    expect_frame "under the daemon" 960x600 "" 30 1 window_shot
     "$XHELPER" shot "$SHOT_DIR/velmora-xscreensaver.png" 2>/dev/null
     t0=$(date +%s%N)
     as_nobody xscreensaver-command -deactivate >/dev/null 2>&1
@@ -415,15 +426,20 @@ fi
 
 echo "== under xsecurelock, two monitors"
 if start_own_xvfb 2048x768x24; then
-  XSECURELOCK_SAVER=$PROGRAM XSECURELOCK_NO_XRANDR=1 xsecurelock >"$tmp/xsecurelock.log" 2>&1 &
+  VELMORA_FRAME_REPORT=$tmp/xsecurelock-report.%p VELMORA_HOLD_FRAME=25 \
+    XSECURELOCK_SAVER=$PROGRAM XSECURELOCK_NO_XRANDR=1 xsecurelock >"$tmp/xsecurelock.log" 2>&1 &
   locker=$!
   pids+=("$locker")
   if running=$(wait_ours 2); then
     set -- $running
     [ $# = 2 ] && pass "two instances, one a monitor" || fail "$# instances for two monitors"
-    sleep 0.7
-    expect_animates "the left half" 0 0 1024 768
-    expect_animates "the right half" 1024 0 1024 768
+    # One environment for both: "%p" gives each instance a report of its own, with its light.
+    shared=$REPORT
+    for p in "$@"; do
+      VPID=$p REPORT=$tmp/xsecurelock-report.$p REPORT_FROM=0
+      expect_frame "instance $p" 1024x768 "" 25 1 window_shot
+    done
+    REPORT=$shared
     t0=$(date +%s%N)
     kill -TERM "$locker"
     if wait_ended "$*" 1; then
@@ -441,11 +457,17 @@ fi
 
 echo "== on a 16-bit screen (pixels converted, no shared memory)"
 if start_own_xvfb 640x400x16; then
-  "$PROGRAM" --root 2>"$tmp/16.err" &
+  report_mark
+  VELMORA_HOLD_FRAME=20 "$PROGRAM" --root --seed 1616 2>"$tmp/16.err" &
   guest=$!
   pids+=("$guest")
-  sleep 0.7
-  expect_animates "the 16-bit root window" 0 0 640 400
+  VPID=$guest
+  if wait_frame 20 1; then
+    "$XHELPER" shot "$tmp/16.png" 0 0 640 400
+    got=$("$PIXELS" compare "$(rendered_frame 640x400 1616 20)" 0 0 640 400 "$tmp/16.png" --565)
+    [ "$got" = 0 ] && pass "the 16-bit root window shows frame 20 exactly, in 5-6-5 bits" ||
+      fail "the 16-bit root window is not frame 20 in 5-6-5 bits: $got"
+  fi
   kill -TERM "$guest"
   wait_ended "$guest" 1 && wait "$guest" && [ ! -s "$tmp/16.err" ] && pass "ends cleanly" ||
     fail "on 16 bits: $(cat "$tmp/16.err")"

@@ -1,8 +1,9 @@
 # Shared by the desktop test scripts: the real velmora on a real X server.
-# Needs DISPLAY (scripts/test starts Xvfb) and VELMORA, XHELPER (and LIT_MATCH for held_frames).
+# Needs DISPLAY (scripts/test starts Xvfb) and VELMORA, XHELPER, PIXELS (and VELMORA_RENDER for
+# the pictures' checks).
 # Where no X server is there, a script is skipped (require_x).
 set -u
-: "${VELMORA:?}" "${XHELPER:?}"
+: "${VELMORA:?}" "${XHELPER:?}" "${PIXELS:?}"
 SUITE=${SUITE:-desktop tests}
 . "$(dirname "${BASH_SOURCE[0]}")/report-lib.sh"
 require_x
@@ -18,35 +19,48 @@ trap cleanup EXIT
 
 read -r SCREEN_W SCREEN_H < <(xdpyinfo | awk '/dimensions:/ {split($2, a, "x"); print a[1], a[2]}')
 
-# Waits up to $2 seconds (default 5) for a window titled $1; prints its id.
-wait_window() {
-  local i id
-  for i in $(seq 1 $((${2:-5} * 10))); do
-    id=$("$XHELPER" find "$1" | head -n 1)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+# The first top-level window titled $1, for wait_window.
+window_of() { "$XHELPER" find "$1" | head -n 1; }
+left_behind() { [ -z "$("$XHELPER" find Velmora_Main)" ] || echo "a Velmora_Main window"; }
 
+is_mapped() { [ "$("$XHELPER" geometry "$1" | awk '{print $5}')" = mapped ]; }
 # Waits up to $2 seconds (default 5) for window $1 to be mapped: a window found may not be yet.
-wait_mapped() {
-  local i
-  for i in $(seq 1 $((${2:-5} * 10))); do
-    [ "$("$XHELPER" geometry "$1" | awk '{print $5}')" = mapped ] && return 0
-    sleep 0.1
-  done
-  return 1
+wait_mapped() { wait_until "${2:-5}" is_mapped "$1"; }
+
+# The saver's windows, mapped, one "x y w h mapped" line each, left to right.
+saver_windows() {
+  local id
+  for id in $("$XHELPER" find-mapped Velmora_Main); do "$XHELPER" geometry "$id"; done | sort -n
+}
+# wait_saver_windows WANT: up to 5 s until saver_windows prints WANT; sets GOT to what it printed.
+wait_saver_windows() {
+  local want=$1
+  wait_until 5 eval 'GOT=$(saver_windows); [ "$GOT" = "$want" ]'
 }
 
 declare -A helper_fd
-start_velmora() {  # start_velmora ARGS... ; sets VPID
+# saver_env ARGS...: sets SAVER_ENV, the environment of a start with these arguments: a fresh
+# frame report for the saver's modes and the dialog, whose panel animates (REPORT), and the hold
+# HOLD if the caller sets one.
+saver_env() {
+  SAVER_ENV=()
+  case ${1:-} in
+    "" | /s | --seed | /c)
+      new_report
+      SAVER_ENV=(VELMORA_FRAME_REPORT="$REPORT")
+      [ -z "${HOLD:-}" ] || SAVER_ENV+=(VELMORA_HOLD_FRAME="$HOLD")
+      ;;
+  esac
+}
+start_velmora() {  # [HOLD=H] start_velmora ARGS... ; sets VPID (and REPORT for the saver)
+  saver_env "$@"
   # The program must not hold the hosts' pipes open, or closing them would not end the hosts.
   (
     for fd in "${helper_fd[@]}"; do eval "exec $fd>&-"; done
+    for v in "${SAVER_ENV[@]}"; do export "${v?}"; done
     exec "$VELMORA" "$@" 2>>"$tmp/stderr"
   ) &
-  VPID=$! VSTART=$SECONDS
+  VPID=$!
   pids+=("$VPID")
 }
 
@@ -55,10 +69,12 @@ start_together() {
   local n=$1 i; shift
   rm -f "$tmp/gate"; mkfifo "$tmp/gate"
   STARTED=()
+  saver_env "$@"
   for i in $(seq 1 "$n"); do
     (
       for fd in "${helper_fd[@]}"; do eval "exec $fd>&-"; done
       read -r _ <"$tmp/gate"
+      for v in "${SAVER_ENV[@]}"; do export "${v?}"; done
       exec "$VELMORA" "$@" 2>>"$tmp/stderr"
     ) &
     STARTED+=("$!")
@@ -71,40 +87,29 @@ start_together() {
   exec {gate}>&-
 }
 
-expect_ends() {  # expect_ends WHAT SECONDS
-  if wait_exit "$VPID" "${2:-5}"; then
-    if [ "$EXIT_STATUS" -eq 0 ]; then pass "$1 ends with status 0"; else fail "$1 ended with status $EXIT_STATUS"; fi
-    if [ -n "$("$XHELPER" find Velmora_Main)" ]; then fail "$1 left a Velmora_Main window behind"; fi
-  else
-    fail "$1 did not end"
-    kill "$VPID" 2>/dev/null
-  fi
-}
-
 expect_running() {  # expect_running WHAT
-  if saver_moved_on; then pass "$1 keeps the saver running"; else fail "$1 ended the saver"; fi
+  if frames_grow; then pass "$1 keeps the saver running"; else fail "$1 ended the saver"; fi
 }
 
 # Waits up to 3 s until no window titled $1 is left: a program that has ended may still have its
 # windows on a busy server for a moment, and a start that finds one ends at once.
-wait_no_window() {
-  local i
-  for i in $(seq 1 30); do
-    [ -z "$("$XHELPER" find "$1")" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_no_window() { local title=$1; wait_until 3 eval '[ -z "$("$XHELPER" find "$title")" ]'; }
 # The last lines the programs wrote on stderr, for a failure's message.
 stderr_tail() { tail -n 3 "$tmp/stderr" 2>/dev/null | tr '\n' ' '; }
 
-saver_up() {  # starts the saver; PX, PY: where the pointer was, which the saver may record first
+# [HOLD=H] saver_up ARGS...: starts the saver and waits for its window and its frames (frame H
+# with a hold); PX, PY: where the pointer was, which the saver may record first.
+saver_up() {
   eval "$(xdotool getmouselocation --shell)"
   PX=$X PY=$Y
   wait_no_window Velmora_Main
   start_velmora "$@"
   SAVER_WIN=$(wait_window Velmora_Main) || { fail "no Velmora_Main window appeared (stderr: $(stderr_tail))"; return 1; }
-  saver_moved_on || { fail "the saver does not draw"; return 1; }
+  if [ -n "${HOLD:-}" ]; then
+    wait_frame "$HOLD" 1
+  else
+    frames_grow || { fail "the saver does not draw (report: $(tail -n 1 "$REPORT"), stderr: $(stderr_tail))"; return 1; }
+  fi
 }
 
 # Host windows live while their helper's stdin is open: open_helper NAME ARGS... starts one
@@ -149,68 +154,14 @@ expect_ends_when_destroyed() {
   fi
 }
 
-# The picture in the middle of the screen, where the wave always is.
-centre_shot() {  # centre_shot FILE
+# x_shot FILE ID X Y W H: what the X screen shows of window ID, which must be at X,Y of size W x H
+# (the picture is the screen), for expect_frame.
+x_shot() {
+  local at
+  at=$("$XHELPER" geometry "$2")
+  [ "$at" = "$3 $4 $5 $6 mapped" ] || { echo "window $2 is at '$at', not at the part it reports" >&2; return 1; }
   # Bounded: a server that stops answering makes a failed shot instead of a hanging test.
-  timeout 20 "$XHELPER" shot "$1" $((SCREEN_W / 2 - 128)) $((SCREEN_H / 2 - 128)) 256 256
-}
-
-# Waits (up to 5 s) until the saver has drawn two more frames: it has pumped its messages since
-# whatever was sent last, so an input that would end it has been seen.
-saver_moved_on() {
-  local i changes=0
-  centre_shot "$tmp/prev.png"
-  for i in $(seq 1 50); do
-    kill -0 "$VPID" 2>/dev/null || return 1
-    centre_shot "$tmp/next.png"
-    if [ "$("$XHELPER" diff "$tmp/prev.png" "$tmp/next.png")" != 0 ]; then
-      changes=$((changes + 1))
-      [ "$changes" -ge 2 ] && return 0
-      mv "$tmp/next.png" "$tmp/prev.png"
-    fi
-    sleep 0.05
-  done
-  return 1
-}
-
-# held_frames SIZE SHOOTER SHOT X Y [SHOT X Y]...: whether each shot, taken while the saver
-# ($VPID) was held still, is the part at X,Y of a frame of the whole SIZE (WxH) screen as the
-# headless backend draws it (which pixels are lit: the light's colour is random), all of them of
-# one frame or of two in a row (the program updates one monitor's window after the other).
-# `SHOOTER SHOT` takes each shot. A compositor may show a window's last update a moment late,
-# and a hold may land between two requests of one frame: three holds are taken, each after a
-# short wait, and one of them must match (a picture that is wrong stays wrong in all three); a
-# hold whose shooter failed counts as none. Sets FRAMES: the matching hold's frame numbers, or
-# what each hold showed; on failure the last hold's shots stay.
-held_frames() {
-  local size=$1 shooter=$2 try i f last missing=""; shift 2
-  local groups=() group
-  for try in 1 2 3; do
-    kill -STOP "$VPID"
-    sleep 0.2
-    group=()
-    for ((i = 1; i <= $#; i += 3)); do
-      f=${!i}
-      rm -f "$f"
-      "$shooter" "$f"
-      # A hold with a shot that failed is left out: it would match no frame.
-      [ -s "$f" ] || { missing=$f; group=(); break; }
-      [ "$try" = 3 ] || { cp "$f" "$f.$try.png"; f=$f.$try.png; }
-      group+=("$f" "${@:i+1:2}")
-    done
-    kill -CONT "$VPID"
-    if [ "${#group[@]}" != 0 ]; then
-      [ "${#groups[@]}" = 0 ] || groups+=(--)
-      groups+=("${group[@]}")
-    fi
-    sleep 0.3
-  done
-  [ "${#groups[@]}" != 0 ] || { FRAMES="none(no shot $missing)"; return 1; }
-  # The saver draws at most one frame a display refresh (60 Hz here) from its start: frames
-  # later than that need not be drawn to be ruled out.
-  last=$(((SECONDS - VSTART + 1) * 75 + 30))
-  [ "$last" -le 600 ] || last=600
-  FRAMES=$("${LIT_MATCH:?}" find "$size" "$last" "${groups[@]}")
+  timeout 20 "$XHELPER" shot "$1" "$3" "$4" "$5" "$6"
 }
 
 # The shared-memory segments that process $1 made, one "perms size" line each (perms in octal,

@@ -41,41 +41,21 @@ start_xephyr
 WANT="0 0 1920 1080 mapped
 1920 0 1280 1024 mapped"
 
-# The saver's windows, mapped, one "x y w h mapped" line each, left to right.
-saver_windows() {
-  local id
-  for id in $("$XHELPER" find-mapped Velmora_Main); do "$XHELPER" geometry "$id"; done | sort -n
-}
-
-# monitor_shot FILE: what the monitor the file is named for shows.
-monitor_shot() {
-  case $1 in
-    */m1.png) "$XHELPER" shot "$1" 0 0 1920 1080 ;;
-    */m2.png) "$XHELPER" shot "$1" 1920 0 1280 1024 ;;
-  esac
-}
-
-# Starts the saver with the pointer on the second monitor and checks what each monitor shows.
-saver_on_monitors() {  # saver_on_monitors WHAT
-  local what=$1 i got=""
+# [HOLD=H] saver_on_monitors WHAT [SEED]: starts the saver with the pointer on the second
+# monitor and checks its windows; with a hold, what each monitor shows: its part of frame H of
+# the whole screen's picture with that seed, and nothing else.
+saver_on_monitors() {
+  local what=$1
   xdotool mousemove 2500 300
   eval "$(xdotool getmouselocation --shell)"
   [ "$X $Y" = "2500 300" ] || fail "$what: the pointer is at $X $Y, not on the second monitor"
-  start_velmora /s
-  for i in $(seq 1 50); do
-    got=$(saver_windows)
-    [ "$got" = "$WANT" ] && break
-    sleep 0.1
-  done
-  [ "$got" = "$WANT" ] && pass "$what: a window on each monitor, at its place and size" ||
-    { fail "$what: the saver's windows: $(tr '\n' ';' <<<"$got")"; kill "$VPID"; wait "$VPID"; return 1; }
-  saver_moved_on || { fail "$what: the saver does not draw"; kill "$VPID"; wait "$VPID"; return 1; }
-  # Held still, so that both monitors are looked at in the same pass.
-  if held_frames 3200x1080 monitor_shot "$tmp/m1.png" 0 0 "$tmp/m2.png" 1920 0; then
-    pass "$what: each monitor shows its part of the whole screen's picture and nothing else (frames $FRAMES)"
+  start_velmora /s ${2:+--seed "$2"}
+  wait_saver_windows "$WANT" && pass "$what: a window on each monitor, at its place and size" ||
+    { fail "$what: the saver's windows: $(tr '\n' ';' <<<"$GOT")"; kill "$VPID"; wait "$VPID"; return 1; }
+  if [ -n "${HOLD:-}" ]; then
+    expect_frame "$what" 3200x1080 "$2" "$HOLD" 2 x_shot
   else
-    fail "$what: the monitors do not show their parts of the headless picture (frames $FRAMES)"
-    cp "$tmp/m1.png" "$tmp/m2.png" "$(dirname "$VELMORA")/" 2>/dev/null
+    frames_grow || { fail "$what: the saver does not draw"; kill "$VPID"; wait "$VPID"; return 1; }
   fi
   local c
   c=$("$XHELPER" cursor)
@@ -95,8 +75,8 @@ for wm in "no window manager" openbox; do
     for i in $(seq 1 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
     sleep 0.5
   fi
-  saver_on_monitors "$wm" && { xdotool key a; expect_ends "$wm: a key"; }
-  saver_on_monitors "$wm" && { xdotool click 1; expect_ends "$wm: a button on the second monitor"; }
+  HOLD=25 saver_on_monitors "$wm" 1234 && { xdotool key a; expect_ends "$wm: a key"; }
+  HOLD=60 saver_on_monitors "$wm" 70000 && { xdotool click 1; expect_ends "$wm: a button on the second monitor"; }
   saver_on_monitors "$wm" && {
     # Whether the first report is where the pointer was or the first move, both keep x.
     xdotool mousemove 2500 700; expect_running "$wm: a move keeping x on the second monitor"

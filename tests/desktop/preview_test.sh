@@ -21,7 +21,7 @@ wait_children "$host2" && pass "a second preview side by side" || fail "no child
 sleep 0.3
 read -r hx hy _ < <("$XHELPER" geometry "$host")
 "$XHELPER" shot "$tmp/host.png" "$hx" "$hy" 300 200
-d=$("$XHELPER" diff "$tmp/host.png" "$tmp/expected.png" 300 200)
+d=$("$PIXELS" diff "$tmp/host.png" "$tmp/expected.png" 300 200)
 [ "$d" = 0 ] && pass "shows the picture at the top-left and black beyond" || fail "preview differs in $d pixels"
 close_helper host
 VPID=$first; if wait_exit "$VPID" 5; then
@@ -129,10 +129,10 @@ error_box() {  # error_box HOW: Return, Escape, click (on OK), close (the close 
     "$XHELPER" shot "$tmp/box.png" "$bx" "$by" "$bw" "$bh"
     [ "$bw $bh $bm" = "$BW $BH mapped" ] && pass "the box is $BW x $BH and mapped" || fail "the box is $bw x $bh $bm"
     local text
-    text=$("$XHELPER" unlike "$tmp/box.png" 8 8 $((bw - 16)) $((OKY - 12)) c0c0c0)
+    text=$("$PIXELS" unlike "$tmp/box.png" 8 8 $((bw - 16)) $((OKY - 12)) c0c0c0)
     [ "${text:-0}" -gt 100 ] && pass "the message is drawn ($text pixels of text)" || fail "no text in the box ($text)"
     local d
-    d=$("$XHELPER" diff "$tmp/box.png" "$tmp/box-expected.png")
+    d=$("$PIXELS" diff "$tmp/box.png" "$tmp/box-expected.png")
     [ "$d" = 0 ] && pass "the box shows what the headless backend draws" || fail "$d pixels of the box differ from the headless picture"
     case $1 in
       Return | Escape) xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key "$1" ;;

@@ -12,28 +12,58 @@ saver_up /s && {
   grep -q _NET_WM_STATE_ABOVE <<<"$state" && pass "is topmost" || fail "not topmost: $state"
   grep -q decorations=0 <<<"$state" && pass "has no border" || fail "has decorations: $state"
   expect_private_shm "$VPID" "the saver"
-  "$XHELPER" shot "$tmp/a.png"; sleep 0.4; "$XHELPER" shot "$tmp/b.png"
-  d=$("$XHELPER" diff "$tmp/a.png" "$tmp/b.png")
-  [ "$d" -gt 1000 ] && pass "animates ($d pixels changed)" || fail "picture did not change ($d)"
+  frames_grow && pass "animates (up to frame $(tail -n 1 "$REPORT" | cut -d' ' -f2))" || fail "it shows no new frames"
   xdotool key a
   expect_ends "a key press"
 }
 
+echo "== what it shows: a chosen light, a frame held"
+# Seeds from either end of the day and a hold early and later in the wave's start; the empty
+# mode is the saver too. A key ends it while it holds its frame.
+while IFS='|' read -r seed hold args; do
+  # shellcheck disable=SC2086
+  HOLD=$hold saver_up $args --seed "$seed" || continue
+  expect_frame "'velmora $args --seed $seed'" "${SCREEN_W}x$SCREEN_H" "$seed" "$hold" 1 x_shot
+  sleep 0.3
+  [ "$(last_frame)" = "$hold" ] && pass "held at frame $hold" || fail "held at $hold, it showed frame $(last_frame)"
+  xdotool key a
+  expect_ends "a key while frame $hold is held"
+done <<'EOF2'
+0|3|/s
+54321|40|/s
+86399|12|
+EOF2
+
+echo "== bad seeds and test variables"
+for row in "--seed" "--seed 86400" "--seed -1" "--seed 7x" "--seed 7 --seed 8" \
+  "VELMORA_HOLD_FRAME=0" "VELMORA_HOLD_FRAME=x" "VELMORA_FRAME_REPORT=$tmp/no/such/dir/report"; do
+  case $row in
+    --*) cmd=("$VELMORA" /s $row) ;;
+    *) cmd=(env "$row" "$VELMORA" /s) ;;
+  esac
+  timeout 10 "${cmd[@]}" >/dev/null 2>"$tmp/bad.err"
+  st=$?
+  [ "$st" = 1 ] && grep -q "^velmora: " "$tmp/bad.err" && [ -z "$("$XHELPER" find Velmora_Main)" ] &&
+    pass "'$row': status 1, '$(head -n 1 "$tmp/bad.err")'" ||
+    fail "'$row': status $st, '$(head -c 200 "$tmp/bad.err")'"
+done
+
 saver_up /s && { xdotool click 1; expect_ends "a mouse button"; }
 saver_up /s && expect_ends_when_destroyed "the saver's window" "$SAVER_WIN" 0
 
-saver_up /s && {
-  # Whether the first report is where the pointer was or the first move, both keep x.
-  xdotool mousemove "$PX" $((PY / 2)); expect_running "a move keeping x"
-  xdotool mousemove "$PX" $((PY / 2 + SCREEN_H / 2)); expect_running "another move keeping x"
-  xdotool mousemove $((PX / 2 + 7)) $((PY / 3 + 5)); expect_ends "a move changing both"
-}
-
-saver_up /s && {
-  xdotool mousemove $((PX / 2)) "$PY"; expect_running "a move keeping y"
-  xdotool mousemove $((PX / 2 + SCREEN_W / 2)) "$PY"; expect_running "another move keeping y"
-  xdotool mousemove $((PX / 3 + 11)) $((PY / 2 + 3)); expect_ends "a move changing both after keeping y"
-}
+# Only a move that changes both coordinates ends it (the rule's cases are unit-tested; here the
+# events of the real server). Whether the first report is where the pointer was or the first
+# move, two moves keeping one coordinate are compared with each other. Each row: what it keeps,
+# the two moves keeping it, then one changing both (expressions of PX, PY, SCREEN_W, SCREEN_H).
+while IFS='|' read -r keeps x1 y1 x2 y2 x3 y3; do
+  saver_up /s || continue
+  xdotool mousemove $((x1)) $((y1)); expect_running "a move keeping $keeps"
+  xdotool mousemove $((x2)) $((y2)); expect_running "another move keeping $keeps"
+  xdotool mousemove $((x3)) $((y3)); expect_ends "a move changing both after keeping $keeps"
+done <<'EOF2'
+x|PX|PY / 2|PX|PY / 2 + SCREEN_H / 2|PX / 2 + 7|PY / 3 + 5
+y|PX / 2|PY|PX / 2 + SCREEN_W / 2|PY|PX / 3 + 11|PY / 2 + 3
+EOF2
 
 saver_up && {
   xdotool mousemove 600 600; sleep 0.3; xdotool mousemove 900 100; expect_running "mouse moves without arguments"
@@ -96,11 +126,12 @@ for row in "1|/p 99999999999999999999" "0|/x" "0|/a 5"; do
     fi
   done
 done
-( exec "$VELMORA" /s <&- >&- 2>&- ) &
+new_report
+( exec env VELMORA_FRAME_REPORT="$REPORT" "$VELMORA" /s <&- >&- 2>&- ) &
 VPID=$!
 pids+=("$VPID")
 if wait_window Velmora_Main >/dev/null; then
-  saver_moved_on || fail "with 0-2 closed, the saver does not draw"
+  frames_grow || fail "with 0-2 closed, the saver does not draw"
   xdotool key a
   expect_ends "with 0-2 closed, a key"
 else
@@ -123,7 +154,7 @@ for p in "$first" "$second"; do kill -0 "$p" 2>/dev/null && running+=("$p"); don
 [ "${#running[@]}" = 1 ] && pass "one of them ended at once" || fail "${#running[@]} of them run"
 if [ "${#running[@]}" = 1 ]; then
   VPID=${running[0]}
-  saver_moved_on; xdotool key a; expect_ends "the survivor, by a key,"
+  frames_grow || fail "the survivor does not draw"; xdotool key a; expect_ends "the survivor, by a key,"
 fi
 for p in "$first" "$second"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
 
@@ -145,7 +176,7 @@ saver_up /s && {
     pass "the saver takes keyboard and pointer once they are free"
   else
     alive=ended; kill -0 "$VPID" 2>/dev/null && alive=running
-    saver_moved_on && alive="$alive, drawing"
+    frames_grow && alive="$alive, drawing"
     fail "after the other grab: $held (the saver: $alive; stderr: $(stderr_tail))"
   fi
   xdotool key a; expect_ends "a key after the other grab"
@@ -158,7 +189,8 @@ for driver in offscreen dummy evdev; do
   SDL_VIDEODRIVER=$driver start_velmora /s
   if win=$(wait_window Velmora_Main 5) && wait_mapped "$win" 5; then
     pass "with SDL_VIDEODRIVER=$driver the saver shows on the X display"
-    saver_moved_on; xdotool key a; expect_ends "the saver with SDL_VIDEODRIVER=$driver"
+    frames_grow || fail "with SDL_VIDEODRIVER=$driver it does not draw"
+    xdotool key a; expect_ends "the saver with SDL_VIDEODRIVER=$driver"
   elif wait_exit "$VPID" 1 && [ "$EXIT_STATUS" = 1 ] && [ -s "$tmp/stderr" ]; then
     pass "with SDL_VIDEODRIVER=$driver it says why and ends with status 1"
   else

@@ -28,6 +28,15 @@ sway_check() {
 # Runs swaymsg on our sway; prints its output.
 sway_msg() { swaymsg -s "$SWAYSOCK" "$@"; }
 
+# sway_refresh HZ: every output of start_sway at its size, refreshed HZ times a second.
+sway_refresh() {
+  local out size
+  for out in "${SWAY_OUTPUTS[@]}"; do
+    size=$(sway_layout | awk -v o="$out" '$1 == o { print $4 "x" $5 }')
+    sway_msg output "$out" mode "$size@${1}Hz" >/dev/null || return 1
+  done
+}
+
 # start_sway SIZE... : one headless output per size (WxH), placed left to right from 0,0, each at
 # scale 1, with Xwayland on. Returns 1, saying why, when sway does not come up.
 start_sway() {
@@ -47,9 +56,10 @@ default_floating_border none
 focus_follows_mouse no
 EOF
   chmod 0644 "$SWAY_RUNTIME/config"
-  env -i PATH="$PATH" HOME="$SWAY_RUNTIME" XDG_RUNTIME_DIR="$SWAY_RUNTIME" \
+  # Started in its own directory: the caller's may be closed to sway's user.
+  (cd "$SWAY_RUNTIME" && exec env -i PATH="$PATH" HOME="$SWAY_RUNTIME" XDG_RUNTIME_DIR="$SWAY_RUNTIME" \
     WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 \
-    "${runas[@]}" sway -c "$SWAY_RUNTIME/config" >"$SWAY_RUNTIME/log" 2>&1 &
+    "${runas[@]}" sway -c "$SWAY_RUNTIME/config") >"$SWAY_RUNTIME/log" 2>&1 &
   SWAY_PID=$!
   for i in $(seq 1 100); do
     sock=$(ls "$SWAY_RUNTIME"/sway-ipc.*.sock 2>/dev/null | head -n 1)
@@ -88,7 +98,7 @@ EOF
   # Xwayland lets in only its own user: the caller's clients are let in too.
   if [ ${#runas[@]} -gt 0 ]; then
     for i in $(seq 1 100); do
-      DISPLAY=$SWAY_X_DISPLAY "${runas[@]}" xhost "+si:localuser:$(id -un)" >/dev/null 2>&1 && break
+      (cd / && DISPLAY=$SWAY_X_DISPLAY exec "${runas[@]}" xhost "+si:localuser:$(id -un)") >/dev/null 2>&1 && break
       sleep 0.1
     done
   fi

@@ -4,42 +4,12 @@
 # too), outputs coming and going, and the other modes without an X display.
 SUITE="wayland desktop tests"
 . "$(dirname "$0")/wayland-lib.sh"
-magenta() { "$LIT_MATCH" count "$1" FF00FF; }  # pixels of the compositor's background
-# Which of the first 600 frames of the whole layout, as the headless backend draws them, SHOT is
-# the part at X,Y of: sets MATCH (its number, or the nearest); status 0 when one is exact.
-match_frame() {  # match_frame SHOT X Y
-  MATCH=$("$LIT_MATCH" find "$LAYOUT" 600 "$1" "$2" "$3")
-}
-# Pixels of the background showing on SHOT, the part at X,Y of the layout. The light's colour is
-# random and now and then exactly the background's; then an exact frame shows the magenta
-# pixels are the wave's own.
-background_shows() {  # background_shows SHOT X Y: prints how many, 0 when none
-  local m
-  m=$(magenta "$1")
-  if [ "$m" != 0 ] && match_frame "$1" "$2" "$3"; then m=0; fi
-  echo "$m"
-}
-
-echo "== before the saver: the background shows"
-sway_shot HEADLESS-1 "$tmp/empty.png"
-[ "$(magenta "$tmp/empty.png")" -gt 0 ] && pass "the background is magenta" || fail "no background to look for"
 
 echo "== the saver on both outputs"
-start_saver /s
+HOLD=30 start_saver /s --seed 777
 if wait_views 2; then pass "a fullscreen view on each output"; else fail "saver views: $(saver_views)"; fi
-sleep 0.3
-sway_shot HEADLESS-1 "$tmp/one.png"
-sway_shot HEADLESS-2 "$tmp/two.png"
-if match_frame "$tmp/one.png" 0 0; then pass "HEADLESS-1 shows its part of a frame (frame $MATCH)"; else fail "HEADLESS-1 is no frame's part: $MATCH"; fi
-if match_frame "$tmp/two.png" 1920 0; then pass "HEADLESS-2 shows its part of a frame (frame $MATCH)"; else fail "HEADLESS-2 is no frame's part: $MATCH"; fi
-sleep 0.3
-sway_shot HEADLESS-2 "$tmp/two-later.png"
-if ! cmp -s "$tmp/two.png" "$tmp/two-later.png"; then pass "animates"; else fail "the picture stands still"; fi
-for f in one:0 two:1920 two-later:1920; do
-  x=${f#*:} f=${f%:*}
-  m=$(background_shows "$tmp/$f.png" "$x" 0)
-  [ "$m" = 0 ] && pass "$f.png: nothing of the background" || fail "$f.png: $m pixels of background"
-done
+# Each output shows its part of the layout's picture (3200 x 1080), and nothing else.
+expect_frame "both outputs" 3200x1080 777 30 2 wl_shot
 
 echo "== one instance a session"
 first=$VPID
@@ -63,22 +33,131 @@ VPID=$first
 sway_key x
 expect_ends "a key"
 
+echo "== every output from the first frames"
+# The compositor configures the outputs' surfaces one after the other and holds a new view back
+# until its client answers: each output must show the saver within a frame or two of the first.
+for run in 1 2 3; do
+  start_saver /s
+  wait_until 10 eval '[ "$(report_lines | awk "\$1 == \"frame\"" | cut -d" " -f3 | sort -u | wc -l)" -ge 2 ]' ||
+    fail "run $run: the report names fewer than two outputs: $(report_lines | tail -n 3 | tr '\n' ';')"
+  firsts=$(report_lines | awk '$1 == "frame" && !seen[$3]++ { print $3 "@" $2 }' | tr '\n' ' ')
+  if awk -v f="$firsts" 'BEGIN { n = split(f, a, " "); lo = 1e9; hi = 0
+        for (i = 1; i <= n; i++) { split(a[i], b, "@"); if (b[2] < lo) lo = b[2]; if (b[2] > hi) hi = b[2] }
+        exit !(n >= 2 && hi - lo <= 2) }'; then
+    pass "run $run: every output shows the saver from its first frames (output@frame: $firsts)"
+  else
+    fail "run $run: the outputs first show the saver at frames apart: $firsts"
+  fi
+  sway_key x
+  expect_ends "run $run: a key"
+done
+# Started by the idle daemon, as a user has it: held at frame 3, both outputs show all of it.
+new_report
+[ "$(id -u)" != 0 ] || chown "${SWAY_USER:-nobody}" "$REPORT"
+as_user env VELMORA_FRAME_REPORT="$REPORT" VELMORA_HOLD_FRAME=3 \
+  swayidle -w timeout 1 "$VELMORA /s --seed 3131" 2>>"$tmp/stderr" &
+VPID=$!
+pids+=("$VPID")
+idle=$VPID
+expect_frame "started by swayidle, frame 3" 3200x1080 3131 3 2 wl_shot
+# The daemon goes first, so that it starts no saver after this one.
+kill "$idle" 2>/dev/null
+wait "$idle" 2>/dev/null
+sway_key x
+wait_views 0 || fail "the saver outlived a key"
+
+echo "== the same speed at 144 and 60 Hz"
+for hz in 144 60; do
+  sway_refresh "$hz"
+  start_saver /s
+  wait_frame 2 2 && expect_pace "natively" "$hz"
+  sway_key x
+  expect_ends "a key at $hz Hz"
+done
+
+echo "== no output shows it"
+# What the saver does with every output off: the compositor asks for no frames and it draws
+# none. sway's headless outputs draw on when turned off, so here each output shows another,
+# empty workspace instead, which stops its frames alike.
+hide_saver() {
+  local out
+  for out in "${SWAY_OUTPUTS[@]}"; do
+    sway_msg focus output "$out" >/dev/null
+    sway_msg workspace "$1-$out" >/dev/null
+  done
+}
+start_saver /s
+frames_grow || fail "it shows no frames"
+shown_on=$(sway_msg -t get_workspaces -r | grep -o '"name": "[^"]*"' | cut -d'"' -f4 | tr '\n' ' ')
+hide_saver empty
+sleep 1
+off_at=$(last_frame)
+sleep 2
+[ "$(last_frame)" = "$off_at" ] && pass "while no output shows it, no frame is drawn (still at $off_at)" ||
+  fail "frames went on while no output showed the saver: $off_at, then $(last_frame)"
+for ws in $shown_on; do sway_msg workspace "$ws" >/dev/null; done
+if wait_until 5 eval '[ "$(last_frame)" -gt "$off_at" ]'; then
+  next=$(report_lines | awk -v n="$off_at" '$1 == "frame" && $2 > n { print $2; exit }')
+  [ "$next" -le $((off_at + 3)) ] && pass "shown again, it goes on where it was (frame $off_at, then $next)" ||
+    fail "shown again, it jumped from frame $off_at to $next"
+else
+  fail "no frames once the outputs showed it again"
+fi
+sway_key x
+expect_ends "a key once shown again"
+
+echo "== fractional scales"
+# Where the compositor speaks wp_fractional_scale_v1 (sway 1.8 and later), an output at 1.5
+# gets buffers of its own pixels; sway 1.7 has no such protocol.
+if sway_msg -t get_version -r | grep -Eq '"minor": ([89]|[1-9][0-9])'; then
+  sway_msg output "${SWAY_OUTPUTS[0]}" mode 2880x1620 scale 1.5 position 0 0 >/dev/null
+  sway_msg output "${SWAY_OUTPUTS[1]}" mode 1920x1200 scale 1.5 position 1920 0 >/dev/null
+  HOLD=5 start_saver /s --seed 1515
+  expect_frame "both outputs at scale 1.5" 4800x1620 1515 5 2 wl_shot
+  sway_key x
+  expect_ends "a key at scale 1.5"
+  # Mixed: the picture at the largest scale, the densest output exact, the other's part its
+  # logical size at that scale (the compositor scales it down).
+  sway_msg output "${SWAY_OUTPUTS[1]}" mode 1280x1024 scale 1 position 1920 0 >/dev/null
+  HOLD=5 start_saver /s --seed 1515
+  wait_frame 5 2
+  part2=$(awk -v o="${SWAY_OUTPUTS[1]}" '$1 == o { print $4 "x" $5 }' <<<"$FRAME_LINES")
+  [ "$part2" = 1920x1536 ] && pass "scales 1.5 and 1: the scale-1 output shows a 1920x1536 part" ||
+    fail "scales 1.5 and 1: the scale-1 output's part is $part2, not 1920x1536"
+  FRAME_LINES=$(grep "^${SWAY_OUTPUTS[0]} " <<<"$FRAME_LINES")
+  frame=$(rendered_frame 4800x1620 1515 5)
+  sway_shot "${SWAY_OUTPUTS[0]}" "$tmp/dense.png"
+  got=$("$PIXELS" compare "$frame" 0 0 2880 1620 "$tmp/dense.png")
+  [ "$got" = 0 ] && pass "scales 1.5 and 1: the scale-1.5 output shows exactly its part of frame 5" ||
+    fail "scales 1.5 and 1: the scale-1.5 output is not its part of frame 5: $got"
+  sway_key x
+  expect_ends "a key at mixed scales"
+  sway_msg output "${SWAY_OUTPUTS[0]}" mode 1920x1080 scale 1 position 0 0 >/dev/null
+  sway_msg output "${SWAY_OUTPUTS[1]}" mode 1280x1024 scale 1 position 1920 0 >/dev/null
+else
+  echo "  skipped: fractional scales: this sway offers no wp_fractional_scale_v1 ($(sway --version))"
+fi
+
 echo "== outputs come and go"
 start_saver /s
 wait_views 2 || fail "no saver views"
+frames_grow && pass "animates" || fail "it shows no new frames"
+sway_key x
+expect_ends "a key while it animates"
+# Held at frame 15, an output is added: the picture grows to the layout's 4224 x 1080 and every
+# output shows its part of frame 15 of it, the new one too.
+HOLD=15 start_saver /s --seed 4242
+wait_views 2 || fail "no saver views"
+wait_frame 15 2
+report_mark
 sway_msg create_output >/dev/null
 third=$(sway_msg -t get_outputs -r | grep -o '"name": "HEADLESS-[0-9]*"' | cut -d'"' -f4 | sort | tail -n 1)
 sway_msg output "$third" resolution 1024x768 position 3200 0 >/dev/null
 if wait_views 3; then pass "an output added is covered"; else fail "views after adding an output: $(saver_views)"; fi
-sleep 0.5
-sway_shot "$third" "$tmp/three.png"
-# The scene follows the layout, now 4224 x 1080: the new output shows its part of a frame of it.
-LAYOUT=4224x1080
-m=$(background_shows "$tmp/three.png" 3200 0)
-[ "$m" = 0 ] && pass "nothing of the background on the new output" || fail "$m pixels of background on the new output"
-if match_frame "$tmp/three.png" 3200 0; then pass "$third shows its part of a frame of the new layout (frame $MATCH)"; else fail "$third is no frame's part: $MATCH"; fi
+expect_frame "an output added" 4224x1080 4242 15 3 wl_shot
 # Newer sway unplugs a headless output; sway 1.7 can neither unplug nor disable one (its commit
 # fails), so there the case cannot be tried.
+report_mark
 sway_msg output "$third" unplug 2>/dev/null | grep -q '"success": true' ||
   sway_msg output "$third" disable >/dev/null
 sleep 0.5
@@ -86,6 +165,7 @@ if sway_msg -t get_outputs -r | tr -d '\n ' | grep -q "\"name\":\"$third\",[^}]*
   echo "  skipped: this sway cannot take a headless output away ($(sway --version))"
 elif wait_views 2; then
   pass "an output taken away is dropped"
+  expect_frame "an output taken away" 3200x1080 4242 15 2 wl_shot
 else
   fail "views after removing an output: $(saver_views)"
 fi
@@ -128,10 +208,9 @@ fi
 wait "$SWAY_PID" 2>/dev/null
 
 echo "== the other modes need an X display"
-xss=$(dirname "$VELMORA")/../host/velmora-xss
 for mode in /c "/p 0" "/p 123" xss; do
   if [ "$mode" = xss ]; then
-    as_user "$xss" --root >/dev/null 2>"$tmp/err"
+    as_user "$VELMORA_XSS" --root >/dev/null 2>"$tmp/err"
   else
     # shellcheck disable=SC2086
     as_user "$VELMORA" $mode >/dev/null 2>"$tmp/err"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Velmora.scr under Wine on the X server of scripts/test-windows: the dialog, the saver, one
 # instance at a time, and the preview inside a Win32 host window.
-# Needs DISPLAY, WINEPREFIX, WINE, SCR (Velmora.scr) and WINHOST (winhost.exe).
+# Needs DISPLAY, WINEPREFIX, WINE, SCR (Velmora.scr), WINHOST (winhost.exe), and the Linux
+# build's XHELPER, PIXELS and VELMORA_RENDER.
 set -u
-: "${SCR:?}" "${WINHOST:?}" "${WINE:?}" "${WINEPREFIX:?}"
+: "${SCR:?}" "${WINHOST:?}" "${WINE:?}" "${WINEPREFIX:?}" "${XHELPER:?}" "${PIXELS:?}" "${VELMORA_RENDER:?}"
 SUITE="wine tests"
 . "$(dirname "$0")/report-lib.sh"
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
@@ -15,61 +16,51 @@ pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$tmp"' EXIT
 read -r SCREEN_W SCREEN_H < <(xdpyinfo | awk '/dimensions:/ {split($2, a, "x"); print a[1], a[2]}')
 
-# wait_window TITLE [SECONDS]: waits for a visible top-level window of that title, as Windows
-# sees it, and sets CW CH (client size), CX CY (client origin on the screen), WL WT WR WB.
-wait_window() {
-  local i line
-  for i in $(seq 1 $((${2:-20} * 4))); do
-    line=$("$WINE" "$WINHOST" find "$1" 2>/dev/null | tr -d '\r')
-    if [ "${line%% *}" = client ]; then
-      # Settled at its final place and size once two looks agree.
-      local again j
-      for j in $(seq 1 20); do
-        again=$("$WINE" "$WINHOST" find "$1" 2>/dev/null | tr -d '\r')
-        [ "$again" = "$line" ] && break
-        line=$again
-      done
-      read -r _ CW CH _ CX CY _ WL WT WR WB <<<"$line"
-      return 0
-    fi
-    sleep 0.25
+# A visible top-level window of that title as Windows sees it, for wait_window: its line
+# "client CW CH ... CX CY ... WL WT WR WB" (client size, client origin on the screen, frame).
+window_of() {
+  local line
+  line=$("$WINE" "$WINHOST" find "$1" 2>/dev/null | tr -d '\r')
+  [ "${line%% *}" != client ] || echo "$line"
+}
+# wine_window TITLE: waits up to 20 s for that window, settled at its final place and size once
+# two looks agree, and sets CW CH (client size), CX CY (client origin), WL WT WR WB.
+wine_window() {
+  local line again j
+  line=$(wait_window "$1" 20) || return 1
+  for j in $(seq 1 20); do
+    again=$(window_of "$1")
+    [ "$again" = "$line" ] && break
+    line=$again
   done
-  return 1
+  read -r _ CW CH _ CX CY _ WL WT WR WB <<<"$line"
 }
-# Waits up to 10 s until the saver has drawn two more frames in the middle of the screen: its
-# frame loop, which also reads the input, is running.
-saver_drawing() {
-  local i changes=0
-  "$XHELPER" shot "$tmp/prev.png" $((SCREEN_W / 2 - 128)) $((SCREEN_H / 2 - 128)) 256 256
-  for i in $(seq 1 100); do
-    "$XHELPER" shot "$tmp/next.png" $((SCREEN_W / 2 - 128)) $((SCREEN_H / 2 - 128)) 256 256
-    if [ "$("$XHELPER" diff "$tmp/prev.png" "$tmp/next.png")" != 0 ]; then
-      changes=$((changes + 1)); [ "$changes" -ge 2 ] && return 0
-      mv "$tmp/next.png" "$tmp/prev.png"
-    fi
-    sleep 0.1
-  done
-  return 1
+# [HOLD=H] start_scr ARGS...: Velmora.scr with a frame report of its own (and the hold); sets VPID.
+start_scr() {
+  new_report
+  # Wine reads a path from the root as one on its drive Z:, which is the root.
+  env VELMORA_FRAME_REPORT="Z:$REPORT" ${HOLD:+VELMORA_HOLD_FRAME="$HOLD"} "$WINE" "$SCR" "$@" 2>>"$tmp/stderr" &
+  VPID=$!
+  pids+=("$VPID")
 }
-start_scr() { "$WINE" "$SCR" "$@" 2>>"$tmp/stderr" & VPID=$!; pids+=("$VPID"); }
-expect_ends() {
-  if wait_exit "$VPID" "${2:-10}"; then
-    [ "$EXIT_STATUS" -eq 0 ] && pass "$1 ends with status 0" || fail "$1 ended with status $EXIT_STATUS"
-  else
-    fail "$1 did not end"; kill "$VPID" 2>/dev/null
-  fi
-}
+# scr_shot FILE ID X Y W H: what the screen shows at the part X Y W H of the saver's picture (the
+# screen's), for expect_frame.
+scr_shot() { timeout 20 "$XHELPER" shot "$1" "$3" "$4" "$5" "$6"; }
+# Wine's X11 driver puts a window's pictures on the X server on its own time after GdiFlush.
+SHOT_SETTLE=5
+ENDS_WITHIN=10  # Wine ends a program slowly
 
 echo "== Velmora.scr /c"
 start_scr /c
-if wait_window "Velmora Setting"; then
+if wine_window "Velmora Setting"; then
   [ "$CW x $CH" = "385 x 301" ] && pass "the dialog's client area is 385 x 301" || fail "dialog is $CW x $CH"
-  # The panel's wave is drawn by GDI itself (Polygon on the memory DC of a DIB section).
-  "$XHELPER" shot "$tmp/p1.png" $((CX + 18)) $((CY + 18)) 352 228; sleep 0.4
+  # The panel's wave is drawn by GDI itself (Polygon on the memory DC of a DIB section), and its
+  # text by Windows' fonts: not the headless picture, so the report says it animates and a shot
+  # that it shows the wave.
   "$XHELPER" shot "$tmp/p2.png" $((CX + 18)) $((CY + 18)) 352 228
-  d=$("$XHELPER" diff "$tmp/p1.png" "$tmp/p2.png")
-  lit=$("$XHELPER" lit "$tmp/p2.png" 0 0 352 228)
-  [ "$d" -gt 500 ] && [ "$lit" -gt 5000 ] && pass "the panel animates ($d pixels changed)" || fail "the panel: $d changed, $lit lit"
+  lit=$("$PIXELS" lit "$tmp/p2.png" 0 0 352 228)
+  frames_grow && [ "$lit" -gt 5000 ] && pass "the panel animates (frame $(last_frame) reported, $lit pixels lit)" ||
+    fail "the panel: frame $(last_frame) reported last, $lit lit"
   dialog=$VPID
   start_scr /s
   if wait_exit "$VPID" 10; then pass "a second start ends at once beside the dialog"; else fail "a second start ran beside the dialog"; fi
@@ -83,7 +74,7 @@ fi
 echo "== the dialog from the keyboard: its OK has the focus"
 for key in Return space; do
   start_scr /c
-  if wait_window "Velmora Setting"; then
+  if wine_window "Velmora Setting"; then
     sleep 0.5
     xdotool key "$key"
     expect_ends "$key on the dialog"
@@ -93,14 +84,16 @@ for key in Return space; do
 done
 
 echo "== Velmora.scr /s"
-start_scr /s
-if wait_window "Velmora_Main"; then
+# Held at frame 20: the screen shows exactly frame 20 of velmora-render with the light the report
+# names (Windows takes no --seed: the light is the time of day's).
+HOLD=20 start_scr /s
+if wine_window "Velmora_Main"; then
+  expect_frame "Velmora.scr /s" "${SCREEN_W}x$SCREEN_H" "" 20 1 scr_shot
   [ "$WL $WT $WR $WB" = "0 0 $SCREEN_W $SCREEN_H" ] && pass "the saver covers the screen" || fail "saver at $WL $WT $WR $WB"
   saver=$VPID
   start_scr /c
   if wait_exit "$VPID" 10; then pass "a second start ends at once beside the saver"; else fail "a second start ran beside the saver"; fi
   VPID=$saver
-  saver_drawing || fail "the saver does not draw"
   xdotool key a
   expect_ends "a key"
 else
@@ -117,8 +110,8 @@ for args in "/x" "s" "/a 5"; do
   fi
 done
 start_scr
-if wait_window "Velmora_Main"; then
-  saver_drawing || fail "the saver does not draw"
+if wine_window "Velmora_Main"; then
+  frames_grow || fail "the saver does not draw (the report ends '$(tail -n 1 "$REPORT")')"
   xdotool key space
   expect_ends "no arguments: the saver, and a key"
 else

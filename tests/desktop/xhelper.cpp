@@ -1,5 +1,5 @@
-// A small X client for the desktop tests: makes and destroys host windows, looks windows up,
-// takes screenshots and compares pictures.
+// A small X client for the desktop tests: makes and destroys host windows, looks windows up and
+// takes screenshots (the pixel statistics are the headless `pixels` tool's).
 //   xhelper parent W H [TITLE]   make a window, print its id; destroy it when stdin closes
 //   xhelper title TITLE          an unmapped window with that title, until stdin closes
 //   xhelper find TITLE           ids of top-level windows with that title
@@ -8,15 +8,7 @@
 //   xhelper state ID             the window's _NET_WM_STATE atoms and its decoration hint
 //   xhelper mapped-children ID   how many mapped children the window has
 //   xhelper shot FILE [X Y W H]  the screen (or a part) as a PNG
-//   xhelper diff A.png B.png [W H]  how many pixels of the top-left W x H differ
-//   xhelper shape-diff A.png B.png  how many pixels are black in one and not in the other (the
-//                                   shape of a picture whatever its colours)
-//   xhelper closest-shape SHOT.png FRAME.png...  "N D": the frame (1: the first given) whose
-//                                   shape differs least from the shot's, and by how many pixels
-//   xhelper diff-outside A.png B.png X Y W H  how many pixels differ outside that rectangle
 //   xhelper close ID             asks the window to close, as a window manager's close box does
-//   xhelper lit FILE.png X Y W H how many pixels of that part are not black
-//   xhelper white FILE.png X Y W H  how many pixels of that part are white
 //   xhelper inputonly W H        an input-only window, print its id; destroy it when stdin closes
 //   xhelper parent-dies W H TITLE MS  make a window, print its id, destroy it MS ms after a
 //                                window titled TITLE first exists at the top level or inside
@@ -28,7 +20,6 @@
 //   xhelper grab-server          hold the whole server (XGrabServer), print "grabbed" once it
 //                                is held, and let go when stdin closes
 //   xhelper fds FILE             writes the descriptors this process inherited, one a line
-//   xhelper unlike FILE.png X Y W H RRGGBB  how many pixels of that part differ from the colour
 //   xhelper box-picture FILE TEXT   the client area of the error box with TEXT, drawn headless,
 //                                   then "W H" of it and "X Y W H" of its OK button
 //   xhelper cursor               how many pixels of the pointer's present image are not clear
@@ -147,10 +138,23 @@ int Shot(const char* file, int x, int y, int w, int h) {
   XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w),
                           static_cast<unsigned>(h), AllPlanes, ZPixmap);
   if (!img) return 1;
+  // Each channel of the screen's visual, its bits placed at the top of 8 (as a program that
+  // drew 8 bits a channel onto it keeps them): a 16-bit screen's pixels compare with a
+  // picture's reduced to its 5-6-5 bits.
+  const Visual* v = DefaultVisual(d, DefaultScreen(d));
+  auto channel = [](unsigned long p, unsigned long mask) {
+    if (!mask) return 0u;
+    const int shift = __builtin_ctzl(mask), bits = __builtin_popcountl(mask);
+    const auto c = static_cast<uint32_t>((p & mask) >> shift);
+    return bits >= 8 ? c >> (bits - 8) : c << (8 - bits);
+  };
   plat::Image out(w, h);
   for (int yy = 0; yy < h; ++yy) {
-    for (int xx = 0; xx < w; ++xx)
-      out.Row(yy)[xx] = static_cast<uint32_t>(XGetPixel(img, xx, yy)) & 0xFFFFFF;
+    for (int xx = 0; xx < w; ++xx) {
+      const unsigned long p = XGetPixel(img, xx, yy);
+      out.Row(yy)[xx] =
+          channel(p, v->red_mask) << 16 | channel(p, v->green_mask) << 8 | channel(p, v->blue_mask);
+    }
   }
   XDestroyImage(img);
   return lnx::WritePng(file, out) ? 0 : 1;
@@ -162,57 +166,6 @@ int main(int argc, char** argv) {
   plat::OpenMissingStandardDescriptors();
   if (argc < 2) return 2;
   const std::string cmd = argv[1];
-  if (cmd == "diff" || cmd == "shape-diff") {
-    if (argc < 4) return 2;
-    plat::Image a, b;
-    if (!lnx::ReadPng(argv[2], a) || !lnx::ReadPng(argv[3], b)) return 1;
-    const int w = argc > 5 ? std::atoi(argv[4]) : std::min(a.width, b.width);
-    const int h = argc > 5 ? std::atoi(argv[5]) : std::min(a.height, b.height);
-    long differ = 0;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        differ += cmd == "diff" ? a.At(x, y) != b.At(x, y) : (a.At(x, y) == 0) != (b.At(x, y) == 0);
-      }
-    }
-    std::printf("%ld\n", differ);
-    return 0;
-  }
-  if (cmd == "closest-shape" && argc >= 4) {
-    plat::Image shot;
-    if (!lnx::ReadPng(argv[2], shot)) return 1;
-    long best = -1;
-    int bestIndex = 0;
-    for (int i = 3; i < argc; ++i) {
-      plat::Image f;
-      if (!lnx::ReadPng(argv[i], f) || f.width != shot.width || f.height != shot.height) return 1;
-      long differ = 0;
-      for (int y = 0; y < f.height; ++y) {
-        for (int x = 0; x < f.width; ++x) differ += (f.At(x, y) == 0) != (shot.At(x, y) == 0);
-      }
-      if (best < 0 || differ < best) best = differ, bestIndex = i - 2;
-    }
-    std::printf("%d %ld\n", bestIndex, best);
-    return 0;
-  }
-  if (cmd == "diff-outside" && argc >= 8) {
-    plat::Image a, b;
-    if (!lnx::ReadPng(argv[2], a) || !lnx::ReadPng(argv[3], b)) return 1;
-    if (a.width != b.width || a.height != b.height) {
-      std::fprintf(stderr, "xhelper: %dx%d beside %dx%d\n", a.width, a.height, b.width, b.height);
-      return 1;
-    }
-    const int x0 = std::atoi(argv[4]), y0 = std::atoi(argv[5]);
-    const int x1 = x0 + std::atoi(argv[6]), y1 = y0 + std::atoi(argv[7]);
-    long differ = 0;
-    for (int y = 0; y < a.height; ++y) {
-      for (int x = 0; x < a.width; ++x) {
-        const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
-        differ += !inside && a.At(x, y) != b.At(x, y);
-      }
-    }
-    std::printf("%ld\n", differ);
-    return 0;
-  }
   if (cmd == "fds" && argc >= 3) {
     DIR* dir = opendir("/proc/self/fd");
     if (!dir) return 1;
@@ -229,20 +182,6 @@ int main(int argc, char** argv) {
     for (int fd : fds) std::fprintf(out, "%d\n", fd);
     return std::fclose(out) == 0 ? 0 : 1;
   }
-  if (cmd == "unlike" && argc >= 8) {
-    plat::Image a;
-    if (!lnx::ReadPng(argv[2], a)) return 1;
-    const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), w = std::atoi(argv[5]),
-              h = std::atoi(argv[6]);
-    const auto colour = static_cast<uint32_t>(std::strtoul(argv[7], nullptr, 16));
-    long unlike = 0;
-    for (int y = std::max(y0, 0); y < std::min(y0 + h, a.height); ++y) {
-      for (int x = std::max(x0, 0); x < std::min(x0 + w, a.width); ++x)
-        unlike += a.At(x, y) != colour;
-    }
-    std::printf("%ld\n", unlike);
-    return 0;
-  }
   if (cmd == "box-picture" && argc >= 4) {
     headless::Headless backend;
     plat::Install(&backend);
@@ -254,20 +193,6 @@ int main(int argc, char** argv) {
     const plat::Rect ok = box.OkButton().Bounds();
     std::printf("%d %d\n%d %d %d %d\n", client.width, client.height, ok.left, ok.top,
                 ok.right - ok.left, ok.bottom - ok.top);
-    return 0;
-  }
-  if ((cmd == "lit" || cmd == "white") && argc >= 7) {
-    plat::Image a;
-    if (!lnx::ReadPng(argv[2], a)) return 1;
-    const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), w = std::atoi(argv[5]),
-              h = std::atoi(argv[6]);
-    long lit = 0;
-    for (int y = y0; y < std::min(y0 + h, a.height); ++y) {
-      for (int x = x0; x < std::min(x0 + w, a.width); ++x) {
-        lit += cmd == "lit" ? a.At(x, y) != 0 : a.At(x, y) == 0xFFFFFF;
-      }
-    }
-    std::printf("%ld\n", lit);
     return 0;
   }
   d = XOpenDisplay(nullptr);

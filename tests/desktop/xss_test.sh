@@ -12,13 +12,15 @@ SUITE="velmora-xss desktop tests"
 unset XSCREENSAVER_WINDOW
 command -v xmllint >/dev/null || { echo "$SUITE: FAILED: xmllint is missing (scripts/setup)" >&2; exit 1; }
 
-# start_xss ARGS... ; sets XPID. Its stderr goes to $tmp/xss.err.
+# [HOLD=H] start_xss ARGS... ; sets XPID (and VPID) and REPORT, its frame report. Its stderr goes
+# to $tmp/xss.err.
 start_xss() {
+  new_report
   (
     for fd in "${helper_fd[@]}"; do eval "exec $fd>&-"; done
-    exec "$VELMORA_XSS" "$@" 2>>"$tmp/xss.err"
+    exec env VELMORA_FRAME_REPORT="$REPORT" ${HOLD:+VELMORA_HOLD_FRAME="$HOLD"} "$VELMORA_XSS" "$@" 2>>"$tmp/xss.err"
   ) &
-  XPID=$!
+  XPID=$! VPID=$!
   pids+=("$XPID")
 }
 # A host window of W x H; sets HOST (its id) and HX, HY (where it is on the screen).
@@ -28,20 +30,15 @@ host_window() {  # host_window NAME W H
   wait_mapped "$HOST" || fail "the host window $1 is not mapped"
   read -r HX HY _ < <("$XHELPER" geometry "$HOST")
 }
-# Whether the host window shows the wave moving: lit and changing over a few frames.
-animates() {  # animates W H
-  local i
-  for i in $(seq 1 50); do
-    kill -0 "$XPID" 2>/dev/null || return 1
-    "$XHELPER" shot "$tmp/a.png" "$HX" "$HY" "$1" "$2"
-    sleep 0.1
-    "$XHELPER" shot "$tmp/b.png" "$HX" "$HY" "$1" "$2"
-    if [ "$("$XHELPER" lit "$tmp/b.png" 0 0 "$1" "$2")" -gt 500 ] &&
-      [ "$("$XHELPER" diff "$tmp/a.png" "$tmp/b.png")" -gt 100 ]; then
-      return 0
-    fi
-  done
-  return 1
+# Whether velmora-xss draws in its host window: the report names it, growing.
+animates() {
+  frames_grow && report_lines | grep -q "^frame [0-9]* $HOST 0 0 "
+}
+# host_shot FILE ID X Y W H: what the host window shows of the part X Y W H of the picture (the
+# host window's own), for expect_frame.
+host_shot() {
+  [ "$2" = "$HOST" ] || { echo "the report names window $2, not the host $HOST" >&2; return 1; }
+  timeout 20 "$XHELPER" shot "$1" $((HX + $3)) $((HY + $4)) "$5" "$6"
 }
 # Ends velmora-xss with SIGTERM and expects status 0.
 term_xss() {  # term_xss WHAT
@@ -53,8 +50,6 @@ term_xss() {  # term_xss WHAT
     kill -KILL "$XPID"
   fi
 }
-# Shared-memory segments that process $1 made and that are still there.
-segments_of() { awk -v p="$1" 'NR > 1 && $5 == p {print $2}' /proc/sysvipc/shm | tr '\n' ' '; }
 sanitized() { grep -q __asan_init "$1"; }
 
 echo "== every choice of the settings dialog runs"
@@ -111,7 +106,7 @@ for c in "${combos[@]}"; do
     else
       start_xss $command_arg $c -window-id "$HOST"
     fi
-    if animates 320 240; then
+    if animates; then
       term_xss "'$command_arg$c' ($how)"
       [ -s "$tmp/xss.err" ] && fail "'$command_arg$c' said: $(head -c 300 "$tmp/xss.err")" ||
         pass "'velmora-xss $command_arg$c' draws, the window in the $how"
@@ -126,10 +121,10 @@ close_helper choices
 echo "== the frame rate"
 host_window rate 400 300
 # The text's box is at the bottom left; the wave never reaches that corner.
-corner() { "$XHELPER" shot "$tmp/corner.png" "$HX" $((HY + 300 - 40)) 160 40 && "$XHELPER" white "$tmp/corner.png" 0 0 160 40; }
+corner() { "$XHELPER" shot "$tmp/corner.png" "$HX" $((HY + 300 - 40)) 160 40 && "$PIXELS" white "$tmp/corner.png" 0 0 160 40; }
 for args in "--root" "-root -fps"; do
   XSCREENSAVER_WINDOW=$HOST start_xss $args
-  animates 400 300 || fail "'$args' does not draw"
+  animates || fail "'$args' does not draw"
   sleep 1.5  # past the first second, the rate is measured
   white=$(corner)
   if [ "$args" = "--root" ]; then
@@ -140,7 +135,7 @@ for args in "--root" "-root -fps"; do
     "$XHELPER" shot "$tmp/c1.png" "$HX" $((HY + 300 - 40)) 160 40
     sleep 0.3
     "$XHELPER" shot "$tmp/c2.png" "$HX" $((HY + 300 - 40)) 160 40
-    [ "$("$XHELPER" white "$tmp/c2.png" 0 0 160 40)" -gt 30 ] && pass "the text stays over the moving wave" ||
+    [ "$("$PIXELS" white "$tmp/c2.png" 0 0 160 40)" -gt 30 ] && pass "the text stays over the moving wave" ||
       fail "the frame rate text went away"
   fi
   term_xss "'$args'"
@@ -148,84 +143,56 @@ done
 close_helper rate
 
 echo "== SIGUSR1 starts afresh"
-# A fresh start's first frames, as the headless backend draws them (their shape, whatever the
-# light, is the same).
-mkdir "$tmp/fresh"
-"$VELMORA_RENDER" frames --size 400x300 --frames 1-150 --light 0.5,0.5,0.5 --out "$tmp/fresh" >/dev/null ||
-  fail "velmora-render made no frames"
-closest() { "$XHELPER" shot "$tmp/now.png" "$HX" "$HY" 400 300 && "$XHELPER" closest-shape "$tmp/now.png" "$tmp"/fresh/frame-*.png; }
+# Held at frame 40: each SIGUSR1 starts the scene again, from frame 1, up to frame 40 again,
+# which the window shows exactly. A fresh scene draws its light anew: the one the report names.
 host_window fresh 400 300
 : >"$tmp/xss.err"
-start_xss -window-id "$HOST"
-for i in $(seq 1 100); do
-  "$XHELPER" shot "$tmp/now.png" "$HX" "$HY" 400 300
-  [ "$("$XHELPER" lit "$tmp/now.png" 0 0 400 300)" -gt 500 ] && break
-  sleep 0.02
+HOLD=40 start_xss --seed 31415 -window-id "$HOST"
+expect_frame "velmora-xss" 400x300 31415 40 1 host_shot
+for signals in 1 2; do
+  report_mark
+  for i in $(seq 1 "$signals"); do kill -USR1 "$XPID"; done
+  expect_frame "after $signals SIGUSR1 at once" 400x300 "" 40 1 host_shot
+  first=$(report_lines | awk '$1 == "frame" { print $2; exit }')
+  [ "$first" = 1 ] && pass "after $signals SIGUSR1 at once, it starts again from frame 1" ||
+    fail "after $signals SIGUSR1 at once, the first frame reported is '$first', not 1"
 done
-read -r frame d < <(closest)
-[ "$d" -le 40 ] && pass "its first frames are a fresh start's (frame $frame, $d pixels apart)" ||
-  fail "its first picture is no fresh start's: $d pixels from frame $frame"
-# Past the frames a fresh start shows first.
-for i in $(seq 1 100); do
-  read -r frame d < <(closest)
-  [ "$d" -gt 400 ] && break
-  sleep 0.2
-done
-[ "$d" -gt 400 ] || fail "the picture did not move on from a fresh start's ($d pixels from frame $frame)"
-kill -USR1 "$XPID"
-matched=
-for i in $(seq 1 50); do
-  read -r frame d < <(closest)
-  [ "$d" -le 40 ] && { matched=$frame; break; }
-done
-if [ -n "$matched" ]; then pass "after SIGUSR1 it shows a fresh start's frame $matched"; else fail "after SIGUSR1: $d pixels from any fresh start's frame"; fi
-if kill -0 "$XPID" 2>/dev/null && animates 400 300; then pass "and keeps running"; else fail "SIGUSR1 ended it"; fi
-kill -USR1 "$XPID"; kill -USR1 "$XPID"
-animates 400 300 && pass "two more at once: still running" || fail "two SIGUSR1 at once ended it"
 term_xss "after SIGUSR1"
 [ -s "$tmp/xss.err" ] && fail "said: $(head -c 300 "$tmp/xss.err")"
 close_helper fresh
 
 echo "== SIGTERM while another client holds the server"
+# Each program, drawing, gets SIGTERM while another client holds the server (as a window manager
+# does during a wireframe move): it ends within 10 s, before the grab does, and
+# removes its shared-memory segments; velmora-xss, as its manual says, with status 0.
 host_window held 320 240
-start_xss -window-id "$HOST"
-animates 320 240 || fail "does not draw"
-guest=$XPID
-segments=$(segments_of "$guest")
-[ -n "$segments" ] || fail "velmora-xss shows no shared memory segment (expected on a local Xvfb)"
-open_helper grabber grab-server
-[ "$HELPER_LINE" = grabbed ] || fail "the helper holds no grab: $HELPER_LINE"
-grabber=${pids[-1]}
-kill -TERM "$guest"
-if wait_exit "$guest" 10; then
-  kill -0 "$grabber" 2>/dev/null && pass "velmora-xss ends (status $EXIT_STATUS) while the server is held" ||
-    fail "the grab ended before velmora-xss did"
-  [ "$EXIT_STATUS" = 0 ] || fail "SIGTERM under a grab: status $EXIT_STATUS"
-else
-  fail "velmora-xss still runs 10 s after SIGTERM while the server is held"
-fi
-close_helper grabber
-left=""
-for i in $(seq 1 50); do left=$(segments_of "$guest"); [ -z "$left" ] && break; sleep 0.1; done
-[ -z "$left" ] && pass "no shared memory left of it ($segments)" || fail "segments left: $left"
-close_helper held
-
-saver_up /s && {
-  saver=$VPID
-  open_helper grabber2 grab-server
-  grabber=${pids[-1]}
-  kill -TERM "$saver"
-  if wait_exit "$saver" 10; then
-    kill -0 "$grabber" 2>/dev/null && pass "velmora /s ends (status $EXIT_STATUS) while the server is held" ||
-      fail "the grab ended before velmora /s did"
+for program in velmora-xss "velmora /s"; do
+  if [ "$program" = velmora-xss ]; then
+    start_xss -window-id "$HOST"
+    animates || fail "$program does not draw"
   else
-    fail "velmora /s still runs 10 s after SIGTERM while the server is held"
+    saver_up /s || continue
   fi
-  close_helper grabber2
-  left=""
-  for i in $(seq 1 50); do left=$(segments_of "$saver"); [ -z "$left" ] && break; sleep 0.1; done
-  [ -z "$left" ] && pass "no shared memory left of velmora /s" || fail "velmora /s left segments: $left"
-}
+  guest=$VPID
+  segments=$(shm_segments_of "$guest" | wc -l)
+  [ "$segments" -gt 0 ] || fail "$program shows no shared memory segment (expected on a local Xvfb)"
+  open_helper "grab-${program%% *}" grab-server
+  [ "$HELPER_LINE" = grabbed ] || fail "the helper holds no grab: $HELPER_LINE"
+  grabber=${pids[-1]}
+  kill -TERM "$guest"
+  if wait_exit "$guest" 10; then
+    kill -0 "$grabber" 2>/dev/null && pass "$program ends (status $EXIT_STATUS) while the server is held" ||
+      fail "the grab ended before $program did"
+    [ "$program" != velmora-xss ] || [ "$EXIT_STATUS" = 0 ] || fail "$program, SIGTERM under a grab: status $EXIT_STATUS"
+  else
+    fail "$program still runs 10 s after SIGTERM while the server is held"
+  fi
+  close_helper "grab-${program%% *}"
+  no_segments() { [ -z "$(shm_segments_of "$guest")" ]; }
+  wait_until 5 no_segments && pass "no shared memory left of $program ($segments segments)" ||
+    fail "$program left segments: $(shm_segments_of "$guest" | tr '\n' ' ')"
+done
+close_helper held
 
 echo "== memory refused"
 # ulimit -v limits the address space, which AddressSanitizer reserves by terabytes: there the
@@ -307,14 +274,15 @@ else
     export DISPLAY=$XVFB_DISPLAY
     host_window grows 400 300
     : >"$tmp/xss.err"
+    new_report
     (
       for fd in "${helper_fd[@]}"; do eval "exec $fd>&-"; done
       ulimit -v 200000
-      exec "$VELMORA_XSS" -window-id "$HOST" 2>>"$tmp/xss.err"
+      exec env VELMORA_FRAME_REPORT="$REPORT" "$VELMORA_XSS" -window-id "$HOST" 2>>"$tmp/xss.err"
     ) &
-    XPID=$!
+    XPID=$! VPID=$!
     pids+=("$XPID")
-    animates 400 300 || fail "velmora-xss under ulimit -v does not draw at 400x300"
+    animates || fail "velmora-xss under ulimit -v does not draw at 400x300"
     xdotool windowsize "$HOST" 7680 4320
     if wait_exit "$XPID" 20; then
       [ "$EXIT_STATUS" = 1 ] && grep -q "Out of memory" "$tmp/xss.err" &&

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +195,21 @@ TEST(FrameReportStart, BadValuesAreErrorsNamingWhatIsWrong) {
     FrameControl control(c.report, c.hold);
     EXPECT_NE(control.problem.find(c.problem), std::string::npos)
         << (c.hold ? c.hold : c.report) << " -> " << control.problem;
+  }
+  {
+    // Each process a report of its own.
+    const std::string pattern = testing::TempDir() + "velmora-%p.report";
+    FrameControl own(pattern.c_str(), nullptr);
+    ASSERT_EQ(own.problem, "");
+    plat::ReportLight(0.5f, 0.5f, 0.5f);
+#ifdef _WIN32
+    const long pid = _getpid();
+#else
+    const long pid = static_cast<long>(getpid());
+#endif
+    const std::string path = testing::TempDir() + "velmora-" + std::to_string(pid) + ".report";
+    EXPECT_EQ(Lines(path), std::vector<std::string>{"light 0.5 0.5 0.5"});
+    std::remove(path.c_str());
   }
   FrameControl fine(nullptr, "12");
   EXPECT_EQ(fine.problem, "");

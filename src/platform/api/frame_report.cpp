@@ -9,7 +9,9 @@
 #include <cstring>
 #include <map>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -42,6 +44,14 @@ std::FILE* OpenAppending(const char* path) {
 #endif
 }
 
+long ProcessId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return static_cast<long>(getpid());
+#endif
+}
+
 void WriteLine(const char* line) {
   std::FILE* f = State().file;
   if (!f) return;
@@ -63,11 +73,16 @@ std::string StartFrameReport() {
     }
     r.hold = static_cast<int32_t>(n);
   }
-  const char* path = std::getenv("VELMORA_FRAME_REPORT");
-  if (path && *path && !r.file) {
-    r.file = OpenAppending(path);
+  const char* named = std::getenv("VELMORA_FRAME_REPORT");
+  if (named && *named && !r.file) {
+    // "%p" is the process's id: several programs started with one environment (a host's
+    // instances, one a monitor) each keep a report of their own.
+    std::string path = named;
+    for (size_t at; (at = path.find("%p")) != std::string::npos;)
+      path.replace(at, 2, std::to_string(ProcessId()));
+    r.file = OpenAppending(path.c_str());
     if (!r.file) {
-      return std::string("cannot write the frame report ") + path + ": " + std::strerror(errno);
+      return "cannot write the frame report " + path + ": " + std::strerror(errno);
     }
   }
   return "";

@@ -2,7 +2,8 @@
 // What a test observes of the saver on a real display, asked for through the environment and
 // costing nothing when not: a report of which frame each window shows, and a frame to hold.
 //
-//   VELMORA_FRAME_REPORT=PATH  a line "frame N ID X Y W H" is appended to PATH each time a
+//   VELMORA_FRAME_REPORT=PATH  ("%p" in it: the process id) a line "frame N ID X Y W H" is
+//                              appended to PATH each time a
 //                              window starts showing a frame it did not show before: window ID
 //                              (the backend's name for it) shows frame N, the part at X,Y of
 //                              size W x H of the saver's picture; written once the frame is on

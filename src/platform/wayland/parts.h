@@ -49,6 +49,8 @@ struct WaylandWindow::Surface {
   xdg_toplevel* toplevel = nullptr;
   bool configured = false;
   bool unanswered = false;  // a configure acked and no commit since
+  bool sizeAsked = false;   // the configure being sent gives a size
+  bool placed = false;      // a configure with a size was acked: the view is on its output
   bool fresh = true;        // nothing shown yet: the first buffer is damaged whole
   wl_callback* frame = nullptr;
   uint64_t frameAt = 0;  // ns: when the frame callback pending was asked for

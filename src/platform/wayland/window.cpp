@@ -33,13 +33,17 @@ void SurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
   auto* s = static_cast<WaylandWindow::Surface*>(data);
   s->configured = true;
   s->unanswered = true;
+  s->placed = s->placed || s->sizeAsked;
 }
 const xdg_surface_listener kXdgSurfaceListener = {SurfaceConfigure};
 
-// The size asked for is the output's, which the buffer already has.
-void ToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+// The size asked for is the output's, which the buffer already has. A size at all means the
+// compositor has placed the view (its first configure may leave the size to us).
+void ToplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array*) {
+  static_cast<WaylandWindow::Surface*>(data)->sizeAsked = w > 0 && h > 0;
+}
 void ToplevelClose(void* data, xdg_toplevel*) {
-  static_cast<WaylandBackend*>(data)->Queue({Input::Kind::kClose});
+  static_cast<WaylandWindow::Surface*>(data)->owner->Queue({Input::Kind::kClose});
 }
 void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
@@ -211,7 +215,7 @@ void WaylandWindow::OutputsChanged() {
     s->xdg = xdg_wm_base_get_xdg_surface(owner_.Shell(), s->surface);
     xdg_surface_add_listener(s->xdg, &kXdgSurfaceListener, s.get());
     s->toplevel = xdg_surface_get_toplevel(s->xdg);
-    xdg_toplevel_add_listener(s->toplevel, &kToplevelListener, &owner_);
+    xdg_toplevel_add_listener(s->toplevel, &kToplevelListener, s.get());
     xdg_toplevel_set_title(s->toplevel, design_.caption.c_str());
     xdg_toplevel_set_app_id(s->toplevel, "velmora");
     xdg_toplevel_set_fullscreen(s->toplevel, o->output);
@@ -363,7 +367,8 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
 
 void WaylandWindow::Commit(Surface& s) {
   s.unanswered = false;
-  if (FrameLabel() > 0 && plat::FrameReportOn() && s.output) {
+  // Only a view the compositor has placed on its output shows what it is given.
+  if (FrameLabel() > 0 && plat::FrameReportOn() && s.output && s.placed) {
     auto* c = new CommittedFrame{FrameLabel(),    FrameGeneration(),
                                  s.output->label, Intersect(s.rect, {0, 0, width_, height_}),
                                  ++s.commits,     s.lastShown};
