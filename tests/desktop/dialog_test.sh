@@ -164,7 +164,7 @@ second_start() {
 }
 raised_checks() {  # raised_checks WHAT: with a window manager, it is also the top and active one
   local i top active
-  for i in $(seq 1 30); do
+  for i in $(seq 1 100); do
     top=$(top_client) active=$(active_client)
     [ "$top $active" = "$(hex "$DIALOG") $(hex "$DIALOG")" ] && break; sleep 0.1
   done
@@ -218,6 +218,10 @@ RC
     cover_dialog wm
     [ "$(top_client)" = "$(hex "$cover")" ] && [ "$(outside_panel_diff)" != 0 ] \
       && pass "openbox: the cover is on top" || fail "openbox: the cover is not on top ($(top_client))"
+    # Alt+Tab goes to the window after the active one: the cover must be that one first (on a
+    # busy machine openbox activates it a while after it was asked to).
+    wait_until 10 eval '[ "$(active_client)" = "$(hex "$cover")" ]' ||
+      fail "openbox: the cover never became the active window ($(active_client))"
     xdotool key alt+Tab
     dialog_mapped; expect_as_headless "openbox: Alt+Tab"
     raised_checks "openbox: Alt+Tab"

@@ -462,11 +462,17 @@ fi
 
 echo "== on a 16-bit screen (pixels converted, no shared memory)"
 if start_own_xvfb 640x400x16; then
-  "$PROGRAM" --root 2>"$tmp/16.err" &
+  report_mark
+  VELMORA_HOLD_FRAME=20 "$PROGRAM" --root --seed 1616 2>"$tmp/16.err" &
   guest=$!
   pids+=("$guest")
-  sleep 0.7
-  expect_animates "the 16-bit root window" 0 0 640 400
+  VPID=$guest
+  if wait_frame 20 1; then
+    "$XHELPER" shot "$tmp/16.png" 0 0 640 400
+    got=$("$PIXELS" compare "$(rendered_frame 640x400 1616 20)" 0 0 640 400 "$tmp/16.png" --565)
+    [ "$got" = 0 ] && pass "the 16-bit root window shows frame 20 exactly, in 5-6-5 bits" ||
+      fail "the 16-bit root window is not frame 20 in 5-6-5 bits: $got"
+  fi
   kill -TERM "$guest"
   wait_ended "$guest" 1 && wait "$guest" && [ ! -s "$tmp/16.err" ] && pass "ends cleanly" ||
     fail "on 16 bits: $(cat "$tmp/16.err")"

@@ -1,9 +1,11 @@
 // The desktop tests' pixel statistics, headless: pictures in, numbers out (no display).
-//   pixels compare FRAME.png X Y W H SHOT.png [--shape]
+//   pixels compare FRAME.png X Y W H SHOT.png [--shape | --565]
 //                                  whether SHOT (W x H) is exactly the part at X,Y of FRAME:
 //                                  prints 0 (status 0), or how many pixels differ and the first
 //                                  of them (status 1). --shape compares only which pixels are
-//                                  lit (not black), for a picture whose light is not known.
+//                                  lit (not black), for a picture whose light is not known;
+//                                  --565 the frame's top 5, 6 and 5 bits, what a 16-bit screen
+//                                  keeps of it.
 //   pixels diff A.png B.png [W H]  how many pixels of the top-left W x H differ
 //   pixels diff-outside A.png B.png X Y W H  how many pixels differ outside that rectangle
 //   pixels lit FILE.png X Y W H    how many pixels of that part are not black
@@ -34,6 +36,7 @@ int Compare(int argc, char** argv) {
   const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), w = std::atoi(argv[5]),
             h = std::atoi(argv[6]);
   const bool shape = argc > 8 && std::string(argv[8]) == "--shape";
+  const uint32_t keep = argc > 8 && std::string(argv[8]) == "--565" ? 0xF8FCF8 : 0xFFFFFF;
   plat::Image frame, shot;
   if (!Read(argv[2], frame) || !Read(argv[7], shot)) return 2;
   if (shot.width != w || shot.height != h) {
@@ -49,7 +52,7 @@ int Compare(int argc, char** argv) {
   int fx = -1, fy = -1;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const uint32_t s = Rgb(shot.At(x, y)), f = Rgb(frame.At(x0 + x, y0 + y));
+      const uint32_t s = Rgb(shot.At(x, y)), f = Rgb(frame.At(x0 + x, y0 + y)) & keep;
       if (shape ? (s != 0) == (f != 0) : s == f) continue;
       if (differ++ == 0) fx = x, fy = y;
     }

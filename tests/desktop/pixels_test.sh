@@ -32,6 +32,8 @@ a part inside the frame, of another picture|$a7 10 10 160 120 $c7|1|
 another light, comparing which pixels are lit|$a7 0 0 320 240 $b7 --shape|0|0
 the next frame, comparing which pixels are lit|$a7 0 0 320 240 $a8 --shape|1|
 a missing shot|$a7 0 0 320 240 $tmp/none.png|2|
+a frame is not its own 5-6-5 bits (the low bits count)|$a7 0 0 320 240 $a7 --565|1|
+the next frame is not, in 5-6-5 bits|$a7 0 0 320 240 $a8 --565|1|
 EOF2
 got=$("$PIXELS" compare "$a7" 0 0 320 240 "$b7")
 grep -Eq '^[1-9][0-9]* pixels differ, the first at [0-9]+,[0-9]+: shot [0-9A-F]{6}, frame [0-9A-F]{6}$' <<<"$got" &&

@@ -167,6 +167,19 @@ expect_frame() {
   done <<<"$FRAME_LINES"
 }
 
+# expect_pace WHAT HZ: the report's "pace" line says the display refreshes about HZ times a
+# second and the frames come as often, but never more than 60 a second.
+expect_pace() {
+  local pace
+  pace=$(report_lines | awk '$1 == "pace" { print $2, $3 }')
+  if awk -v p="$pace" -v hz="$2" 'BEGIN { split(p, a, " "); fps = a[1] < 60 ? a[1] : 60
+        exit !(a[1] > hz - 1.5 && a[1] < hz + 1.5 && a[2] == fps) }'; then
+    pass "$1: at ${pace% *} Hz the frames come ${pace#* } a second"
+  else
+    fail "$1: the report's pace is '$pace' (the refresh read, frames a second), not about $2 and at most 60"
+  fi
+}
+
 finish() {
   if declare -F finish_checks >/dev/null; then finish_checks; fi
   echo

@@ -28,6 +28,15 @@ sway_check() {
 # Runs swaymsg on our sway; prints its output.
 sway_msg() { swaymsg -s "$SWAYSOCK" "$@"; }
 
+# sway_refresh HZ: every output of start_sway at its size, refreshed HZ times a second.
+sway_refresh() {
+  local out size
+  for out in "${SWAY_OUTPUTS[@]}"; do
+    size=$(sway_layout | awk -v o="$out" '$1 == o { print $4 "x" $5 }')
+    sway_msg output "$out" mode "$size@${1}Hz" >/dev/null || return 1
+  done
+}
+
 # start_sway SIZE... : one headless output per size (WxH), placed left to right from 0,0, each at
 # scale 1, with Xwayland on. Returns 1, saying why, when sway does not come up.
 start_sway() {

@@ -66,24 +66,13 @@ wait "$idle" 2>/dev/null
 sway_key x
 wait_views 0 || fail "the saver outlived a key"
 
-echo "== the same speed at 144 Hz"
-for out in "${SWAY_OUTPUTS[@]}"; do
-  size=$(sway_layout | awk -v o="$out" '$1 == o { print $4 "x" $5 }')
-  sway_msg output "$out" mode "$size@144Hz" >/dev/null
-done
-start_saver /s
-wait_frame 2 2
-pace=$(report_lines | awk '$1 == "pace" { print $2, $3 }')
-if [ "$pace" = "144.000 60.000" ]; then
-  pass "at the outputs' 144 Hz the frames come 60 a second (pace $pace)"
-else
-  fail "at 144 Hz: the report's pace is '$pace' (refresh read, frames a second)"
-fi
-sway_key x
-expect_ends "a key at 144 Hz"
-for out in "${SWAY_OUTPUTS[@]}"; do
-  size=$(sway_layout | awk -v o="$out" '$1 == o { print $4 "x" $5 }')
-  sway_msg output "$out" mode "$size@60Hz" >/dev/null
+echo "== the same speed at 144 and 60 Hz"
+for hz in 144 60; do
+  sway_refresh "$hz"
+  start_saver /s
+  wait_frame 2 2 && expect_pace "natively" "$hz"
+  sway_key x
+  expect_ends "a key at $hz Hz"
 done
 
 echo "== no output shows it"

@@ -138,10 +138,23 @@ int Shot(const char* file, int x, int y, int w, int h) {
   XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w),
                           static_cast<unsigned>(h), AllPlanes, ZPixmap);
   if (!img) return 1;
+  // Each channel of the screen's visual, its bits placed at the top of 8 (as a program that
+  // drew 8 bits a channel onto it keeps them): a 16-bit screen's pixels compare with a
+  // picture's reduced to its 5-6-5 bits.
+  const Visual* v = DefaultVisual(d, DefaultScreen(d));
+  auto channel = [](unsigned long p, unsigned long mask) {
+    if (!mask) return 0u;
+    const int shift = __builtin_ctzl(mask), bits = __builtin_popcountl(mask);
+    const auto c = static_cast<uint32_t>((p & mask) >> shift);
+    return bits >= 8 ? c >> (bits - 8) : c << (8 - bits);
+  };
   plat::Image out(w, h);
   for (int yy = 0; yy < h; ++yy) {
-    for (int xx = 0; xx < w; ++xx)
-      out.Row(yy)[xx] = static_cast<uint32_t>(XGetPixel(img, xx, yy)) & 0xFFFFFF;
+    for (int xx = 0; xx < w; ++xx) {
+      const unsigned long p = XGetPixel(img, xx, yy);
+      out.Row(yy)[xx] =
+          channel(p, v->red_mask) << 16 | channel(p, v->green_mask) << 8 | channel(p, v->blue_mask);
+    }
   }
   XDestroyImage(img);
   return lnx::WritePng(file, out) ? 0 : 1;

@@ -75,22 +75,15 @@ fi
 WAYLAND_DISPLAY=$SESSION sway_key x
 expect_ends "a key after the monitors changed"
 
-echo "== the same speed at 144 Hz"
+echo "== the same speed at 144 and 60 Hz"
 # The frames follow the display's refresh, but never faster than 60 a second: the wave turns
 # as fast on a 144 Hz display as on a 60 Hz one.
-for out in "${SWAY_OUTPUTS[@]}"; do
-  size=$(sway_layout | awk -v o="$out" '$1 == o { print $4 "x" $5 }')
-  sway_msg output "$out" mode "$size@144Hz" >/dev/null
+for hz in 144 60; do
+  sway_refresh "$hz"
+  start_velmora /s
+  wait_frame 2 2 && expect_pace "through Xwayland" "$hz"
+  WAYLAND_DISPLAY=$SESSION sway_key x
+  expect_ends "a key at $hz Hz"
 done
-start_velmora /s
-wait_frame 2 2
-pace=$(report_lines | awk '$1 == "pace" { print $2, $3 }')
-if awk -v p="$pace" 'BEGIN { split(p, a, " "); exit !(a[1] > 140 && a[2] == 60) }'; then
-  pass "at the outputs' 144 Hz (Xwayland says ${pace% *}) the frames come 60 a second"
-else
-  fail "at 144 Hz: the report's pace is '$pace' (refresh read, frames a second)"
-fi
-WAYLAND_DISPLAY=$SESSION sway_key x
-expect_ends "a key at 144 Hz"
 
 finish
