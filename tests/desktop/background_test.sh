@@ -52,10 +52,27 @@ for how in "--command" "--command-each"; do
   fi
   if covered; then pass "the wave covers both outputs within 4 s"; else fail "the desktop still shows: $(stderr_tail 2>/dev/null || tail -n 2 "$tmp/stderr")"; fi
   if [ "$how" = "--command" ]; then
-    # Every output at 0,0: the picture is as large as the largest, each output shows it from its
-    # top-left corner.
+    # Every output at 0,0: the picture is as large as the largest, and each output shows all of
+    # it at its own size (through a viewport): the largest exactly, the other scaled down by
+    # the compositor, which no exact picture stands for.
     VPID=$(child_of "$FPID")  # sh execs velmora
-    expect_frame "behind the locker" 1920x1080 55 30 2 wl_shot
+    if wait_frame 30 2; then
+      parts=$(awk '{ print $1 ":" $2 "," $3 "," $4 "x" $5 }' <<<"$FRAME_LINES" | tr '\n' ' ')
+      [ "$parts" = "HEADLESS-1:0,0,1920x1080 HEADLESS-2:0,0,1920x1080 " ] &&
+        pass "behind the locker: each output shows the whole 1920x1080 picture ($parts)" ||
+        fail "behind the locker: the outputs show the parts $parts, not the whole picture"
+      FRAME_LINES=$(grep '^HEADLESS-1 ' <<<"$FRAME_LINES")
+      frame=$(rendered_frame 1920x1080 55 30)
+      sway_shot HEADLESS-1 "$tmp/held1.png"
+      got=$("$PIXELS" compare "$frame" 0 0 1920 1080 "$tmp/held1.png")
+      [ "$got" = 0 ] && pass "behind the locker: the largest output shows exactly frame 30" ||
+        fail "behind the locker: the largest output is not frame 30: $got"
+      sway_shot HEADLESS-2 "$tmp/held2.png"
+      lit=$("$PIXELS" lit "$tmp/held2.png" 0 0 1280 1024)
+      [ "$lit" -gt 2000 ] && [ "$(magenta "$tmp/held2.png")" = 0 ] &&
+        pass "behind the locker: the smaller output shows the wave, scaled ($lit pixels lit)" ||
+        fail "behind the locker: the smaller output shows $lit lit pixels"
+    fi
   else
     sleep 0.3
     sway_shot HEADLESS-1 "$tmp/b1-later.png"

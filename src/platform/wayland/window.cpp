@@ -150,12 +150,17 @@ void WaylandWindow::OutputsChanged() {
   const plat::Rect layout = owner_.Layout();
   const double scale = owner_.Scale();
   const bool fractional = owner_.Fractional();
+  // A locker's background has every output at 0,0: each shows the whole picture, at its own
+  // size through a viewport where the compositor has them (else its top-left part).
+  const bool whole = owner_.role() == Role::kBackground && owner_.viewporter_;
   bool created = false;
   for (const auto& o : owner_.Outputs()) {
     if (!o->done) continue;
     const plat::Rect l = o->Logical();
-    const plat::Rect rect = owner_.ToPicture(
-        {l.left - layout.left, l.top - layout.top, l.right - layout.left, l.bottom - layout.top});
+    const plat::Rect rect =
+        whole ? owner_.ToPicture({0, 0, layout.right - layout.left, layout.bottom - layout.top})
+              : owner_.ToPicture({l.left - layout.left, l.top - layout.top, l.right - layout.left,
+                                  l.bottom - layout.top});
     auto it = std::find_if(surfaces_.begin(), surfaces_.end(),
                            [&](const std::unique_ptr<Surface>& s) { return s->output == o.get(); });
     if (it != surfaces_.end()) {
@@ -174,8 +179,9 @@ void WaylandWindow::OutputsChanged() {
     s->rect = rect;
     s->scale = scale;
     s->surface = wl_compositor_create_surface(owner_.Compositor());
-    if (fractional) {
+    if (fractional || whole)
       s->viewport = wp_viewporter_get_viewport(owner_.viewporter_, s->surface);
+    if (fractional) {
       s->fractional =
           wp_fractional_scale_manager_v1_get_fractional_scale(owner_.fractionalScales_, s->surface);
       wp_fractional_scale_v1_add_listener(s->fractional, &kPreferredScaleListener, s.get());
@@ -267,9 +273,10 @@ bool WaylandWindow::Attach(Surface& s, const std::vector<plat::Rect>& changed, b
   const plat::Rect part = Intersect(s.rect, {0, 0, width_, height_});
   if (Empty(part)) return false;
   const int32_t w = part.right - part.left, h = part.bottom - part.top;
-  // A lock or layer surface shows only a buffer of the size it was configured to; the layout
-  // follows that size in the next pump.
-  if (s.configW > 0) {
+  // A lock or layer surface shows only a buffer of the size it was configured to (through a
+  // viewport, the viewport's size is the surface's); the layout follows that size in the next
+  // pump.
+  if (s.configW > 0 && !s.viewport) {
     const plat::Rect want = owner_.ToPicture({0, 0, s.configW, s.configH});
     if (w != want.right - want.left || h != want.bottom - want.top) return false;
   }
