@@ -25,6 +25,14 @@
 
 namespace {
 
+long ProcessId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return static_cast<long>(getpid());
+#endif
+}
+
 void SetVariable(const char* name, const char* value) {
 #ifdef _WIN32
   _putenv_s(name, value ? value : "");  // an empty value removes it
@@ -61,7 +69,7 @@ class FrameControl {
 class FrameReportTest : public HeadlessTest {
  protected:
   FrameReportTest()
-      : path_(testing::TempDir() + "velmora-frames-" +
+      : path_(testing::TempDir() + "velmora-frames-" + std::to_string(ProcessId()) + "-" +
               testing::UnitTest::GetInstance()->current_test_info()->name()) {
     std::remove(path_.c_str());
     h.screen = {64, 48, 15, 15};
@@ -202,11 +210,7 @@ TEST(FrameReportStart, BadValuesAreErrorsNamingWhatIsWrong) {
     FrameControl own(pattern.c_str(), nullptr);
     ASSERT_EQ(own.problem, "");
     plat::ReportLight(0.5f, 0.5f, 0.5f);
-#ifdef _WIN32
-    const long pid = _getpid();
-#else
-    const long pid = static_cast<long>(getpid());
-#endif
+    const long pid = ProcessId();
     const std::string path = testing::TempDir() + "velmora-" + std::to_string(pid) + ".report";
     EXPECT_EQ(Lines(path), std::vector<std::string>{"light 0.5 0.5 0.5"});
     std::remove(path.c_str());

@@ -156,9 +156,10 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// A fresh empty directory for one test.
+// A fresh empty directory for one test, of this process: two test runs at once on one machine
+// must not share it.
 std::string FreshDir(const std::string& name) {
-  const std::string dir = ::testing::TempDir() + name;
+  const std::string dir = ::testing::TempDir() + name + "-" + std::to_string(getpid());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
