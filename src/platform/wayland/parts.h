@@ -77,7 +77,8 @@ struct WaylandWindow::Surface {
   uint64_t commits = 0;
   std::shared_ptr<uint64_t> lastShown = std::make_shared<uint64_t>(0);
   double scale = 1;  // the picture's device pixels per logical one, as its buffers have them
-  wp_viewport* viewport = nullptr;               // with fractional scales: shows the part at its
+  int32_t destW = 0, destH = 0;     // the viewport's size: the surface's, where it has one
+  wp_viewport* viewport = nullptr;  // with fractional scales: shows the part at its
   wp_fractional_scale_v1* fractional = nullptr;  // logical size; the compositor's preference
 };
 

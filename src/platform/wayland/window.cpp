@@ -170,6 +170,8 @@ void WaylandWindow::OutputsChanged() {
         s.DropBuffers();
         s.rect = rect, s.scale = scale;
         ShowAtScale(s, l);
+      } else if (s.viewport && (s.destW != l.right - l.left || s.destH != l.bottom - l.top)) {
+        ShowAtScale(s, l);  // the same part, shown at the output's new size
       }
       continue;
     }
@@ -216,8 +218,8 @@ void WaylandWindow::ShowAtScale(Surface& s, const plat::Rect& logical) {
   if (s.viewport) {
     // The buffer has the picture's pixels; the compositor shows it at the output's size.
     wl_surface_set_buffer_scale(s.surface, 1);
-    wp_viewport_set_destination(s.viewport, logical.right - logical.left,
-                                logical.bottom - logical.top);
+    s.destW = logical.right - logical.left, s.destH = logical.bottom - logical.top;
+    wp_viewport_set_destination(s.viewport, s.destW, s.destH);
   } else {
     wl_surface_set_buffer_scale(s.surface, static_cast<int32_t>(s.scale));
   }
@@ -276,9 +278,13 @@ bool WaylandWindow::Attach(Surface& s, const std::vector<plat::Rect>& changed, b
   // A lock or layer surface shows only a buffer of the size it was configured to (through a
   // viewport, the viewport's size is the surface's); the layout follows that size in the next
   // pump.
-  if (s.configW > 0 && !s.viewport) {
-    const plat::Rect want = owner_.ToPicture({0, 0, s.configW, s.configH});
-    if (w != want.right - want.left || h != want.bottom - want.top) return false;
+  if (s.configW > 0) {
+    if (s.viewport) {
+      if (s.destW != s.configW || s.destH != s.configH) return false;
+    } else {
+      const plat::Rect want = owner_.ToPicture({0, 0, s.configW, s.configH});
+      if (w != want.right - want.left || h != want.bottom - want.top) return false;
+    }
   }
   if (!b) {
     b = std::make_unique<Buffer>();
