@@ -85,13 +85,19 @@ report_lines() { tail -n +$((REPORT_FROM + 1)) "$REPORT" 2>/dev/null; }
 # frames_at N: "ID X Y W H" of each window that showed frame N of the latest picture since the
 # mark, left to right. (A "picture W H" line starts a picture of a new size: every window then
 # reports its frame again.)
+# With a second argument, also sets FRAME_PICTURE to the size (WxH) of the picture those frames
+# are parts of, read from the same look at the report (the program may be writing a line).
 frames_at() {
-  report_lines | awk -v n="$1" '$1 == "picture" { delete part }
+  local all look
+  all=$(cat "$REPORT" 2>/dev/null)
+  look=$(tail -n +$((REPORT_FROM + 1)) <<<"$all")
+  # The picture's size as the whole report last names it (a fresh start of the same size names
+  # none anew).
+  [ -z "${2:-}" ] || FRAME_PICTURE=$(awk '$1 == "picture" { s = $2 "x" $3 } END { print s }' <<<"$all")
+  awk -v n="$1" '$1 == "picture" { delete part }
     $1 == "frame" && $2 == n { part[$3] = $4 " " $5 " " $6 " " $7 }
-    END { for (id in part) print id, part[id] }' | sort -k2,2n -k3,3n
+    END { for (id in part) print id, part[id] }' <<<"$look" | sort -k2,2n -k3,3n
 }
-# The size (WxH) of the picture the report names last.
-picture_size() { awk '$1 == "picture" { s = $2 "x" $3 } END { print s }' "$REPORT"; }
 frame_lines() { report_lines | grep -c '^frame '; }
 # The number of the frame the report names last (0: none yet).
 last_frame() { report_lines | awk '$1 == "frame" { n = $2 } END { print n + 0 }'; }
@@ -106,12 +112,13 @@ frames_grow() {
   wait_until 10 eval '[ "$(frame_lines)" -ge $((from + 2 * windows)) ]'
 }
 # wait_frame N COUNT: waits (up to 60 s, or until the program $VPID ends) for the report of
-# frame N on COUNT windows; sets FRAME_LINES (frames_at N). Fails loudly, saying what the report
-# and the program's stderr hold.
+# frame N on COUNT windows; sets FRAME_LINES (frames_at N) and FRAME_PICTURE. Fails loudly,
+# saying what the report and the program's stderr hold.
 wait_frame() {
   local i
   for ((i = 0; i < 600; i++)); do
-    FRAME_LINES=$(frames_at "$1")
+    frames_at "$1" picture >"$tmp/frames-at"
+    FRAME_LINES=$(cat "$tmp/frames-at")
     [ "$(grep -c . <<<"$FRAME_LINES")" -ge "$2" ] && return 0
     kill -0 "$VPID" 2>/dev/null || break
     sleep 0.1
@@ -148,7 +155,7 @@ expect_frame() {
   wait_frame "$n" "$count" || return 1
   [ "$(grep -c . <<<"$FRAME_LINES")" = "$count" ] ||
     fail "$what: frame $n is reported on more than $count windows: $(tr '\n' ';' <<<"$FRAME_LINES")"
-  [ "$(picture_size)" = "$size" ] || fail "$what: the report names a picture of $(picture_size), not $size"
+  [ "$FRAME_PICTURE" = "$size" ] || fail "$what: the report names a picture of $FRAME_PICTURE, not $size"
   frame=$(rendered_frame "$size" "$seed" "$n") || { fail "$what: velmora-render drew no frame $n"; return 1; }
   while read -r id x y w h; do
     shot=$tmp/shot-$id.png
