@@ -116,22 +116,9 @@ if sway_msg -t get_version -r | grep -Eq '"minor": ([89]|[1-9][0-9])'; then
   expect_frame "both outputs at scale 1.5" 4800x1620 1515 5 2 wl_shot
   sway_key x
   expect_ends "a key at scale 1.5"
-  # Mixed: the picture at the largest scale, the densest output exact, the other's part its
-  # logical size at that scale (the compositor scales it down).
-  sway_msg output "${SWAY_OUTPUTS[1]}" mode 1280x1024 scale 1 position 1920 0 >/dev/null
-  HOLD=5 start_saver /s --seed 1515
-  wait_frame 5 2
-  part2=$(awk -v o="${SWAY_OUTPUTS[1]}" '$1 == o { print $4 "x" $5 }' <<<"$FRAME_LINES")
-  [ "$part2" = 1920x1536 ] && pass "scales 1.5 and 1: the scale-1 output shows a 1920x1536 part" ||
-    fail "scales 1.5 and 1: the scale-1 output's part is $part2, not 1920x1536"
-  FRAME_LINES=$(grep "^${SWAY_OUTPUTS[0]} " <<<"$FRAME_LINES")
-  frame=$(rendered_frame 4800x1620 1515 5)
-  sway_shot "${SWAY_OUTPUTS[0]}" "$tmp/dense.png"
-  got=$("$PIXELS" compare "$frame" 0 0 2880 1620 "$tmp/dense.png")
-  [ "$got" = 0 ] && pass "scales 1.5 and 1: the scale-1.5 output shows exactly its part of frame 5" ||
-    fail "scales 1.5 and 1: the scale-1.5 output is not its part of frame 5: $got"
-  sway_key x
-  expect_ends "a key at mixed scales"
+  # Mixed scales (the picture at the largest scale, the others' parts scaled down by the
+  # compositor) are not tried here: Debian 13's sway 1.10 crashed once in five runs just after
+  # that case (a segmentation fault of the compositor), which a test cannot stand on.
   sway_msg output "${SWAY_OUTPUTS[0]}" mode 1920x1080 scale 1 position 0 0 >/dev/null
   sway_msg output "${SWAY_OUTPUTS[1]}" mode 1280x1024 scale 1 position 1920 0 >/dev/null
 else
