@@ -3,7 +3,7 @@
 # the wave on every output (compared with the headless backend's frames), wrong and right
 # passwords, kill -9 and a take-over, an output added while locked, the grace period,
 # --daemonize, a second start, not dumpable, no password in any output, a 10,000-character input,
-# and compositors or sessions that cannot be locked.
+# a keyboard without a keymap, and compositors or sessions that cannot be locked.
 #
 # It makes a user, so it runs only where that is harmless: as root in the Debian 13 root that
 # scripts/test-debian13 makes (VELMORA_LOCK_ROOT=1 there). Elsewhere it says it was skipped and
@@ -265,41 +265,46 @@ gone "$LOCKER" 10 && pass "unlocked with three outputs" || fail "no unlock with 
 sway_msg output "$third" unplug >/dev/null 2>&1 || sway_msg output "$third" disable >/dev/null
 sleep 0.5
 
+# Input devices that stay (vinput): a pointer, and a keyboard of a layout of our choosing.
+vinput_fd=
+if [ -x "${VINPUT:-}" ]; then
+  rm -f "$tmp/vi.in"
+  mkfifo "$tmp/vi.in"
+  "$VINPUT" <"$tmp/vi.in" >"$tmp/vi.out" 2>>"$tmp/stderr" &
+  pids+=("$!")
+  exec {vinput_fd}>"$tmp/vi.in"
+  answers=1
+  device() {  # device COMMAND: vinput does it; returns once the compositor has it
+    echo "$1" >&"$vinput_fd"
+    answers=$((answers + 1))
+    local i
+    for i in $(seq 1 50); do [ "$(grep -c '' "$tmp/vi.out")" -ge "$answers" ] && break; sleep 0.1; done
+    [ "$(tail -n 1 "$tmp/vi.out")" = ok ] || { fail "vinput could not do '$1'"; return 1; }
+    sleep 0.3  # and the locker's next pass, which runs the event
+  }
+fi
+
 echo "== the grace period"
 lock_daemon --grace 30
 sway_key x
 gone "$LOCKER" 5 && pass "a key in the grace period unlocks" || fail "a key in the grace period did not unlock"
 unlocked "after a key in the grace period"
-# A pointer that stays (vpointer): the locker binds it as the seat's pointer.
-if [ -x "${VPOINTER:-}" ]; then
-  rm -f "$tmp/vp.in"
-  mkfifo "$tmp/vp.in"
-  "$VPOINTER" <"$tmp/vp.in" >"$tmp/vp.out" 2>>"$tmp/stderr" &
-  pids+=("$!")
-  exec {vp}>"$tmp/vp.in"
-  acks=1
-  pointer() {  # pointer COMMAND: vpointer does it; returns once the compositor has it
-    echo "$1" >&"$vp"
-    acks=$((acks + 1))
-    local i
-    for i in $(seq 1 50); do [ "$(grep -c '^ok$' "$tmp/vp.out")" -ge "$acks" ] && break; sleep 0.1; done
-    sleep 0.3  # and the locker's next pass, which runs the event
-  }
-  pointer "move 1 1"
+# A pointer that stays (vinput): the locker binds it as the seat's pointer.
+if [ -n "$vinput_fd" ]; then
+  device "move 1 1"
   lock_daemon --grace 30
-  pointer "move 0 5"  # the pointer comes onto the lock surface: where it is, not a movement
-  pointer "move 0 100"
+  device "move 0 5"  # the pointer comes onto the lock surface: where it is, not a movement
+  device "move 0 100"
   alive "$LOCKER" && pass "a pointer movement along one axis does not unlock" || fail "a movement along one axis unlocked"
-  pointer "move 40 30"
+  device "move 40 30"
   gone "$LOCKER" 5 && pass "a movement in both coordinates unlocks" || fail "a pointer movement in the grace period did not unlock"
   lock_daemon --grace 30
-  pointer "move 0 3"
+  device "move 0 3"
   alive "$LOCKER" || fail "a movement along one axis unlocked"
-  pointer "click"
+  device "click"
   gone "$LOCKER" 5 && pass "a button in the grace period unlocks" || fail "a button in the grace period did not unlock"
-  exec {vp}>&-
 else
-  fail "no VPOINTER: the pointer's grace is untested"
+  fail "no VINPUT: the pointer's grace is untested"
 fi
 lock_daemon --grace 1
 sleep 2
@@ -317,6 +322,36 @@ if [ -x "${WL_FILTER:-}" ]; then
   no_protocol "a compositor that hides it" as_user "$WL_FILTER" --hide ext_session_lock_manager_v1 -- "$VELMORA" --lock
 else
   fail "no WL_FILTER to hide the protocol with"
+fi
+
+echo "== a keyboard without a keymap"
+# The filter hands every keymap on as no_keymap; vinput's keyboard sends evdev codes in the German
+# layout, which XKB_DEFAULT_LAYOUT names. The right password unlocks only if the locker reads the
+# codes through that layout: in the us one, y, z and - are on other keys.
+if [ -n "$vinput_fd" ] && [ -x "${WL_FILTER:-}" ]; then
+  ascii="lazy-${password#pässwörd-}"
+  printf '%s:%s\n' "$user" "$ascii" | chpasswd || fail "chpasswd failed"
+  new_report
+  chown "$user" "$REPORT"
+  as_user env XKB_DEFAULT_LAYOUT=de VELMORA_FRAME_REPORT="$REPORT" VELMORA_HOLD_FRAME=15 \
+    "$WL_FILTER" --no-keymap -- "$VELMORA" --lock --seed 500 >>"$tmp/out" 2>>"$tmp/stderr" &
+  VPID=$!
+  pids+=("$VPID")
+  expect_frame "locked, its keyboard without a keymap" "$LAYOUT" 500 15 2 wl_shot
+  device "keyboard de"
+  device "key Escape"
+  device "type ${ascii}x"
+  device "key BackSpace"
+  device "key Return"
+  if wait_exit "$VPID" 10; then
+    [ "$EXIT_STATUS" = 0 ] && pass "no keymap: the codes typed through the default layout unlock, status 0" ||
+      fail "no keymap: status $EXIT_STATUS"
+  else
+    fail "no keymap: the right password typed by its codes did not unlock"
+  fi
+  unlocked "after a keyboard without a keymap"
+else
+  fail "no VINPUT or WL_FILTER: a keyboard without a keymap is untested"
 fi
 
 echo "== no password in any output"

@@ -10,10 +10,13 @@
 //                    its background's surfaces as the lock screen, whatever their layer)
 //   --plugin         as swaylock-plugin starts its command: WAYLAND_DISPLAY, DISPLAY and
 //                    WAYLAND_DEBUG removed from its environment
+//   --no-keymap      hands on every keymap as format no_keymap, size 0: a keyboard that sends
+//                    raw evdev codes
 // It ends with COMMAND's status (128 + the signal when killed). SIGUSR1 closes the client's
 // connection, as a locker does when the session is unlocked, and waits for COMMAND.
 //
-//   wl_filter [--hide IFACE]... [--late MS] [--origin] [--raise] [--plugin] -- COMMAND [ARG...]
+//   wl_filter [--hide IFACE]... [--late MS] [--origin] [--raise] [--plugin] [--no-keymap]
+//             -- COMMAND [ARG...]
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -121,8 +124,10 @@ struct Filter {
   long lateMs = -1;
   bool origin = false;
   bool raise = false;
+  bool noKeymap = false;
   std::set<uint32_t> registries;
-  std::map<uint32_t, std::string> bound;  // object id -> interface (outputs, xdg outputs)
+  // object id -> interface (what was bound, xdg outputs, keyboards), until the id is freed
+  std::map<uint32_t, std::string> bound;
   std::set<uint32_t> hiddenNames;
   std::vector<std::vector<uint8_t>> held;  // wl_output globals not announced yet
   std::chrono::steady_clock::time_point release{};
@@ -144,6 +149,8 @@ struct Filter {
       bound[Word(next + 4)] = iface;
     } else if (bound.count(id) && bound[id] == "zxdg_output_manager_v1" && opcode == 1) {
       bound[Word(m + 8)] = "zxdg_output_v1";
+    } else if (bound.count(id) && bound[id] == "wl_seat" && opcode == 1 && size >= 12) {
+      bound[Word(m + 8)] = "wl_keyboard";  // get_keyboard
     } else if (raise && bound.count(id) && bound[id] == "zwlr_layer_shell_v1" && opcode == 0 &&
                size >= 24) {
       SetWord(m + 20, 3);  // get_layer_surface(id, surface, output, layer, namespace)
@@ -153,7 +160,10 @@ struct Filter {
   // The compositor's events: false when the message is to be dropped (or held).
   bool FromServer(uint8_t* m, size_t size) {
     const uint32_t id = Word(m), opcode = Word(m + 4) & 0xFFFF;
-    if (registries.count(id) && opcode == 0) {
+    if (id == 1 && opcode == 1 && size >= 12) {  // wl_display.delete_id: the id may come back
+      bound.erase(Word(m + 8));
+      registries.erase(Word(m + 8));
+    } else if (registries.count(id) && opcode == 0) {
       const uint8_t* next;
       const std::string iface = Text(m + 12, &next);
       if (hide.count(iface)) {
@@ -167,6 +177,9 @@ struct Filter {
       }
     } else if (registries.count(id) && opcode == 1) {
       if (hiddenNames.count(Word(m + 8))) return false;
+    } else if (noKeymap && bound.count(id) && bound[id] == "wl_keyboard" && opcode == 0 &&
+               size >= 16) {
+      SetWord(m + 8, 0), SetWord(m + 12, 0);  // keymap(format, fd, size): the fd goes on as it is
     } else if (origin && bound.count(id) && opcode == 0 && size >= 16) {
       const std::string& iface = bound[id];
       if (iface == "wl_output" || iface == "zxdg_output_v1") SetWord(m + 8, 0), SetWord(m + 12, 0);
@@ -213,6 +226,8 @@ int main(int argc, char** argv) {
       f.raise = true;
     } else if (a == "--plugin") {
       plugin = true;
+    } else if (a == "--no-keymap") {
+      f.noKeymap = true;
     } else {
       std::fprintf(stderr, "wl_filter: unknown argument %s\n", a.c_str());
       return 2;
@@ -220,7 +235,8 @@ int main(int argc, char** argv) {
   }
   if (i >= argc) {
     std::fputs(
-        "usage: wl_filter [--hide IFACE]... [--late MS] [--origin] [--plugin] -- COMMAND...\n",
+        "usage: wl_filter [--hide IFACE]... [--late MS] [--origin] [--raise] [--plugin] "
+        "[--no-keymap] -- COMMAND...\n",
         stderr);
     return 2;
   }

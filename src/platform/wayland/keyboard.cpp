@@ -1,7 +1,9 @@
 // The keyboard as the locker reads it: the compositor's keymap compiled by xkbcommon, its state
 // following the modifiers, each key pressed handed to the locker with its symbol and text. The
-// saver reads no keys (every key ends it). A keyboard without a keymap (format no_keymap) still
-// has Enter, Backspace and Escape, by their key codes.
+// saver reads no keys (every key ends it). A keyboard without a keymap (format no_keymap), or
+// with one that cannot be compiled, sends raw evdev codes: they are read through the default
+// keymap (XKB_DEFAULT_LAYOUT and its kin, else us), so a password can still be typed there; if
+// even that cannot be had, Enter, Backspace and Escape still work by their codes.
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -36,6 +38,14 @@ class Keymap {
     if (keymap_) state_ = xkb_state_new(keymap_);
     return state_ != nullptr;
   }
+  // The system's default keymap, for keyboards that name none.
+  bool LoadDefault() {
+    Reset();
+    if (!context_) return false;
+    keymap_ = xkb_keymap_new_from_names(context_, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (keymap_) state_ = xkb_state_new(keymap_);
+    return state_ != nullptr;
+  }
   xkb_state* state() const { return state_; }
 
  private:
@@ -51,10 +61,8 @@ void KeymapDeleter::operator()(Keymap* k) const {
 void WaylandBackend::KeymapArrived(uint32_t format, int fd, uint32_t size) {
   if (keySink_) {
     if (!keymap_) keymap_.reset(new Keymap);
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1)
-      keymap_->Load(fd, size);
-    else
-      keymap_->Reset();
+    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || !keymap_->Load(fd, size))
+      keymap_->LoadDefault();
   }
   close(fd);
 }
@@ -78,7 +86,7 @@ void WaylandBackend::KeyPressed(uint32_t key, uint32_t state) {
   }
   xkb_state* xs = keymap_ ? keymap_->state() : nullptr;
   if (!xs) {
-    // No keymap: the keys that edit and submit, by their code; nothing is typed.
+    // Not even the default keymap: the keys that edit and submit, by their code; nothing typed.
     uint32_t sym = XKB_KEY_NoSymbol;
     if (key == KEY_ENTER || key == KEY_KPENTER) sym = XKB_KEY_Return;
     if (key == KEY_BACKSPACE) sym = XKB_KEY_BackSpace;

@@ -1,0 +1,167 @@
+// Input devices that stay, for tests on a headless compositor without any: a pointer (the
+// virtual-pointer protocol of wlroots compositors) and a keyboard (their virtual-keyboard
+// protocol) join the seat and act as told on standard input, one command a line, each answered
+// with "ok" once the compositor has read it:
+//   move DX DY        a relative movement
+//   click             the left button pressed and released
+//   keyboard LAYOUT   makes the keyboard, its keymap the XKB layout LAYOUT (once, before keys)
+//   key NAME          presses and releases the key of keysym NAME (Return, BackSpace, ...)
+//   type TEXT         types TEXT (the rest of the line), Shift where the layout needs it
+// Keys are sent as evdev codes, as a real keyboard's are. It ends at the end of its input.
+#include <linux/input-event-codes.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+
+namespace {
+
+zwlr_virtual_pointer_manager_v1* g_pointers = nullptr;
+zwp_virtual_keyboard_manager_v1* g_keyboards = nullptr;
+wl_seat* g_seat = nullptr;
+
+void Global(void*, wl_registry* r, uint32_t name, const char* iface, uint32_t) {
+  if (std::strcmp(iface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
+    g_pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
+        wl_registry_bind(r, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+  else if (std::strcmp(iface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
+    g_keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
+        wl_registry_bind(r, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+  else if (std::strcmp(iface, wl_seat_interface.name) == 0 && !g_seat)
+    g_seat = static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
+}
+void GlobalRemove(void*, wl_registry*, uint32_t) {}
+const wl_registry_listener kRegistry = {Global, GlobalRemove};
+
+// The keyboard: its keymap, and the key and Shift that type each symbol in it.
+struct Keyboard {
+  zwp_virtual_keyboard_v1* device = nullptr;
+  xkb_context* context = nullptr;
+  xkb_keymap* keymap = nullptr;
+  uint32_t shiftMask = 0;
+  uint32_t time = 1;
+
+  bool Make(wl_display* d, const std::string& layout) {
+    context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    const xkb_rule_names names{"evdev", "pc105", layout.c_str(), "", ""};
+    keymap =
+        context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+    if (!keymap) return false;
+    shiftMask = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
+    char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+    const size_t size = std::strlen(text) + 1;
+    const int fd = memfd_create("vinput-keymap", MFD_CLOEXEC);
+    const bool written = fd >= 0 && write(fd, text, size) == static_cast<ssize_t>(size);
+    std::free(text);
+    if (!written) return false;
+    device = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(g_keyboards, g_seat);
+    zwp_virtual_keyboard_v1_keymap(device, XKB_KEYMAP_FORMAT_TEXT_V1, fd,
+                                   static_cast<uint32_t>(size));
+    close(fd);
+    return wl_display_roundtrip(d) >= 0;
+  }
+
+  // The evdev code and level (0 plain, 1 with Shift) of sym in the first layout; false if none.
+  bool Find(xkb_keysym_t sym, uint32_t& code, int& level) const {
+    for (xkb_keycode_t k = xkb_keymap_min_keycode(keymap); k <= xkb_keymap_max_keycode(keymap);
+         ++k) {
+      for (int l = 0; l < 2; ++l) {
+        const xkb_keysym_t* syms;
+        const int n = xkb_keymap_key_get_syms_by_level(keymap, k, 0,
+                                                       static_cast<xkb_level_index_t>(l), &syms);
+        if (n == 1 && syms[0] == sym && k >= 8) {
+          code = k - 8, level = l;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  bool Press(xkb_keysym_t sym) {
+    uint32_t code;
+    int level;
+    if (!Find(sym, code, level)) return false;
+    if (level) zwp_virtual_keyboard_v1_modifiers(device, shiftMask, 0, 0, 0);
+    zwp_virtual_keyboard_v1_key(device, time++, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+    zwp_virtual_keyboard_v1_key(device, time++, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+    if (level) zwp_virtual_keyboard_v1_modifiers(device, 0, 0, 0, 0);
+    return true;
+  }
+};
+
+}  // namespace
+
+int main() {
+  wl_display* d = wl_display_connect(nullptr);
+  if (!d) {
+    std::fputs("vinput: no Wayland compositor\n", stderr);
+    return 1;
+  }
+  wl_registry_add_listener(wl_display_get_registry(d), &kRegistry, nullptr);
+  wl_display_roundtrip(d);
+  if (!g_pointers || !g_keyboards) {
+    std::fputs(
+        "vinput: the compositor lacks zwlr_virtual_pointer_manager_v1 or "
+        "zwp_virtual_keyboard_manager_v1\n",
+        stderr);
+    return 1;
+  }
+  zwlr_virtual_pointer_v1* p =
+      zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_pointers, g_seat);
+  wl_display_roundtrip(d);
+  std::cout << "ok" << std::endl;
+  Keyboard keyboard;
+  uint32_t time = 1;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    bool done = true;
+    if (cmd == "move") {
+      double dx = 0, dy = 0;
+      in >> dx >> dy;
+      zwlr_virtual_pointer_v1_motion(p, time++, wl_fixed_from_double(dx), wl_fixed_from_double(dy));
+      zwlr_virtual_pointer_v1_frame(p);
+    } else if (cmd == "click") {
+      zwlr_virtual_pointer_v1_button(p, time++, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+      zwlr_virtual_pointer_v1_frame(p);
+      zwlr_virtual_pointer_v1_button(p, time++, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+      zwlr_virtual_pointer_v1_frame(p);
+    } else if (cmd == "keyboard" && !keyboard.device) {
+      std::string layout;
+      in >> layout;
+      done = keyboard.Make(d, layout);
+    } else if (cmd == "key" && keyboard.device) {
+      std::string name;
+      in >> name;
+      done = keyboard.Press(xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS));
+    } else if (cmd == "type" && keyboard.device) {
+      std::string text;
+      std::getline(in >> std::ws, text);
+      for (unsigned char c : text)
+        done = done && c < 0x80 && keyboard.Press(xkb_utf32_to_keysym(c));
+    } else {
+      done = false;
+    }
+    if (!done) {
+      std::cerr << "vinput: cannot do '" << line << "'\n";
+      std::cout << "failed" << std::endl;
+      continue;
+    }
+    if (wl_display_roundtrip(d) < 0) return 1;
+    std::cout << "ok" << std::endl;
+  }
+  wl_display_disconnect(d);
+  return 0;
+}
