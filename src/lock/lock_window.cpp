@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/api/calls.h"
 #include "runtime/resume.h"
 
 namespace lock {
@@ -12,6 +13,8 @@ void LockWindow::Form_Load() {
     SetHeight(vbt::ScreenHeight());
   });
   vb::Try([&] { Move(0, 0); });
+  // A locked screen shows the wave as the saver does: no pointer over it.
+  vb::Try([&] { user32::ShowCursor(0); });
   vb::Try([&] { Show(); });
   StartScene();
   while (!events_.Done()) {

@@ -338,6 +338,9 @@ if [ -n "$vinput_fd" ] && [ -x "${WL_FILTER:-}" ]; then
   VPID=$!
   pids+=("$VPID")
   expect_frame "locked, its keyboard without a keymap" "$LAYOUT" 500 15 2 wl_shot
+  # The pointer comes over the lock screen: hidden, the picture unchanged.
+  device "move 20 20"
+  expect_frame "the pointer over it" "$LAYOUT" 500 15 2 wl_shot
   device "keyboard de"
   device "key Escape"
   device "type ${ascii}x"
