@@ -126,6 +126,7 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
       case lock::Checker::Result::kNone:
         break;
     }
+    WatchChecker();
     prompt_.Tick(now);
   }
   void Button() override {
@@ -190,7 +191,11 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
       std::fputs("velmora: the password cannot be checked (no checker process)\n", stderr);
       prompt_.Failed(now);
     }
+    WatchChecker();
   }
+  // While a check runs, its answer wakes the loop: with every output off (no frames asked
+  // for) the right password still unlocks at once.
+  void WatchChecker() { backend_.WakeOn(checker_.Busy() ? checker_.Fd() : -1); }
 
   [[noreturn]] void End(int status, const char* why) {
     if (why) std::fprintf(stderr, "velmora: %s\n", why);

@@ -3,7 +3,8 @@
 # the wave on every output (compared with the headless backend's frames), wrong and right
 # passwords, kill -9 and a take-over, an output added while locked, the grace period,
 # --daemonize, a second start, not dumpable, no password in any output, a 10,000-character input,
-# a keyboard without a keymap, and compositors or sessions that cannot be locked.
+# a keyboard without a keymap, an unlock while no output shows frames, and compositors or sessions
+# that cannot be locked.
 #
 # It makes a user, so it runs only where that is harmless: as root in the Debian 13 root that
 # scripts/test-debian13 makes (VELMORA_LOCK_ROOT=1 there). Elsewhere it says it was skipped and
@@ -353,8 +354,35 @@ if [ -n "$vinput_fd" ] && [ -x "${WL_FILTER:-}" ]; then
     fail "no keymap: the right password typed by its codes did not unlock"
   fi
   unlocked "after a keyboard without a keymap"
+
+  echo "== no output showing frames: the right password unlocks at once"
+  # The filter holds back the compositor's frame callbacks, as when every output is off: the
+  # locker draws nothing and waits, yet the check's answer must still end it.
+  new_report
+  chown "$user" "$REPORT"
+  as_user env VELMORA_FRAME_REPORT="$REPORT" "$WL_FILTER" --hold-frames "$tmp/holds" -- \
+    "$VELMORA" --lock >>"$tmp/out" 2>>"$tmp/stderr" &
+  VPID=$!
+  pids+=("$VPID")
+  wait_frame 1 2
+  kill -USR2 "$VPID"
+  wait_until 5 grep -qs holding "$tmp/holds" || fail "the filter did not hold the frames back"
+  sleep 0.2  # two frames' time: every output counts as showing none
+  shown=$(frame_lines)
+  device "key Escape"
+  device "type $ascii"
+  device "key Return"
+  if wait_exit "$VPID" 10; then
+    [ "$EXIT_STATUS" = 0 ] && pass "no frames asked for: the right password unlocks, status 0" ||
+      fail "no frames asked for: status $EXIT_STATUS"
+  else
+    fail "no frames asked for: the right password did not unlock"
+  fi
+  [ "$(frame_lines)" -le $((shown + 2)) ] && pass "and meanwhile no frames were shown" ||
+    fail "frames were reported while none were asked for: $shown, then $(frame_lines)"
+  unlocked "after a wait without frames"
 else
-  fail "no VINPUT or WL_FILTER: a keyboard without a keymap is untested"
+  fail "no VINPUT or WL_FILTER: a keyboard without a keymap and a wait without frames are untested"
 fi
 
 echo "== no password in any output"

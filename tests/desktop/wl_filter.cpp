@@ -12,11 +12,14 @@
 //                    WAYLAND_DEBUG removed from its environment
 //   --no-keymap      hands on every keymap as format no_keymap, size 0: a keyboard that sends
 //                    raw evdev codes
+//   --hold-frames F  SIGUSR2 holds back every frame callback's answer (as when no output shows
+//                    the client), then appends "holding" to file F; the next SIGUSR2 hands the
+//                    held ones on and appends "released"
 // It ends with COMMAND's status (128 + the signal when killed). SIGUSR1 closes the client's
 // connection, as a locker does when the session is unlocked, and waits for COMMAND.
 //
 //   wl_filter [--hide IFACE]... [--late MS] [--origin] [--raise] [--plugin] [--no-keymap]
-//             -- COMMAND [ARG...]
+//             [--hold-frames FILE] -- COMMAND [ARG...]
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -37,9 +40,12 @@
 
 namespace {
 
-volatile sig_atomic_t g_close = 0;
+volatile sig_atomic_t g_close = 0, g_holds = 0;
 void OnUsr1(int) {
   g_close = 1;
+}
+void OnUsr2(int) {
+  g_holds = g_holds + 1;
 }
 
 struct Chunk {
@@ -125,6 +131,9 @@ struct Filter {
   bool origin = false;
   bool raise = false;
   bool noKeymap = false;
+  bool holding = false;
+  std::set<uint32_t> heldCallbacks;  // frame callbacks whose answer is held back
+  std::vector<uint8_t> heldFrames;   // those answers and their ids' deletion, in order
   std::set<uint32_t> registries;
   // object id -> interface (what was bound, xdg outputs, keyboards), until the id is freed
   std::map<uint32_t, std::string> bound;
@@ -151,6 +160,10 @@ struct Filter {
       bound[Word(m + 8)] = "zxdg_output_v1";
     } else if (bound.count(id) && bound[id] == "wl_seat" && opcode == 1 && size >= 12) {
       bound[Word(m + 8)] = "wl_keyboard";  // get_keyboard
+    } else if (bound.count(id) && bound[id] == "wl_compositor" && opcode == 0 && size >= 12) {
+      bound[Word(m + 8)] = "wl_surface";  // create_surface
+    } else if (bound.count(id) && bound[id] == "wl_surface" && opcode == 3 && size >= 12) {
+      bound[Word(m + 8)] = "frame callback";  // frame
     } else if (raise && bound.count(id) && bound[id] == "zwlr_layer_shell_v1" && opcode == 0 &&
                size >= 24) {
       SetWord(m + 20, 3);  // get_layer_surface(id, surface, output, layer, namespace)
@@ -160,6 +173,12 @@ struct Filter {
   // The compositor's events: false when the message is to be dropped (or held).
   bool FromServer(uint8_t* m, size_t size) {
     const uint32_t id = Word(m), opcode = Word(m + 4) & 0xFFFF;
+    if (holding && ((bound.count(id) && bound[id] == "frame callback" && opcode == 0) ||
+                    (id == 1 && opcode == 1 && size >= 12 && heldCallbacks.count(Word(m + 8))))) {
+      heldCallbacks.insert(id == 1 ? Word(m + 8) : id);
+      heldFrames.insert(heldFrames.end(), m, m + size);
+      return false;
+    }
     if (id == 1 && opcode == 1 && size >= 12) {  // wl_display.delete_id: the id may come back
       bound.erase(Word(m + 8));
       registries.erase(Word(m + 8));
@@ -209,6 +228,7 @@ int Connect() {
 int main(int argc, char** argv) {
   Filter f;
   bool plugin = false;
+  const char* holdFile = nullptr;
   int i = 1;
   for (; i < argc; ++i) {
     const std::string a = argv[i];
@@ -228,6 +248,8 @@ int main(int argc, char** argv) {
       plugin = true;
     } else if (a == "--no-keymap") {
       f.noKeymap = true;
+    } else if (a == "--hold-frames" && i + 1 < argc) {
+      holdFile = argv[++i];
     } else {
       std::fprintf(stderr, "wl_filter: unknown argument %s\n", a.c_str());
       return 2;
@@ -236,7 +258,7 @@ int main(int argc, char** argv) {
   if (i >= argc) {
     std::fputs(
         "usage: wl_filter [--hide IFACE]... [--late MS] [--origin] [--raise] [--plugin] "
-        "[--no-keymap] -- COMMAND...\n",
+        "[--no-keymap] [--hold-frames FILE] -- COMMAND...\n",
         stderr);
     return 2;
   }
@@ -247,6 +269,8 @@ int main(int argc, char** argv) {
   struct sigaction sa {};
   sa.sa_handler = OnUsr1;
   sigaction(SIGUSR1, &sa, nullptr);
+  sa.sa_handler = OnUsr2;
+  if (holdFile) sigaction(SIGUSR2, &sa, nullptr);
   const pid_t child = fork();
   if (child == 0) {
     const int fd = dup(sv[1]);  // without close-on-exec
@@ -269,6 +293,19 @@ int main(int argc, char** argv) {
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     if (!clientOpen) continue;
+    if (holdFile && (g_holds % 2 == 1) != f.holding) {
+      f.holding = !f.holding;
+      if (!f.holding) {
+        std::vector<int> none;
+        Send(client, f.heldFrames.data(), f.heldFrames.size(), none);
+        f.heldFrames.clear();
+        f.heldCallbacks.clear();
+      }
+      if (FILE* out = std::fopen(holdFile, "a")) {
+        std::fputs(f.holding ? "holding\n" : "released\n", out);
+        std::fclose(out);
+      }
+    }
     if (f.releasing && !f.held.empty() && std::chrono::steady_clock::now() >= f.release) {
       std::vector<int> none;
       for (auto& m : f.held) Send(client, m.data(), m.size(), none);

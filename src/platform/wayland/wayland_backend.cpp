@@ -293,13 +293,15 @@ bool WaylandBackend::Pump(int32_t timeoutMs) {
     wl_display_cancel_read(display_);
     return false;
   }
-  pollfd p{wl_display_get_fd(display_), POLLIN, 0};
+  pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  const pollfd& p = fds[0];
   int r;
-  do r = poll(&p, 1, timeoutMs);
+  do r = poll(fds, wakeFd_ >= 0 ? 2 : 1, timeoutMs);
   while (r < 0 && errno == EINTR);
-  if (r <= 0) {
+  if (r > 0 && wakeFd_ >= 0 && fds[1].revents) woken_ = true;
+  if (r <= 0 || !p.revents) {
     wl_display_cancel_read(display_);
-    return r == 0;
+    return r >= 0;
   }
   if (p.revents & (POLLERR | POLLHUP) && !(p.revents & POLLIN)) {
     wl_display_cancel_read(display_);
@@ -359,14 +361,15 @@ void WaylandBackend::WaitForFrames(uint64_t until) {
   // The pause the loop asked for, and then until every output has shown the last frame: the
   // next one is drawn just before it can be shown. An output whose frame is two of the pacer's
   // periods late (turned off, say) holds no other back; while none shows frames, the wait lasts
-  // until one does or input comes (which the next pass's pump handles).
+  // until one does, input comes (which the next pass's pump handles) or the wake descriptor is
+  // readable.
   const auto late = static_cast<uint64_t>(pacer_.PeriodMs() * 2e6);
   until = std::max(until, pacer_.TakeDue());
   for (;;) {
     const uint64_t now = lnx::MonotonicNs();
     const FrameState state =
         framePending_ && window_ ? window_->Frames(now, late) : FrameState::kShown;
-    if (now >= until && (state == FrameState::kShown || !input_.empty())) break;
+    if (now >= until && (state == FrameState::kShown || !input_.empty() || woken_)) break;
     // One wake-up a frame: the callback ends the wait, normally after the pause is over.
     int32_t ms = 1000;
     const auto pause = static_cast<int32_t>(now < until ? (until - now + 999999) / 1000000 : 0);
@@ -378,6 +381,7 @@ void WaylandBackend::WaitForFrames(uint64_t until) {
     if (window_) window_->CommitConfigured();
   }
   framePending_ = false;
+  woken_ = false;
 }
 
 void WaylandBackend::Sleep(uint32_t ms) {

@@ -146,6 +146,9 @@ class WaylandBackend : public plat::Backend {
   Overlay* overlay() const { return overlay_; }
   // The connection's descriptor (for a caller that polls beside it).
   int Fd() const { return wl_display_get_fd(display_); }
+  // A descriptor (-1: none) whose being readable ends a wait as input does, so that the loop
+  // runs a pass for it even while no output shows frames (the password check's answer).
+  void WakeOn(int fd) { wakeFd_ = fd; }
 
   // --- for the window and the outputs ---
   wl_display* Display() const { return display_; }
@@ -230,6 +233,8 @@ class WaylandBackend : public plat::Backend {
   lnx::SessionLock session_;
   toolkit::FramePacer pacer_;
   bool framePending_ = false;  // a paced frame was committed and not yet waited for
+  int wakeFd_ = -1;
+  bool woken_ = false;  // wakeFd_ was readable: the wait ends
   // The pointer: the surface it is over, where in the window, and the serial cursors need.
   wl_surface* pointerSurface_ = nullptr;
   uint32_t pointerSerial_ = 0;
