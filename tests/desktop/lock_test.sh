@@ -365,7 +365,9 @@ if [ -n "$vinput_fd" ] && [ -x "${WL_FILTER:-}" ]; then
   VPID=$!
   pids+=("$VPID")
   wait_frame 1 2
-  kill -USR2 "$VPID"
+  # $VPID is the shell that runs it as the user; the filter is that user's only one.
+  filter=$(pgrep -u "$user" -x wl_filter | head -n 1)
+  kill -USR2 "${filter:-0}"
   wait_until 5 grep -qs holding "$tmp/holds" || fail "the filter did not hold the frames back"
   sleep 0.2  # two frames' time: every output counts as showing none
   shown=$(frame_lines)
