@@ -359,7 +359,8 @@ if [ -n "$vinput_fd" ] && [ -x "${WL_FILTER:-}" ]; then
   # The filter holds back the compositor's frame callbacks, as when every output is off: the
   # locker draws nothing and waits, yet the check's answer must still end it.
   new_report
-  chown "$user" "$REPORT"
+  : >"$tmp/holds"
+  chown "$user" "$REPORT" "$tmp/holds"
   as_user env VELMORA_FRAME_REPORT="$REPORT" "$WL_FILTER" --hold-frames "$tmp/holds" -- \
     "$VELMORA" --lock >>"$tmp/out" 2>>"$tmp/stderr" &
   VPID=$!
@@ -371,9 +372,7 @@ if [ -n "$vinput_fd" ] && [ -x "${WL_FILTER:-}" ]; then
   wait_until 5 grep -qs holding "$tmp/holds" || fail "the filter did not hold the frames back"
   sleep 0.2  # two frames' time: every output counts as showing none
   shown=$(frame_lines)
-  device "key Escape"
-  device "type $ascii"
-  device "key Return"
+  type_password "$ascii"
   if wait_exit "$VPID" 10; then
     [ "$EXIT_STATUS" = 0 ] && pass "no frames asked for: the right password unlocks, status 0" ||
       fail "no frames asked for: status $EXIT_STATUS"
