@@ -372,7 +372,11 @@ if [ -n "$vinput_fd" ] && [ -x "${WL_FILTER:-}" ]; then
   wait_until 5 grep -qs holding "$tmp/holds" || fail "the filter did not hold the frames back"
   sleep 0.2  # two frames' time: every output counts as showing none
   shown=$(frame_lines)
-  type_password "$ascii"
+  # vinput's keyboard was there before this locker started: its keymap comes once, when the
+  # locker binds the keyboard (wtype's keyboards, new each time, send theirs with the keys).
+  device "key Escape"
+  device "type $ascii"
+  device "key Return"
   if wait_exit "$VPID" 10; then
     [ "$EXIT_STATUS" = 0 ] && pass "no frames asked for: the right password unlocks, status 0" ||
       fail "no frames asked for: status $EXIT_STATUS"

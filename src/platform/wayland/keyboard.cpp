@@ -59,7 +59,9 @@ void KeymapDeleter::operator()(Keymap* k) const {
 }
 
 void WaylandBackend::KeymapArrived(uint32_t format, int fd, uint32_t size) {
-  if (keySink_) {
+  // The locker's role, not its key sink: the keymap of a keyboard already there comes once, as
+  // the keyboard is bound while connecting, before the sink is set.
+  if (role_ == Role::kLock) {
     if (!keymap_) keymap_.reset(new Keymap);
     if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || !keymap_->Load(fd, size))
       keymap_->LoadDefault();
