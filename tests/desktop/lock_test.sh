@@ -135,6 +135,13 @@ held_lock() {
   VELMORA_FRAME_REPORT=$REPORT VELMORA_HOLD_FRAME=$hold lock_daemon "$@"
   VPID=${LOCKER:-0}
 }
+expect_unlock() {  # expect_unlock WHAT: the locker $VPID ends within 10 s with status 0
+  if wait_exit "$VPID" 10; then
+    [ "$EXIT_STATUS" = 0 ] && pass "$1: unlocked, status 0" || fail "$1: status $EXIT_STATUS"
+  else
+    fail "$1: still locked"
+  fi
+}
 unlocked() {  # unlocked WHAT: the desktop shows again
   sway_shot HEADLESS-1 "$tmp/u.png"
   [ "$(magenta "$tmp/u.png")" -gt 100000 ] && pass "$1: the desktop shows again" || fail "$1: the desktop does not show"
@@ -168,11 +175,7 @@ kill -0 "$VPID" 2>/dev/null && pass "a wrong password leaves it locked" || fail 
 shots wrong
 [ "$(magenta "$tmp/wrong-1.png")" = 0 ] && pass "and the desktop stays hidden" || fail "the desktop shows after a wrong password"
 type_password "$password"
-if wait_exit "$VPID" 10; then
-  [ "$EXIT_STATUS" = 0 ] && pass "the right password unlocks: status 0" || fail "the right password: status $EXIT_STATUS"
-else
-  fail "the right password did not unlock"
-fi
+expect_unlock "the right password"
 unlocked "after the right password"
 
 echo "== --daemonize, what the outputs show exactly, a second start, not dumpable"
@@ -347,12 +350,7 @@ if [ -n "$vinput_fd" ] && [ -x "${WL_FILTER:-}" ]; then
   device "type ${ascii}x"
   device "key BackSpace"
   device "key Return"
-  if wait_exit "$VPID" 10; then
-    [ "$EXIT_STATUS" = 0 ] && pass "no keymap: the codes typed through the default layout unlock, status 0" ||
-      fail "no keymap: status $EXIT_STATUS"
-  else
-    fail "no keymap: the right password typed by its codes did not unlock"
-  fi
+  expect_unlock "no keymap, the password's codes read through the default layout"
   unlocked "after a keyboard without a keymap"
 
   echo "== no output showing frames: the right password unlocks at once"
@@ -377,12 +375,7 @@ if [ -n "$vinput_fd" ] && [ -x "${WL_FILTER:-}" ]; then
   device "key Escape"
   device "type $ascii"
   device "key Return"
-  if wait_exit "$VPID" 10; then
-    [ "$EXIT_STATUS" = 0 ] && pass "no frames asked for: the right password unlocks, status 0" ||
-      fail "no frames asked for: status $EXIT_STATUS"
-  else
-    fail "no frames asked for: the right password did not unlock"
-  fi
+  expect_unlock "no frames asked for, the right password"
   [ "$(frame_lines)" -le $((shown + 2)) ] && pass "and meanwhile no frames were shown" ||
     fail "frames were reported while none were asked for: $shown, then $(frame_lines)"
   unlocked "after a wait without frames"
