@@ -3,8 +3,8 @@
 # the wave on every output (compared with the headless backend's frames), wrong and right
 # passwords, kill -9 and a take-over, an output added while locked, the grace period,
 # --daemonize, a second start, not dumpable, no password in any output, a 10,000-character input,
-# a keyboard without a keymap, an unlock while no output shows frames, and compositors or sessions
-# that cannot be locked.
+# a keyboard without a keymap, an unlock while no output shows frames, a held key's repeats, and
+# compositors or sessions that cannot be locked.
 #
 # It makes a user, so it runs only where that is harmless: as root in the Debian 13 root that
 # scripts/test-debian13 makes (VELMORA_LOCK_ROOT=1 there). Elsewhere it says it was skipped and
@@ -33,7 +33,8 @@ if [ "$has_protocol" = 1 ]; then
   user=velmora-locktest
   id "$user" >/dev/null 2>&1 || useradd -m -s /bin/bash "$user" || skip "useradd failed"
   # Not ASCII: typed through the compositor's keymap.
-  password="pässwörd-$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+  secret=$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')  # what no output may hold
+  password="pässwörd-$secret"
   printf '%s:%s\n' "$user" "$password" | chpasswd || skip "chpasswd failed"
   # As on a booted system, root's: an Xwayland of the test user would make it the user's, and
   # other users' Xwayland would refuse it afterwards.
@@ -333,8 +334,9 @@ echo "== a keyboard without a keymap"
 # layout, which XKB_DEFAULT_LAYOUT names. The right password unlocks only if the locker reads the
 # codes through that layout: in the us one, y, z and - are on other keys.
 if [ -n "$vinput_fd" ] && [ -x "${WL_FILTER:-}" ]; then
-  ascii="lazy-${password#pässwörd-}"
-  printf '%s:%s\n' "$user" "$ascii" | chpasswd || fail "chpasswd failed"
+  # From here on the password is ASCII: the us and German layouts both have its characters.
+  password="lazy-$secret"
+  printf '%s:%s\n' "$user" "$password" | chpasswd || fail "chpasswd failed"
   new_report
   chown "$user" "$REPORT"
   as_user env XKB_DEFAULT_LAYOUT=de VELMORA_FRAME_REPORT="$REPORT" VELMORA_HOLD_FRAME=15 \
@@ -347,7 +349,7 @@ if [ -n "$vinput_fd" ] && [ -x "${WL_FILTER:-}" ]; then
   expect_frame "the pointer over it" "$LAYOUT" 500 15 2 wl_shot
   device "keyboard de"
   device "key Escape"
-  device "type ${ascii}x"
+  device "type ${password}x"
   device "key BackSpace"
   device "key Return"
   expect_unlock "no keymap, the password's codes read through the default layout"
@@ -373,20 +375,35 @@ if [ -n "$vinput_fd" ] && [ -x "${WL_FILTER:-}" ]; then
   # vinput's keyboard was there before this locker started: its keymap comes once, when the
   # locker binds the keyboard (wtype's keyboards, new each time, send theirs with the keys).
   device "key Escape"
-  device "type $ascii"
+  device "type $password"
   device "key Return"
   expect_unlock "no frames asked for, the right password"
   [ "$(frame_lines)" -le $((shown + 2)) ] && pass "and meanwhile no frames were shown" ||
     fail "frames were reported while none were asked for: $shown, then $(frame_lines)"
   unlocked "after a wait without frames"
+
+  echo "== a held key repeats"
+  # Backspace held for 2 s (sway repeats 25 times a second after 600 ms) deletes every one of the
+  # 7 characters typed before it: only then does the password typed after it unlock.
+  lock_daemon
+  device "key Escape"
+  device "type garbage"
+  device "press BackSpace"
+  sleep 2
+  device "release BackSpace"
+  device "type $password"
+  device "key Return"
+  gone "$LOCKER" 10 && pass "a held Backspace repeats: the password typed after it unlocks" ||
+    fail "a held Backspace did not delete what was typed before it"
+  unlocked "after a held Backspace"
 else
-  fail "no VINPUT or WL_FILTER: a keyboard without a keymap and a wait without frames are untested"
+  fail "no VINPUT or WL_FILTER: a keyboard without a keymap, a wait without frames and repeats are untested"
 fi
 
 echo "== no password in any output"
 leaked=0
 for f in "$tmp/out" "$tmp/stderr" "$SWAY_RUNTIME/log"; do
-  [ -e "$f" ] && grep -qF "${password#pässwörd-}" "$f" && { leaked=1; fail "the password appears in $(basename "$f")"; }
+  [ -e "$f" ] && grep -qF "$secret" "$f" && { leaked=1; fail "the password appears in $(basename "$f")"; }
 done
 [ "$leaked" = 0 ] && pass "the password is in no output of the locker or the compositor"
 finish

@@ -6,6 +6,8 @@
 //   click             the left button pressed and released
 //   keyboard LAYOUT   makes the keyboard, its keymap the XKB layout LAYOUT (once, before keys)
 //   key NAME          presses and releases the key of keysym NAME (Return, BackSpace, ...)
+//   press NAME        presses it and keeps it down
+//   release NAME      releases it
 //   type TEXT         types TEXT (the rest of the line), Shift where the layout needs it
 // Keys are sent as evdev codes, as a real keyboard's are. It ends at the end of its input.
 #include <linux/input-event-codes.h>
@@ -87,13 +89,14 @@ struct Keyboard {
     return false;
   }
 
-  bool Press(xkb_keysym_t sym) {
+  // Presses (down), releases (up) or does both to the key of sym, Shift around it if needed.
+  bool Press(xkb_keysym_t sym, bool down = true, bool up = true) {
     uint32_t code;
     int level;
     if (!Find(sym, code, level)) return false;
     if (level) zwp_virtual_keyboard_v1_modifiers(device, shiftMask, 0, 0, 0);
-    zwp_virtual_keyboard_v1_key(device, time++, code, WL_KEYBOARD_KEY_STATE_PRESSED);
-    zwp_virtual_keyboard_v1_key(device, time++, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+    if (down) zwp_virtual_keyboard_v1_key(device, time++, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+    if (up) zwp_virtual_keyboard_v1_key(device, time++, code, WL_KEYBOARD_KEY_STATE_RELEASED);
     if (level) zwp_virtual_keyboard_v1_modifiers(device, 0, 0, 0, 0);
     return true;
   }
@@ -142,10 +145,11 @@ int main() {
       std::string layout;
       in >> layout;
       done = keyboard.Make(d, layout);
-    } else if (cmd == "key" && keyboard.device) {
+    } else if ((cmd == "key" || cmd == "press" || cmd == "release") && keyboard.device) {
       std::string name;
       in >> name;
-      done = keyboard.Press(xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS));
+      done = keyboard.Press(xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS),
+                            cmd != "release", cmd != "press");
     } else if (cmd == "type" && keyboard.device) {
       std::string text;
       std::getline(in >> std::ws, text);

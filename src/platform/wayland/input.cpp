@@ -21,7 +21,9 @@ void KeymapCb(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t si
 }
 // Keys already down when the keyboard comes to us were pressed for something else.
 void KeyEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
-void KeyLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
+void KeyLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
+  Owner(data)->KeyFocusLost();  // a held key's repeats end with the focus
+}
 void Key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
   Owner(data)->KeyPressed(key, state);
 }
@@ -29,7 +31,9 @@ void Modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t 
                uint32_t locked, uint32_t group) {
   Owner(data)->KeyModifiers(depressed, latched, locked, group);
 }
-void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
+void RepeatInfo(void* data, wl_keyboard*, int32_t rate, int32_t delay) {
+  Owner(data)->KeyRepeatInfo(rate, delay);
+}
 const wl_keyboard_listener kKeyboardListener = {KeymapCb, KeyEnter,  KeyLeave,
                                                 Key,      Modifiers, RepeatInfo};
 

@@ -1,5 +1,6 @@
 // The keyboard as the locker reads it: the compositor's keymap compiled by xkbcommon, its state
-// following the modifiers, each key pressed handed to the locker with its symbol and text. The
+// following the modifiers, each key pressed handed to the locker with its symbol and text, and a
+// held one again at the compositor's repeat rate (Wayland leaves repeats to clients). The
 // saver reads no keys (every key ends it). A keyboard without a keymap (format no_keymap), or
 // with one that cannot be compiled, sends raw evdev codes: they are read through the default
 // keymap (XKB_DEFAULT_LAYOUT and its kin, else us), so a password can still be typed there; if
@@ -77,15 +78,33 @@ void WaylandBackend::KeyModifiers(uint32_t depressed, uint32_t latched, uint32_t
 
 void WaylandBackend::KeyboardGone() {
   keymap_.reset();
+  repeat_.Stop();
 }
 
 void WaylandBackend::KeyPressed(uint32_t key, uint32_t state) {
-  if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
   if (!keySink_) {
     // The saver reads no key code: every key is the same to it.
-    Queue({Input::Kind::kKey});
+    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) Queue({Input::Kind::kKey});
     return;
   }
+  if (state != WL_KEYBOARD_KEY_STATE_PRESSED) {
+    repeat_.Released(key);
+    return;
+  }
+  xkb_state* xs = keymap_ ? keymap_->state() : nullptr;
+  // Wayland's key codes are evdev's; xkbcommon's are those plus 8.
+  const bool repeats =
+      xs ? xkb_keymap_key_repeats(xkb_state_get_keymap(xs), key + 8) != 0 : key == KEY_BACKSPACE;
+  repeat_.Pressed(key, repeats, NowMs());
+  DeliverKey(key);
+}
+
+void WaylandBackend::RepeatKeys() {
+  uint32_t key;
+  while (keySink_ && repeat_.Due(NowMs(), &key)) DeliverKey(key);
+}
+
+void WaylandBackend::DeliverKey(uint32_t key) {
   xkb_state* xs = keymap_ ? keymap_->state() : nullptr;
   if (!xs) {
     // Not even the default keymap: the keys that edit and submit, by their code; nothing typed.
@@ -96,7 +115,6 @@ void WaylandBackend::KeyPressed(uint32_t key, uint32_t state) {
     keySink_->OnKey(sym, false, "", 0);
     return;
   }
-  // Wayland's key codes are evdev's; xkbcommon's are those plus 8.
   const xkb_keycode_t code = key + 8;
   const xkb_keysym_t sym = xkb_state_key_get_one_sym(xs, code);
   const bool ctrl =

@@ -313,6 +313,7 @@ bool WaylandBackend::Pump(int32_t timeoutMs) {
 
 void WaylandBackend::DoEvents() {
   if (!Pump(0)) ConnectionLost();
+  RepeatKeys();
   if (std::exchange(outputsChanged_, false) && window_) window_->OutputsChanged();
   // The handlers run here only, as they would in the system's pump; one may end the program.
   while (!input_.empty()) {

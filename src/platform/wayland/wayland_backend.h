@@ -33,6 +33,7 @@
 #include "platform/api/backend.h"
 #include "platform/linux/session_lock.h"
 #include "platform/toolkit/pacer.h"
+#include "platform/wayland/key_repeat.h"
 
 struct xdg_wm_base;
 struct ext_session_lock_manager_v1;
@@ -199,6 +200,8 @@ class WaylandBackend : public plat::Backend {
   void KeymapArrived(uint32_t format, int fd, uint32_t size);
   void KeyPressed(uint32_t key, uint32_t state);
   void KeyModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
+  void KeyRepeatInfo(int32_t rate, int32_t delayMs) { repeat_.Configure(rate, delayMs); }
+  void KeyFocusLost() { repeat_.Stop(); }
   void KeyboardGone();
 
   wl_seat* seat_ = nullptr;
@@ -220,6 +223,10 @@ class WaylandBackend : public plat::Backend {
   KeySink* keySink_ = nullptr;
   Overlay* overlay_ = nullptr;
   std::unique_ptr<Keymap, KeymapDeleter> keymap_;
+  KeyRepeat repeat_;  // the locker's held key
+  // The locker's key: its symbol and text handed to the sink (keyboard.cpp).
+  void DeliverKey(uint32_t key);
+  void RepeatKeys();
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
