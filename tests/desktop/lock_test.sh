@@ -366,8 +366,10 @@ if [ -n "$vinput_fd" ] && [ -x "${WL_FILTER:-}" ]; then
   VPID=$!
   pids+=("$VPID")
   wait_frame 1 2
-  # $VPID is the shell that runs it as the user; the filter is that user's only one.
-  filter=$(pgrep -u "$user" -x wl_filter | head -n 1)
+  # $VPID is the shell that runs it as the user, the filter its child: the user's other filters
+  # are not this one (nor are those of another test run on the machine, whose test user may
+  # have the same uid in a root of its own).
+  filter=$(pgrep -P "$VPID" -x wl_filter | head -n 1)
   kill -USR2 "${filter:-0}"
   wait_until 5 grep -qs holding "$tmp/holds" || fail "the filter did not hold the frames back"
   sleep 0.2  # two frames' time: every output counts as showing none
