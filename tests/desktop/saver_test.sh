@@ -261,6 +261,16 @@ echo "== a display that goes away"
     kill "$p" 2>/dev/null; exit 1
   fi
   sleep 0.3
+  # The server's end may meet a write (SIGPIPE) or a read: only with SIGPIPE ignored do both
+  # come to the lost-display handler.
+  ignored=$(awk '$1 == "SigIgn:" { print $2 }' "/proc/$p/status")
+  if [ $((0x${ignored:-0} >> 12 & 1)) = 1 ]; then
+    echo "  ok: the saver ignores SIGPIPE"
+  else
+    echo "  FAIL: SIGPIPE is not ignored (SigIgn $ignored): a write to a server that went away would end the saver silently"
+    kill "$p"
+    exit 1
+  fi
   kill "$XVFB_PID"
   for i in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$p" 2>/dev/null; then echo "  FAIL: the saver outlived its display"; kill "$p"; exit 1; fi

@@ -220,7 +220,16 @@ intptr_t SdlBackend::ShellExecuteA(plat::Hwnd, const char* op, const char* file,
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   // A failed exec (no opener on PATH, one that may not run) is reported here; the opener's own
   // failure comes later, when it ends.
-  const int r = posix_spawnp(&pid, opener, &actions, nullptr, argv, environ);
+  // SIGPIPE as a program expects it (ours is ignored, for the X connection).
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  const int r = posix_spawnp(&pid, opener, &actions, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (r == ENOENT || r == ENOTDIR) return plat::SE_ERR_NOASSOC;
   if (r == EACCES || r == EPERM || r == ENOEXEC) return plat::SE_ERR_ACCESSDENIED;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 namespace x11 {
@@ -36,6 +37,9 @@ void TrapErrors() {
 
 void EndOnLostDisplay() {
   XSetIOErrorHandler(OnLostDisplay);
+  // A write to a server that just went away would otherwise end the program silently by
+  // SIGPIPE (status 141) instead of through the handler above.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 void BeginTrap() {

@@ -9,7 +9,8 @@ namespace x11 {
 void TrapErrors();
 
 // A lost connection to the X server (it ended, or was reset) is an error: the program says so
-// and ends at once with status 1, whatever it was doing; nothing is left to draw on.
+// and ends at once with status 1, whatever it was doing; nothing is left to draw on. SIGPIPE is
+// ignored from then on (programs the process starts get it back).
 void EndOnLostDisplay();
 
 // The code of the last X error since BeginTrap (0: none).
