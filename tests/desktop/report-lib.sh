@@ -111,19 +111,21 @@ frames_grow() {
   [ "$windows" -ge 1 ] || windows=1
   wait_until 10 eval '[ "$(frame_lines)" -ge $((from + 2 * windows)) ]'
 }
-# wait_frame N COUNT: waits (up to 60 s, or until the program $VPID ends) for the report of
-# frame N on COUNT windows; sets FRAME_LINES (frames_at N) and FRAME_PICTURE. Fails loudly,
-# saying what the report and the program's stderr hold.
+# wait_frame N COUNT [SIZE]: waits (up to 60 s, or until the program $VPID ends) for the report
+# of frame N on COUNT windows, of a picture of SIZE (WxH) if given: a layout the display passes
+# through on its way (an output made, then given its mode) has its own picture and frames first.
+# Sets FRAME_LINES (frames_at N) and FRAME_PICTURE. Fails loudly, saying what the report and the
+# program's stderr hold.
 wait_frame() {
   local i
   for ((i = 0; i < 600; i++)); do
     frames_at "$1" picture >"$tmp/frames-at"
     FRAME_LINES=$(cat "$tmp/frames-at")
-    [ "$(grep -c . <<<"$FRAME_LINES")" -ge "$2" ] && return 0
+    [ "$(grep -c . <<<"$FRAME_LINES")" -ge "$2" ] && [ "${3:-$FRAME_PICTURE}" = "$FRAME_PICTURE" ] && return 0
     kill -0 "$VPID" 2>/dev/null || break
     sleep 0.1
   done
-  fail "no report of frame $1 on $2 window(s): the report ends '$(tail -n 2 "$REPORT" | tr '\n' ';')', stderr: $(tail -n 3 "$tmp/stderr" 2>/dev/null | tr '\n' ' ')"
+  fail "no report of frame $1 on $2 window(s)${3:+ of a $3 picture}: the report ends '$(tail -n 2 "$REPORT" | tr '\n' ';')', stderr: $(tail -n 3 "$tmp/stderr" 2>/dev/null | tr '\n' ' ')"
   return 1
 }
 # rendered_frame SIZE SEED N: velmora-render's frame N of a SIZE (WxH) picture with that seed,
@@ -152,7 +154,7 @@ rendered_frame() {
 # has handed it over: SHOT_SETTLE (seconds, default 0) is how long it may take to show.
 expect_frame() {
   local what=$1 size=$2 seed=$3 n=$4 count=$5 shooter=$6 frame id x y w h shot got i
-  wait_frame "$n" "$count" || return 1
+  wait_frame "$n" "$count" "$size" || return 1
   [ "$(grep -c . <<<"$FRAME_LINES")" = "$count" ] ||
     fail "$what: frame $n is reported on more than $count windows: $(tr '\n' ';' <<<"$FRAME_LINES")"
   [ "$FRAME_PICTURE" = "$size" ] || fail "$what: the report names a picture of $FRAME_PICTURE, not $size"
