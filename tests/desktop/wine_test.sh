@@ -57,10 +57,17 @@ if wine_window "Velmora Setting"; then
   # The panel's wave is drawn by GDI itself (Polygon on the memory DC of a DIB section), and its
   # text by Windows' fonts: not the headless picture, so the report says it animates and a shot
   # that it shows the wave.
-  "$XHELPER" shot "$tmp/p2.png" $((CX + 18)) $((CY + 18)) 352 228
-  lit=$("$PIXELS" lit "$tmp/p2.png" 0 0 352 228)
-  frames_grow && [ "$lit" -gt 5000 ] && pass "the panel animates (frame $(last_frame) reported, $lit pixels lit)" ||
-    fail "the panel: frame $(last_frame) reported last, $lit lit"
+  # Frames handed over reach the screen on Wine's time (SHOT_SETTLE, as for the saver's).
+  grown=0
+  frames_grow && grown=1
+  for ((i = 0; i <= SHOT_SETTLE * 5; i++)); do
+    [ "$i" = 0 ] || sleep 0.2
+    "$XHELPER" shot "$tmp/p2.png" $((CX + 18)) $((CY + 18)) 352 228
+    lit=$("$PIXELS" lit "$tmp/p2.png" 0 0 352 228)
+    [ "${lit:-0}" -gt 5000 ] && break
+  done
+  [ "$grown" = 1 ] && [ "${lit:-0}" -gt 5000 ] && pass "the panel animates (frame $(last_frame) reported, $lit pixels lit)" ||
+    fail "the panel: frame $(last_frame) reported last, ${lit:-no shot} lit"
   dialog=$VPID
   start_scr /s
   if wait_exit "$VPID" 10; then pass "a second start ends at once beside the dialog"; else fail "a second start ran beside the dialog"; fi
