@@ -160,209 +160,270 @@ int Shot(const char* file, int x, int y, int w, int h) {
   return lnx::WritePng(file, out) ? 0 : 1;
 }
 
+// --- the commands: each gets the arguments after its name ---
+
+int Fds(char** a) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return 1;
+  std::vector<int> fds;
+  while (const dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    const int fd = std::atoi(e->d_name);
+    if (fd != dirfd(dir)) fds.push_back(fd);
+  }
+  closedir(dir);
+  std::sort(fds.begin(), fds.end());
+  FILE* out = std::fopen(a[0], "w");
+  if (!out) return 1;
+  for (int fd : fds) std::fprintf(out, "%d\n", fd);
+  return std::fclose(out) == 0 ? 0 : 1;
+}
+
+int BoxPicture(char** a) {
+  headless::Headless backend;
+  plat::Install(&backend);
+  vbt::MessageForm box("Velmora", a[1]);
+  box.Show();
+  vbt::DoEvents();
+  const plat::Image& client = box.Native()->Client();
+  if (!lnx::WritePng(a[0], client)) return 1;
+  const plat::Rect ok = box.OkButton().Bounds();
+  std::printf("%d %d\n%d %d %d %d\n", client.width, client.height, ok.left, ok.top,
+              ok.right - ok.left, ok.bottom - ok.top);
+  return 0;
+}
+
+// Prints the window's id, keeps it until stdin closes, then destroys it.
+int HoldWindow(Window w) {
+  std::printf("%lu\n", w);
+  std::fflush(stdout);
+  WaitForStdinToClose();
+  XDestroyWindow(d, w);
+  XSync(d, False);
+  return 0;
+}
+
+int Parent(char** a) {
+  return HoldWindow(
+      MakeWindow(std::atoi(a[0]), std::atoi(a[1]), a[2] ? a[2] : "Preview host", true));
+}
+
+int InputOnlyWindow(char** a) {
+  XSetWindowAttributes none{};
+  const Window w = XCreateWindow(
+      d, DefaultRootWindow(d), 50, 50, static_cast<unsigned>(std::atoi(a[0])),
+      static_cast<unsigned>(std::atoi(a[1])), 0, 0, InputOnly, CopyFromParent, 0, &none);
+  XMapWindow(d, w);
+  XSync(d, False);
+  return HoldWindow(w);
+}
+
+int ParentDies(char** a) {
+  const Window w = MakeWindow(std::atoi(a[0]), std::atoi(a[1]), "Brief host", true);
+  std::printf("%lu\n", w);
+  std::fflush(stdout);
+  // Made at the top level and placed inside the host soon after: either counts.
+  for (int i = 0; i < 10000 && !HasChild(DefaultRootWindow(d), a[2]) && !HasChild(w, a[2]); ++i)
+    usleep(1000);
+  usleep(static_cast<useconds_t>(std::atoi(a[3])) * 1000);
+  XDestroyWindow(d, w);
+  XSync(d, False);
+  return 0;
+}
+
+int Destroy(char** a) {
+  XDestroyWindow(d, std::strtoul(a[0], nullptr, 10));
+  XSync(d, False);
+  return 0;
+}
+
+int Children(char** a) {
+  Window root, parent, *kids = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(d, std::strtoul(a[0], nullptr, 10), &root, &parent, &kids, &n)) {
+    for (unsigned i = 0; i < n; ++i) std::printf("%lu\n", kids[i]);
+  }
+  if (kids) XFree(kids);
+  return 0;
+}
+
+// hold: keeps the grabs until stdin closes; else only says what grabbing gives.
+int Grab(bool hold) {
+  const Window root = DefaultRootWindow(d);
+  const int k = XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  const int p = XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                             None, CurrentTime);
+  std::printf("keyboard=%d pointer=%d\n", k, p);
+  std::fflush(stdout);
+  if (hold) WaitForStdinToClose();
+  XUngrabKeyboard(d, CurrentTime);
+  XUngrabPointer(d, CurrentTime);
+  XSync(d, False);
+  return 0;
+}
+
+int GrabServer(char**) {
+  // As a window manager does during a wireframe move: every other client waits.
+  XGrabServer(d);
+  XSync(d, False);
+  std::puts("grabbed");
+  std::fflush(stdout);
+  WaitForStdinToClose();
+  XUngrabServer(d);
+  XSync(d, False);
+  return 0;
+}
+
+int TitleWindow(char** a) {
+  MakeWindow(10, 10, a[0], false);
+  std::puts("ready");
+  std::fflush(stdout);
+  WaitForStdinToClose();
+  return 0;
+}
+
+int Close(char** a) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = std::strtoul(a[0], nullptr, 10);
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+  XSync(d, False);
+  return 0;
+}
+
+// The window's attributes, or "none" (status 1) when there is no such window.
+bool Attributes(const char* id, Window* w, XWindowAttributes* a) {
+  *w = std::strtoul(id, nullptr, 10);
+  if (XGetWindowAttributes(d, *w, a)) return true;
+  std::puts("none");
+  return false;
+}
+
+int Geometry(char** args) {
+  Window w;
+  XWindowAttributes a;
+  if (!Attributes(args[0], &w, &a)) return 1;
+  int x, y;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  std::printf("%d %d %d %d %s\n", x, y, a.width, a.height,
+              a.map_state == IsViewable ? "mapped" : "unmapped");
+  return 0;
+}
+
+int State(char** args) {
+  Window w;
+  XWindowAttributes a;
+  if (!Attributes(args[0], &w, &a)) return 1;
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type,
+                         &format, &n, &after, &data) == Success &&
+      data) {
+    for (unsigned long i = 0; i < n; ++i) {
+      char* name = XGetAtomName(d, reinterpret_cast<Atom*>(data)[i]);
+      std::printf("%s\n", name);
+      XFree(name);
+    }
+    XFree(data);
+  }
+  data = nullptr;
+  const Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+  if (XGetWindowProperty(d, w, motif, 0, 5, False, motif, &type, &format, &n, &after, &data) ==
+          Success &&
+      data) {
+    if (n >= 3) std::printf("decorations=%ld\n", reinterpret_cast<long*>(data)[2]);
+    XFree(data);
+  }
+  std::printf("override_redirect=%d\n", a.override_redirect);
+  return 0;
+}
+
+int MappedChildren(char** args) {
+  Window w;
+  XWindowAttributes a;
+  if (!Attributes(args[0], &w, &a)) return 1;
+  Window root, parent, *kids = nullptr;
+  unsigned n = 0, mapped = 0;
+  XQueryTree(d, w, &root, &parent, &kids, &n);
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes ka;
+    if (XGetWindowAttributes(d, kids[i], &ka) && ka.map_state != IsUnmapped) ++mapped;
+  }
+  if (kids) XFree(kids);
+  std::printf("%u\n", mapped);
+  return 0;
+}
+
+int Cursor(char**) {
+  XFixesCursorImage* c = XFixesGetCursorImage(d);
+  if (!c) return 1;
+  long shown = 0;
+  for (long i = 0; i < static_cast<long>(c->width) * c->height; ++i)
+    shown += (c->pixels[i] >> 24) != 0;
+  XFree(c);
+  std::printf("%ld\n", shown);
+  return 0;
+}
+
+int ScreenShot(char** a) {
+  const int s = DefaultScreen(d);
+  if (a[1] && a[2] && a[3] && a[4])
+    return Shot(a[0], std::atoi(a[1]), std::atoi(a[2]), std::atoi(a[3]), std::atoi(a[4]));
+  return Shot(a[0], 0, 0, DisplayWidth(d, s), DisplayHeight(d, s));
+}
+
+struct Command {
+  const char* name;
+  int arguments;            // at least
+  bool display;             // needs the X display
+  int (*run)(char** args);  // args: null-terminated, as argv
+};
+const Command kCommands[] = {
+    {"fds", 1, false, Fds},
+    {"box-picture", 2, false, BoxPicture},
+    {"parent", 2, true, Parent},
+    {"inputonly", 2, true, InputOnlyWindow},
+    {"parent-dies", 4, true, ParentDies},
+    {"destroy", 1, true, Destroy},
+    {"children", 1, true, Children},
+    {"grab", 0, true, [](char**) { return Grab(true); }},
+    {"try-grab", 0, true, [](char**) { return Grab(false); }},
+    {"grab-server", 0, true, GrabServer},
+    {"title", 1, true, TitleWindow},
+    {"find", 1, true, [](char** a) { return Find(a[0]); }},
+    {"find-mapped", 1, true, [](char** a) { return Find(a[0], true); }},
+    {"close", 1, true, Close},
+    {"geometry", 1, true, Geometry},
+    {"state", 1, true, State},
+    {"mapped-children", 1, true, MappedChildren},
+    {"cursor", 0, true, Cursor},
+    {"shot", 1, true, ScreenShot},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   plat::OpenMissingStandardDescriptors();
   if (argc < 2) return 2;
-  const std::string cmd = argv[1];
-  if (cmd == "fds" && argc >= 3) {
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir) return 1;
-    std::vector<int> fds;
-    while (const dirent* e = readdir(dir)) {
-      if (e->d_name[0] == '.') continue;
-      const int fd = std::atoi(e->d_name);
-      if (fd != dirfd(dir)) fds.push_back(fd);
-    }
-    closedir(dir);
-    std::sort(fds.begin(), fds.end());
-    FILE* out = std::fopen(argv[2], "w");
-    if (!out) return 1;
-    for (int fd : fds) std::fprintf(out, "%d\n", fd);
-    return std::fclose(out) == 0 ? 0 : 1;
-  }
-  if (cmd == "box-picture" && argc >= 4) {
-    headless::Headless backend;
-    plat::Install(&backend);
-    vbt::MessageForm box("Velmora", argv[3]);
-    box.Show();
-    vbt::DoEvents();
-    const plat::Image& client = box.Native()->Client();
-    if (!lnx::WritePng(argv[2], client)) return 1;
-    const plat::Rect ok = box.OkButton().Bounds();
-    std::printf("%d %d\n%d %d %d %d\n", client.width, client.height, ok.left, ok.top,
-                ok.right - ok.left, ok.bottom - ok.top);
-    return 0;
-  }
-  d = XOpenDisplay(nullptr);
-  if (!d) {
-    std::fputs("xhelper: no display\n", stderr);
-    return 1;
-  }
-  XSetErrorHandler(IgnoreErrors);
-  if (cmd == "parent" && argc >= 4) {
-    const Window w = MakeWindow(std::atoi(argv[2]), std::atoi(argv[3]),
-                                argc > 4 ? argv[4] : "Preview host", true);
-    std::printf("%lu\n", w);
-    std::fflush(stdout);
-    WaitForStdinToClose();
-    XDestroyWindow(d, w);
-    XSync(d, False);
-    return 0;
-  }
-  if (cmd == "inputonly" && argc >= 4) {
-    XSetWindowAttributes none{};
-    const Window w = XCreateWindow(
-        d, DefaultRootWindow(d), 50, 50, static_cast<unsigned>(std::atoi(argv[2])),
-        static_cast<unsigned>(std::atoi(argv[3])), 0, 0, InputOnly, CopyFromParent, 0, &none);
-    XMapWindow(d, w);
-    XSync(d, False);
-    std::printf("%lu\n", w);
-    std::fflush(stdout);
-    WaitForStdinToClose();
-    XDestroyWindow(d, w);
-    XSync(d, False);
-    return 0;
-  }
-  if (cmd == "parent-dies" && argc >= 6) {
-    const Window w = MakeWindow(std::atoi(argv[2]), std::atoi(argv[3]), "Brief host", true);
-    std::printf("%lu\n", w);
-    std::fflush(stdout);
-    // Made at the top level and placed inside the host soon after: either counts.
-    for (int i = 0; i < 10000 && !HasChild(DefaultRootWindow(d), argv[4]) && !HasChild(w, argv[4]);
-         ++i)
-      usleep(1000);
-    usleep(static_cast<useconds_t>(std::atoi(argv[5])) * 1000);
-    XDestroyWindow(d, w);
-    XSync(d, False);
-    return 0;
-  }
-  if (cmd == "destroy" && argc >= 3) {
-    XDestroyWindow(d, std::strtoul(argv[2], nullptr, 10));
-    XSync(d, False);
-    return 0;
-  }
-  if (cmd == "children" && argc >= 3) {
-    Window root, parent, *kids = nullptr;
-    unsigned n = 0;
-    if (XQueryTree(d, std::strtoul(argv[2], nullptr, 10), &root, &parent, &kids, &n)) {
-      for (unsigned i = 0; i < n; ++i) std::printf("%lu\n", kids[i]);
-    }
-    if (kids) XFree(kids);
-    return 0;
-  }
-  if (cmd == "grab" || cmd == "try-grab") {
-    const Window root = DefaultRootWindow(d);
-    const int k = XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    const int p = XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
-                               None, CurrentTime);
-    std::printf("keyboard=%d pointer=%d\n", k, p);
-    std::fflush(stdout);
-    if (cmd == "grab") WaitForStdinToClose();
-    XUngrabKeyboard(d, CurrentTime);
-    XUngrabPointer(d, CurrentTime);
-    XSync(d, False);
-    return 0;
-  }
-  if (cmd == "grab-server") {
-    // As a window manager does during a wireframe move: every other client waits.
-    XGrabServer(d);
-    XSync(d, False);
-    std::puts("grabbed");
-    std::fflush(stdout);
-    WaitForStdinToClose();
-    XUngrabServer(d);
-    XSync(d, False);
-    return 0;
-  }
-  if (cmd == "title" && argc >= 3) {
-    MakeWindow(10, 10, argv[2], false);
-    std::puts("ready");
-    std::fflush(stdout);
-    WaitForStdinToClose();
-    return 0;
-  }
-  if (cmd == "find" && argc >= 3) return Find(argv[2]);
-  if (cmd == "find-mapped" && argc >= 3) return Find(argv[2], true);
-  if (cmd == "close" && argc >= 3) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = std::strtoul(argv[2], nullptr, 10);
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
-    XSync(d, False);
-    return 0;
-  }
-  if ((cmd == "geometry" || cmd == "state" || cmd == "mapped-children") && argc >= 3) {
-    const Window w = std::strtoul(argv[2], nullptr, 10);
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a)) {
-      std::puts("none");
-      return 1;
-    }
-    if (cmd == "geometry") {
-      int x, y;
-      Window child;
-      XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-      std::printf("%d %d %d %d %s\n", x, y, a.width, a.height,
-                  a.map_state == IsViewable ? "mapped" : "unmapped");
-    } else if (cmd == "state") {
-      Atom type;
-      int format;
-      unsigned long n, after;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
-                             &type, &format, &n, &after, &data) == Success &&
-          data) {
-        for (unsigned long i = 0; i < n; ++i) {
-          char* name = XGetAtomName(d, reinterpret_cast<Atom*>(data)[i]);
-          std::printf("%s\n", name);
-          XFree(name);
-        }
-        XFree(data);
+  for (const Command& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) != 0) continue;
+    if (argc - 2 < c.arguments) return 2;
+    if (c.display) {
+      d = XOpenDisplay(nullptr);
+      if (!d) {
+        std::fputs("xhelper: no display\n", stderr);
+        return 1;
       }
-      data = nullptr;
-      const Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
-      if (XGetWindowProperty(d, w, motif, 0, 5, False, motif, &type, &format, &n, &after, &data) ==
-              Success &&
-          data) {
-        if (n >= 3) std::printf("decorations=%ld\n", reinterpret_cast<long*>(data)[2]);
-        XFree(data);
-      }
-      std::printf("override_redirect=%d\n", a.override_redirect);
-    } else {
-      Window root, parent, *kids = nullptr;
-      unsigned n = 0, mapped = 0;
-      XQueryTree(d, w, &root, &parent, &kids, &n);
-      for (unsigned i = 0; i < n; ++i) {
-        XWindowAttributes ka;
-        if (XGetWindowAttributes(d, kids[i], &ka) && ka.map_state != IsUnmapped) ++mapped;
-      }
-      if (kids) XFree(kids);
-      std::printf("%u\n", mapped);
+      XSetErrorHandler(IgnoreErrors);
     }
-    return 0;
-  }
-  if (cmd == "cursor") {
-    XFixesCursorImage* c = XFixesGetCursorImage(d);
-    if (!c) return 1;
-    long shown = 0;
-    for (long i = 0; i < static_cast<long>(c->width) * c->height; ++i)
-      shown += (c->pixels[i] >> 24) != 0;
-    XFree(c);
-    std::printf("%ld\n", shown);
-    return 0;
-  }
-  if (cmd == "shot" && argc >= 3) {
-    const int s = DefaultScreen(d);
-    if (argc >= 7)
-      return Shot(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
-                  std::atoi(argv[6]));
-    return Shot(argv[2], 0, 0, DisplayWidth(d, s), DisplayHeight(d, s));
+    return c.run(argv + 2);
   }
   return 2;
 }
