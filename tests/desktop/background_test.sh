@@ -20,6 +20,15 @@ if [ "$(id -u)" = 0 ]; then
   cp "$WL_FILTER" "$tmp/bin/" && chmod 0755 "$tmp/bin/wl_filter" && WL_FILTER=$tmp/bin/wl_filter
 fi
 child_of() { pgrep -P "$1" | head -n 1; }
+# An X server that logs every client that connects: velmora behind a locker is given its DISPLAY
+# and must never use it (the connection handed over is all it has).
+. "$(dirname "$0")/../../scripts/xvfb-lib.sh"
+XVFB_LOG=$tmp/xvfb.log launch_xvfb -audit 4 -screen 0 640x480x24 ||
+  { echo "$SUITE: FAILED: no X server to watch" >&2; exit 1; }
+pids+=("$XVFB_PID")
+watched_display=$XVFB_DISPLAY
+x_clients() { grep -c 'connected from' "$tmp/xvfb.log"; }
+x_before=$(x_clients)
 plugin() {  # plugin COMMAND: as swaylock-plugin starts it; sets FPID (the filter's)
   as_user "$WL_FILTER" --plugin --hide wl_seat --hide xdg_wm_base --hide wl_subcompositor \
     --late 400 --origin --raise -- sh -c "$1" 2>>"$tmp/stderr" &
@@ -48,7 +57,7 @@ for how in "--command" "--command-each"; do
     # Held at a frame the report names, to compare exactly with velmora-render's.
     new_report
     [ "$(id -u)" = 0 ] && chown "${SWAY_USER:-nobody}" "$REPORT"
-    plugin "VELMORA_FRAME_REPORT=$REPORT VELMORA_HOLD_FRAME=30 exec $VELMORA /s --seed 55"
+    plugin "DISPLAY=$watched_display VELMORA_FRAME_REPORT=$REPORT VELMORA_HOLD_FRAME=30 exec $VELMORA /s --seed 55"
   fi
   if covered; then pass "the wave covers both outputs within 4 s"; else fail "the desktop still shows: $(stderr_tail 2>/dev/null || tail -n 2 "$tmp/stderr")"; fi
   if [ "$how" = "--command" ]; then
@@ -101,11 +110,17 @@ for how in "--command" "--command-each"; do
 done
 
 echo "== the connection is all it has"
-grep -q "X display" "$tmp/stderr" && fail "velmora looked for an X display: $(grep "X display" "$tmp/stderr" | head -n 1)" ||
-  pass "no X display asked for"
 # A connection that is no Wayland socket: a message and status 1, no X11 fallback.
-as_user env -u WAYLAND_DISPLAY -u DISPLAY WAYLAND_SOCKET=0 "$VELMORA" /s </dev/null >/dev/null 2>"$tmp/bad.err"
+as_user env -u WAYLAND_DISPLAY DISPLAY="$watched_display" WAYLAND_SOCKET=0 "$VELMORA" /s </dev/null >/dev/null 2>"$tmp/bad.err"
 st=$?
 [ "$st" = 1 ] && grep -q "WAYLAND_SOCKET" "$tmp/bad.err" && pass "a WAYLAND_SOCKET that is no connection: status 1, '$(head -n 1 "$tmp/bad.err")'" ||
   fail "a bad WAYLAND_SOCKET: status $st, $(cat "$tmp/bad.err")"
+# Given an X display beside the connection, velmora never connected to it; the control shows that
+# the server sees a client that does.
+x_after=$(x_clients)
+[ "$x_after" = "$x_before" ] && pass "the X display it was given was never connected to" ||
+  fail "velmora connected to the X display $watched_display: $(grep 'connected from' "$tmp/xvfb.log" | tail -n 1)"
+as_user env DISPLAY="$watched_display" xdpyinfo >/dev/null 2>&1
+[ "$(x_clients)" -gt "$x_after" ] && pass "(the X server logs a client that connects)" ||
+  fail "the X server logs no client: the check above proves nothing"
 finish
