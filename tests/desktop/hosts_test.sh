@@ -15,31 +15,11 @@ for tool in xscreensaver xscreensaver-command xsecurelock xmllint man dpkg-deb d
   command -v "$tool" >/dev/null || { echo "$SUITE: FAILED: $tool is missing (scripts/setup)" >&2; exit 1; }
 done
 
-tmp=$(mktemp -d)
+suite_tmp
+suite_cleanup() { wait 2>/dev/null; }
 # The daemon runs as nobody, which must read our files and write its home.
 chmod 755 "$tmp"
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
 
-# Whether process $1 has ended (a zombie its parent has not reaped yet draws nothing either).
-ended() { [ ! -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
-# Waits up to $2 seconds for every process in $1 (a list) to end.
-wait_ended() {
-  local i p left
-  for i in $(seq 1 $(($2 * 50))); do
-    left=0
-    for p in $1; do ended "$p" || left=1; done
-    [ "$left" = 0 ] && return 0
-    sleep 0.02
-  done
-  return 1
-}
 # Our installed program's processes (whoever started them, however they named it).
 ours() {
   local p
@@ -213,7 +193,7 @@ if start_own_xvfb 800x600x24; then
   [ -n "$name" ] && [ -n "$found" ] && pass "the menu entry '$name' opens a window of that title" ||
     fail "the menu entry '$name' opens no window of that title: $(cat "$tmp/entry.err")"
   kill "$dialog" 2>/dev/null
-  wait_ended "$dialog" 2 || kill -KILL "$dialog" 2>/dev/null
+  gone "$dialog" 2 || kill -KILL "$dialog" 2>/dev/null
   wait "$dialog" 2>/dev/null
   stop_own_xvfb
 fi
@@ -302,7 +282,7 @@ beyond=$(($("$PIXELS" lit "$tmp/big.png" 400 0 240 480) + $("$PIXELS" lit "$tmp/
 expect_animates "the resized window" "$hx" "$hy" 640 480
 t0=$(date +%s%N)
 kill -TERM "$guest"
-if wait_ended "$guest" 1; then
+if gone "$guest" 1; then
   wait "$guest"
   status=$?
   [ "$status" = 0 ] && pass "SIGTERM ends it with status 0 in $((($(date +%s%N) - t0) / 1000000)) ms" ||
@@ -316,7 +296,7 @@ for sig in INT HUP; do
   pids+=("$guest")
   sleep 0.5
   kill -"$sig" "$guest"
-  if wait_ended "$guest" 1; then
+  if gone "$guest" 1; then
     wait "$guest"
     status=$?
     [ "$status" = 0 ] && pass "SIG$sig ends it with status 0" || fail "SIG$sig: status $status"
@@ -330,7 +310,7 @@ pids+=("$guest")
 sleep 0.7
 expect_animates "the window of \$XSCREENSAVER_WINDOW (decimal)" "$hx" "$hy" 640 480
 exec {hostfd}>&-  # the helper destroys its window
-if wait_ended "$guest" 1; then
+if gone "$guest" 1; then
   wait "$guest"
   status=$?
   [ "$status" = 0 ] && pass "ends with status 0 when its window is destroyed" || fail "window destroyed: status $status"
@@ -414,7 +394,7 @@ if start_own_xvfb 960x600x24; then
     "$XHELPER" shot "$SHOT_DIR/velmora-xscreensaver.png" 2>/dev/null
     t0=$(date +%s%N)
     as_nobody xscreensaver-command -deactivate >/dev/null 2>&1
-    if wait_ended "$guest" 1; then
+    if gone "$guest" 1; then
       pass "-deactivate ends it in $((($(date +%s%N) - t0) / 1000000)) ms"
     else
       fail "still running 1 s after -deactivate"
@@ -424,7 +404,7 @@ if start_own_xvfb 960x600x24; then
   fi
   as_nobody xscreensaver-command -exit >/dev/null 2>&1
   if [ -n "$daemon" ]; then
-    wait_ended "$daemon" 3 || kill "$daemon" 2>/dev/null
+    gone "$daemon" 3 || kill "$daemon" 2>/dev/null
   fi
   stop_own_xvfb
 fi
@@ -447,7 +427,7 @@ if start_own_xvfb 2048x768x24; then
     REPORT=$shared
     t0=$(date +%s%N)
     kill -TERM "$locker"
-    if wait_ended "$*" 1; then
+    if gone "$*" 1; then
       pass "kill -TERM of xsecurelock ends both in $((($(date +%s%N) - t0) / 1000000)) ms"
     else
       fail "an instance still runs 1 s after xsecurelock was told to end"
@@ -455,7 +435,7 @@ if start_own_xvfb 2048x768x24; then
   else
     fail "xsecurelock started fewer than two: $(ours); $(tail -n 5 "$tmp/xsecurelock.log")"
   fi
-  wait_ended "$locker" 3 || kill -KILL "$locker" 2>/dev/null
+  gone "$locker" 3 || kill -KILL "$locker" 2>/dev/null
   wait "$locker" 2>/dev/null
   stop_own_xvfb
 fi
@@ -474,7 +454,7 @@ if start_own_xvfb 640x400x16; then
       fail "the 16-bit root window is not frame 20 in 5-6-5 bits: $got"
   fi
   kill -TERM "$guest"
-  wait_ended "$guest" 1 && wait "$guest" && [ ! -s "$tmp/16.err" ] && pass "ends cleanly" ||
+  gone "$guest" 1 && wait "$guest" && [ ! -s "$tmp/16.err" ] && pass "ends cleanly" ||
     fail "on 16 bits: $(cat "$tmp/16.err")"
   stop_own_xvfb
 fi

@@ -9,13 +9,7 @@ SUITE=${SUITE:-desktop tests}
 require_x
 command -v xdotool >/dev/null || { echo "$SUITE: FAILED: xdotool is missing" >&2; exit 1; }
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+suite_tmp
 
 read -r SCREEN_W SCREEN_H < <(xdpyinfo | awk '/dimensions:/ {split($2, a, "x"); print a[1], a[2]}')
 

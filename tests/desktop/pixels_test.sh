@@ -6,8 +6,7 @@ set -u
 : "${PIXELS:?}" "${VELMORA_RENDER:?}"
 SUITE="pixels tests"
 . "$(dirname "$0")/report-lib.sh"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+suite_tmp
 mkdir "$tmp/a" "$tmp/b" "$tmp/c"
 "$VELMORA_RENDER" frames --size 320x240 --seed 100 --frames 7-8 --out "$tmp/a" >/dev/null &&
   "$VELMORA_RENDER" frames --size 320x240 --seed 50000 --frames 7-7 --out "$tmp/b" >/dev/null &&

@@ -24,9 +24,7 @@ read -r hx hy _ < <("$XHELPER" geometry "$host")
 d=$("$PIXELS" diff "$tmp/host.png" "$tmp/expected.png" 300 200)
 [ "$d" = 0 ] && pass "shows the picture at the top-left and black beyond" || fail "preview differs in $d pixels"
 close_helper host
-VPID=$first; if wait_exit "$VPID" 5; then
-  [ "$EXIT_STATUS" -eq 0 ] && pass "ends when its host is destroyed" || fail "ended with $EXIT_STATUS"
-else fail "kept running after its host was destroyed"; fi
+expect_exit "a preview whose host is destroyed" "$first" 5 0
 kill -0 "$second" 2>/dev/null && pass "the other preview runs on" || fail "the other preview ended too"
 close_helper host2
 VPID=$second; wait_exit "$VPID" 5 || fail "second preview kept running"
@@ -44,12 +42,8 @@ for args in "/p 0" "/p 98765" "/p" "/p $gone"; do
   else
     fail "'velmora $args': no error box"
   fi
-  if wait_exit "$VPID" 5; then
-    [ "$EXIT_STATUS" -eq 1 ] && pass "'velmora $args' ends with status 1" || fail "'velmora $args' ended with status $EXIT_STATUS"
-  else fail "'velmora $args' runs on without a host window"; kill "$VPID"; fi
   id=${args#/p}; id=${id# }
-  grep -q "velmora: .*no window ${id:-0} to show the preview in" "$tmp/stderr" \
-    && pass "'velmora $args': the error says so on stderr" || fail "'velmora $args': stderr: $(cat "$tmp/stderr")"
+  expect_exit "'velmora $args' without a host window" "$VPID" 5 1 "velmora: .*no window ${id:-0} to show the preview in" "$tmp/stderr"
   [ -z "$("$XHELPER" find "Preview Window")" ] \
     && pass "'velmora $args' leaves no preview window" || fail "'velmora $args' left a preview window"
 done
@@ -67,9 +61,7 @@ for ms in 0 5 20 50; do
   start_velmora /p "$(head -n 1 "$tmp/brief")"
   shown=0
   for i in $(seq 1 20); do no_toplevel_preview || shown=1; sleep 0.05; done
-  if wait_exit "$VPID" 5; then
-    [ "$EXIT_STATUS" -eq 0 ] && pass "a host destroyed $ms ms after the preview's window is made ends the preview" || fail "host gone after $ms ms: status $EXIT_STATUS"
-  else fail "a host destroyed $ms ms after the preview's window is made leaves the preview running"; kill "$VPID"; fi
+  expect_exit "a host destroyed $ms ms after the preview's window is made ends the preview" "$VPID" 5 0
   [ "$shown" = 0 ] && no_toplevel_preview || fail "a top-level preview window showed (host gone after $ms ms)"
 done
 
@@ -78,9 +70,7 @@ start_velmora /p "$victim"
 wait_children "$victim" || fail "no child in the host"
 child=$("$XHELPER" children "$victim" | head -n 1)
 "$XHELPER" destroy "$child"
-if wait_exit "$VPID" 5; then
-  [ "$EXIT_STATUS" -eq 0 ] && pass "a preview whose window another client destroys ends with status 0" || fail "its window destroyed, it ended with $EXIT_STATUS"
-else fail "a preview whose window was destroyed runs on"; kill "$VPID"; fi
+expect_exit "a preview whose window another client destroys" "$VPID" 5 0
 close_helper victim
 
 open_helper io inputonly 300 200; io=$HELPER_LINE
@@ -95,9 +85,7 @@ for i in $(seq 1 30); do
 done
 [ -n "$box" ] && pass "an input-only host is an error (the box shows)" || fail "no error box for an input-only host"
 [ -n "$box" ] && "$XHELPER" close "$box"
-if wait_exit "$VPID" 5; then
-  [ "$EXIT_STATUS" -eq 1 ] && pass "an input-only host ends with status 1" || fail "an input-only host: status $EXIT_STATUS"
-else fail "an input-only host leaves the preview running"; kill "$VPID"; fi
+expect_exit "an input-only host" "$VPID" 5 1
 [ "$shown" = 0 ] && pass "no top-level preview window showed" || fail "the preview showed as a top-level window"
 grep -q "velmora: .*window $io" "$tmp/stderr" && pass "the error names the host on stderr" || fail "stderr: $(cat "$tmp/stderr")"
 close_helper io

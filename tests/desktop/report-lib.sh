@@ -1,6 +1,9 @@
 # Shared by every desktop test script: a suite's results, waiting (for a process, a window, the
 # frame report) and the exact comparison of what a window shows with velmora-render's frame.
 # Set SUITE before sourcing. A script may define finish_checks, run by finish before it reports.
+# Sourced again (by another library), it keeps what the suite counted so far.
+[ -z "${REPORT_LIB_LOADED:-}" ] || return 0
+REPORT_LIB_LOADED=1
 failures=0
 fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "  ok: $*"; }
@@ -31,6 +34,54 @@ wait_exit() {
     sleep 0.1
   done
   return 1
+}
+
+# expect_exit WHAT PID SECONDS STATUS [PATTERN FILE]: the process PID, a child of ours, ends
+# within SECONDS with STATUS and, where PATTERN is given, FILE (its stderr) holds a line that
+# matches that extended regular expression. One that runs on is killed. Returns 1 on a failure.
+expect_exit() {
+  local what=$1 pid=$2 seconds=$3 want=$4 pattern=${5:-} file=${6:-/dev/null}
+  if ! wait_exit "$pid" "$seconds"; then
+    fail "$what: still running after $seconds s"
+    kill -KILL "$pid" 2>/dev/null
+    return 1
+  fi
+  if [ "$EXIT_STATUS" != "$want" ]; then
+    fail "$what: status $EXIT_STATUS, not $want: $(head -c 300 "$file")"
+    return 1
+  fi
+  if [ -n "$pattern" ] && ! grep -qE -- "$pattern" "$file"; then
+    fail "$what: status $want, but stderr does not say /$pattern/: $(head -c 300 "$file")"
+    return 1
+  fi
+  pass "$what: status $want${pattern:+, '$(grep -m 1 -E -- "$pattern" "$file")'}"
+}
+
+# Whether process $1, which need not be a child of ours, runs (a zombie its parent has not reaped
+# yet runs no more).
+alive() { [ -n "$1" ] && [ -d "/proc/$1" ] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
+# gone "PID..." [SECONDS]: waits up to SECONDS (default 5) for each process of the list, which
+# need not be children of ours, to end.
+all_gone() {
+  local p
+  for p in $1; do alive "$p" && return 1; done
+  return 0
+}
+gone() { all_gone "$1" || wait_until "${2:-5}" all_gone "$1"; }
+
+# suite_tmp: the suite's scratch directory $tmp and its processes $pids, which the script adds
+# to; when the script ends they are ended and the directory removed, after the script's own
+# suite_cleanup if it defines one (a display server to stop, say).
+suite_tmp() {
+  tmp=$(mktemp -d)
+  pids=()
+  trap suite_end EXIT
+}
+suite_end() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  if declare -F suite_cleanup >/dev/null; then suite_cleanup; fi
+  rm -rf "$tmp"
 }
 
 # wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds, for up to SECONDS.

@@ -7,15 +7,9 @@ set -u
 . "$(dirname "${BASH_SOURCE[0]}")/sway-lib.sh"
 sway_check || exit $?
 
-tmp=$(mktemp -d)
+suite_tmp
+suite_cleanup() { stop_sway; }
 chmod 0755 "$tmp"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  stop_sway
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
 
 start_sway 1920x1080 1280x1024 || { echo "$SUITE: FAILED: no headless sway" >&2; exit 1; }
 

@@ -15,12 +15,7 @@ echo "== one instance a session"
 first=$VPID
 start_saver /s
 second=$VPID
-if wait_exit "$second" 5; then
-  [ "$EXIT_STATUS" -eq 0 ] && pass "a second /s ends at once" || fail "a second /s: status $EXIT_STATUS"
-else
-  fail "a second /s keeps running"
-  kill "$second"
-fi
+expect_exit "a second /s ends at once" "$second" 5 0
 # The dialog through Xwayland honours the session's lock too.
 as_user env DISPLAY="$SWAY_X_DISPLAY" "$VELMORA" /c 2>>"$tmp/stderr" &
 dialog=$!
@@ -186,12 +181,7 @@ echo "== the compositor goes away"
 start_saver /s
 wait_views "$outputs" || fail "no saver views"
 kill "$SWAY_PID"
-if wait_exit "$VPID" 5; then
-  [ "$EXIT_STATUS" = 1 ] && pass "the saver ends with status 1 when the compositor goes" || fail "status $EXIT_STATUS when the compositor went"
-  grep -q "closed the connection" "$tmp/stderr" && pass "and says why" || fail "no message: $(tail -n 2 "$tmp/stderr")"
-else
-  fail "the saver outlives the compositor"
-fi
+expect_exit "the saver, when the compositor goes" "$VPID" 5 1 "closed the connection" "$tmp/stderr"
 wait "$SWAY_PID" 2>/dev/null
 
 echo "== the other modes need an X display"

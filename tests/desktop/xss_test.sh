@@ -284,14 +284,7 @@ else
     pids+=("$XPID")
     animates || fail "velmora-xss under ulimit -v does not draw at 400x300"
     xdotool windowsize "$HOST" 7680 4320
-    if wait_exit "$XPID" 20; then
-      [ "$EXIT_STATUS" = 1 ] && grep -q "Out of memory" "$tmp/xss.err" &&
-        pass "velmora-xss whose window grows to 7680x4320 ends with status 1: $(head -n 1 "$tmp/xss.err")" ||
-        fail "velmora-xss grown under ulimit -v: status $EXIT_STATUS, $(head -c 300 "$tmp/xss.err")"
-    else
-      fail "velmora-xss grown to 7680x4320 under ulimit -v keeps running"
-      kill -KILL "$XPID"
-    fi
+    expect_exit "velmora-xss whose window grows to 7680x4320 under ulimit -v" "$XPID" 20 1 "Out of memory" "$tmp/xss.err"
     close_helper grows
     kill "$XVFB_PID"
   else

@@ -13,7 +13,7 @@ export DISPLAY=$SWAY_X_DISPLAY
 SESSION=$WAYLAND_DISPLAY
 unset WAYLAND_DISPLAY
 . "$(dirname "$0")/lib.sh"
-trap 'cleanup; stop_sway' EXIT
+suite_cleanup() { stop_sway; }
 OUT1=${SWAY_OUTPUTS[0]} OUT2=${SWAY_OUTPUTS[1]}
 
 [ "$SCREEN_W x $SCREEN_H" = "3200 x 1080" ] && pass "Xwayland's screen spans both outputs" ||
