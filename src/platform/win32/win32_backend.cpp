@@ -441,7 +441,7 @@ int32_t Win32Backend::PwdChangePasswordA(const char* provider, plat::Hwnd parent
   auto fn =
       mpr ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(mpr, "PwdChangePasswordA")))
           : nullptr;
-  if (!fn) vb::Raise(453, "Can't find DLL entry point PwdChangePasswordA in mpr");
+  if (!fn) vb::Raise(vb::kDllEntryPointNotFound, "Can't find DLL entry point PwdChangePasswordA in mpr");
   return static_cast<int32_t>(fn(provider, ToHwnd(parent), static_cast<DWORD>(a),
                                  reinterpret_cast<LPVOID>(static_cast<intptr_t>(b))));
 }
@@ -452,7 +452,7 @@ int32_t Win32Backend::VerifyScreenSavePwd(plat::Hwnd parent) {
   auto fn = cpl ? reinterpret_cast<Fn>(
                       reinterpret_cast<void*>(GetProcAddress(cpl, "VerifyScreenSavePwd")))
                 : nullptr;
-  if (!fn) vb::Raise(53, "File not found: password.cpl");
+  if (!fn) vb::Raise(vb::kFileNotFound, "File not found: password.cpl");
   return fn(ToHwnd(parent));
 }
 
