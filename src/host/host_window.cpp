@@ -11,7 +11,7 @@
 namespace host {
 
 void HostWindow::Restart() {
-  scene = saver::SceneState{};
+  MutableScene() = saver::SceneState{};
   StartScene();
 }
 

@@ -16,10 +16,14 @@ std::string DefaultMessage(int32_t number) {
       return "Division by zero";
     case kTypeMismatch:
       return "Type mismatch";
+    case kFileNotFound:
+      return "File not found";
     case kObjectNotSet:
       return "Object variable or With block variable not set";
     case kAutomationError:
       return "Automation error";
+    case kDllEntryPointNotFound:
+      return "Can't find DLL entry point";
     default:
       return "Application-defined or object-defined error";
   }

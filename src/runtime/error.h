@@ -13,8 +13,10 @@ enum ErrorNumber : int32_t {
   kSubscriptOutOfRange = 9,
   kDivisionByZero = 11,
   kTypeMismatch = 13,
+  kFileNotFound = 53,  // a library or service the call needs is not there
   kObjectNotSet = 91,
   kAutomationError = 440,
+  kDllEntryPointNotFound = 453,  // the library is there, the function it should export is not
 };
 
 class Error : public std::runtime_error {

@@ -18,7 +18,7 @@ using Velmora_B1::MakeLight;
 using Velmora_B1::MakeVector;
 
 Velmora_S::Velmora_S(StartUp start) : start_(std::move(start)) {
-  scene.CursorCount = start_.cursorCount;
+  scene_.CursorCount = start_.cursorCount;
   Caption = "Velmora_Main";
   BorderStyle = 0;
   TakesOverInput = true;
@@ -37,58 +37,58 @@ Velmora_S::Velmora_S(StartUp start) : start_(std::move(start)) {
 }
 
 void Velmora_S::DirectDrawInit() {
-  scene.DDraw = scene.DX().DirectDrawCreate("");
-  Use(scene.DDraw).SetCooperativeLevel(hWnd(), dx7::DDSCL_NORMAL);
-  scene.SurfDesc.dwFlags = dx7::DDSD_CAPS;
-  scene.SurfDesc.ddsCaps.dwCaps = dx7::DDSCAPS_PRIMARYSURFACE;
-  scene.Primary = Use(scene.DDraw).CreateSurface(scene.SurfDesc);
-  scene.SurfDesc.dwFlags = dx7::DDSD_CAPS | dx7::DDSD_HEIGHT | dx7::DDSD_WIDTH;
-  scene.SurfDesc.ddsCaps.dwCaps = dx7::DDSCAPS_OFFSCREENPLAIN | dx7::DDSCAPS_3DDEVICE;
-  scene.DX().GetWindowRect(hWnd(), scene.WindowRect);
-  scene.SurfDesc.dwWidth =
-      static_cast<uint32_t>(vb::SubLng(scene.WindowRect.right, scene.WindowRect.left));
-  scene.SurfDesc.dwHeight =
-      static_cast<uint32_t>(vb::SubLng(scene.WindowRect.bottom, scene.WindowRect.top));
-  scene.BackBuffer = Use(scene.DDraw).CreateSurface(scene.SurfDesc);
-  scene.SrcRect = {0, 0, static_cast<int32_t>(scene.SurfDesc.dwWidth),
-                   static_cast<int32_t>(scene.SurfDesc.dwHeight)};
-  scene.Clipper = Use(scene.DDraw).CreateClipper(0);
-  Use(scene.Clipper).SetHWnd(0, hWnd());
-  Use(scene.Primary).SetClipper(scene.Clipper);
+  scene_.DDraw = scene_.DX().DirectDrawCreate("");
+  Use(scene_.DDraw).SetCooperativeLevel(hWnd(), dx7::DDSCL_NORMAL);
+  scene_.SurfDesc.dwFlags = dx7::DDSD_CAPS;
+  scene_.SurfDesc.ddsCaps.dwCaps = dx7::DDSCAPS_PRIMARYSURFACE;
+  scene_.Primary = Use(scene_.DDraw).CreateSurface(scene_.SurfDesc);
+  scene_.SurfDesc.dwFlags = dx7::DDSD_CAPS | dx7::DDSD_HEIGHT | dx7::DDSD_WIDTH;
+  scene_.SurfDesc.ddsCaps.dwCaps = dx7::DDSCAPS_OFFSCREENPLAIN | dx7::DDSCAPS_3DDEVICE;
+  scene_.DX().GetWindowRect(hWnd(), scene_.WindowRect);
+  scene_.SurfDesc.dwWidth =
+      static_cast<uint32_t>(vb::SubLng(scene_.WindowRect.right, scene_.WindowRect.left));
+  scene_.SurfDesc.dwHeight =
+      static_cast<uint32_t>(vb::SubLng(scene_.WindowRect.bottom, scene_.WindowRect.top));
+  scene_.BackBuffer = Use(scene_.DDraw).CreateSurface(scene_.SurfDesc);
+  scene_.SrcRect = {0, 0, static_cast<int32_t>(scene_.SurfDesc.dwWidth),
+                    static_cast<int32_t>(scene_.SurfDesc.dwHeight)};
+  scene_.Clipper = Use(scene_.DDraw).CreateClipper(0);
+  Use(scene_.Clipper).SetHWnd(0, hWnd());
+  Use(scene_.Primary).SetClipper(scene_.Clipper);
 }
 
 void Velmora_S::Direct3DInit() {
-  scene.D3D = Use(scene.DDraw).GetDirect3D();
-  scene.Device = Use(scene.D3D).CreateDevice("IID_IDirect3DRGBDevice", scene.BackBuffer);
-  scene.Viewport.dvMinZ = 0.0f;
-  scene.Viewport.dwWidth = vb::SubLng(scene.WindowRect.right, scene.WindowRect.left);
-  scene.Viewport.dwHeight = vb::SubLng(scene.WindowRect.bottom, scene.WindowRect.top);
-  scene.Viewport.dvMaxZ = 1.0f;
-  Use(scene.Device).SetViewport(scene.Viewport);
-  scene.ClearRect[0] = {0, 0, scene.Viewport.dwWidth, scene.Viewport.dwHeight};
-  Use(scene.Device).SetRenderState(dx7::D3DRENDERSTATE_CULLMODE, dx7::D3DCULL_NONE);
-  Use(scene.Device).SetRenderState(dx7::D3DRENDERSTATE_FILLMODE, dx7::D3DFILL_WIREFRAME);
-  Use(scene.Device).SetRenderState(dx7::D3DRENDERSTATE_SHADEMODE, dx7::D3DSHADE_FLAT);
-  scene.Material.ambient.r = 1.0f;
-  scene.Material.ambient.g = 1.0f;
-  scene.Material.ambient.b = 1.0f;
-  Use(scene.Device).SetMaterial(scene.Material);
+  scene_.D3D = Use(scene_.DDraw).GetDirect3D();
+  scene_.Device = Use(scene_.D3D).CreateDevice("IID_IDirect3DRGBDevice", scene_.BackBuffer);
+  scene_.Viewport.dvMinZ = 0.0f;
+  scene_.Viewport.dwWidth = vb::SubLng(scene_.WindowRect.right, scene_.WindowRect.left);
+  scene_.Viewport.dwHeight = vb::SubLng(scene_.WindowRect.bottom, scene_.WindowRect.top);
+  scene_.Viewport.dvMaxZ = 1.0f;
+  Use(scene_.Device).SetViewport(scene_.Viewport);
+  scene_.ClearRect[0] = {0, 0, scene_.Viewport.dwWidth, scene_.Viewport.dwHeight};
+  Use(scene_.Device).SetRenderState(dx7::D3DRENDERSTATE_CULLMODE, dx7::D3DCULL_NONE);
+  Use(scene_.Device).SetRenderState(dx7::D3DRENDERSTATE_FILLMODE, dx7::D3DFILL_WIREFRAME);
+  Use(scene_.Device).SetRenderState(dx7::D3DRENDERSTATE_SHADEMODE, dx7::D3DSHADE_FLAT);
+  scene_.Material.ambient.r = 1.0f;
+  scene_.Material.ambient.g = 1.0f;
+  scene_.Material.ambient.b = 1.0f;
+  Use(scene_.Device).SetMaterial(scene_.Material);
 
-  scene.DX().IdentityMatrix(scene.matWorld);
-  Use(scene.Device).SetTransform(dx7::D3DTRANSFORMSTATE_WORLD, scene.matWorld);
+  scene_.DX().IdentityMatrix(scene_.matWorld);
+  Use(scene_.Device).SetTransform(dx7::D3DTRANSFORMSTATE_WORLD, scene_.matWorld);
 
-  scene.DX().IdentityMatrix(scene.matView);
+  scene_.DX().IdentityMatrix(scene_.matView);
   const dx7::D3DVECTOR eye = MakeVector(0, 0, -5);
   const dx7::D3DVECTOR target = MakeVector(0, 0, 0);
   const dx7::D3DVECTOR up = MakeVector(0, 1, 0);
-  scene.DX().ViewMatrix(scene.matView, eye, target, up, 0);
-  Use(scene.Device).SetTransform(dx7::D3DTRANSFORMSTATE_VIEW, scene.matView);
+  scene_.DX().ViewMatrix(scene_.matView, eye, target, up, 0);
+  Use(scene_.Device).SetTransform(dx7::D3DTRANSFORMSTATE_VIEW, scene_.matView);
 
-  scene.DX().IdentityMatrix(scene.matProj);
+  scene_.DX().IdentityMatrix(scene_.matProj);
   const float fov =
       static_cast<float>(3.14 / 2);  // 1.57 in double, passed as the single 1.57000005
-  scene.DX().ProjectionMatrix(scene.matProj, 1, 1000, fov);
-  Use(scene.Device).SetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION, scene.matProj);
+  scene_.DX().ProjectionMatrix(scene_.matProj, 1, 1000, fov);
+  Use(scene_.Device).SetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION, scene_.matProj);
 
   vb::Randomize(vb::SecondsSinceMidnight());
   const float u1 = vb::Rnd(), u2 = vb::Rnd(), u3 = vb::Rnd();
@@ -99,49 +99,49 @@ void Velmora_S::Direct3DInit() {
   const dx7::D3DLIGHT7 light =
       MakeLight(dx7::D3DLIGHT_POINT, lightColor, lightColor, lightColor, MakeVector(10, 0, 5),
                 MakeVector(0, 0, 0), 0, 1, 0, 0, 0, 0, 1000);
-  Velmora_B1::AddLight(scene, light, "Sun", vb::kTrue);
+  Velmora_B1::AddLight(scene_, light, "Sun", vb::kTrue);
 }
 
 void Velmora_S::ResizeScene() {
-  const std::shared_ptr<dx7::Direct3DDevice7> old = scene.Device;
-  scene.DX().GetWindowRect(hWnd(), scene.WindowRect);
-  const int32_t w = vb::SubLng(scene.WindowRect.right, scene.WindowRect.left);
-  const int32_t h = vb::SubLng(scene.WindowRect.bottom, scene.WindowRect.top);
+  const std::shared_ptr<dx7::Direct3DDevice7> old = scene_.Device;
+  scene_.DX().GetWindowRect(hWnd(), scene_.WindowRect);
+  const int32_t w = vb::SubLng(scene_.WindowRect.right, scene_.WindowRect.left);
+  const int32_t h = vb::SubLng(scene_.WindowRect.bottom, scene_.WindowRect.top);
   if (w <= 0 || h <= 0) return;  // nothing to draw into; keep the old size until it has area
-  scene.SurfDesc.dwFlags = dx7::DDSD_CAPS | dx7::DDSD_HEIGHT | dx7::DDSD_WIDTH;
-  scene.SurfDesc.ddsCaps.dwCaps = dx7::DDSCAPS_OFFSCREENPLAIN | dx7::DDSCAPS_3DDEVICE;
-  scene.SurfDesc.dwWidth = static_cast<uint32_t>(w);
-  scene.SurfDesc.dwHeight = static_cast<uint32_t>(h);
-  scene.BackBuffer = Use(scene.DDraw).CreateSurface(scene.SurfDesc);
-  scene.SrcRect = {0, 0, w, h};
-  scene.Device = Use(scene.D3D).CreateDevice("IID_IDirect3DRGBDevice", scene.BackBuffer);
-  scene.Viewport.dwWidth = w;
-  scene.Viewport.dwHeight = h;
-  Use(scene.Device).SetViewport(scene.Viewport);
-  scene.ClearRect[0] = {0, 0, w, h};
-  Use(scene.Device).SetRenderState(dx7::D3DRENDERSTATE_CULLMODE, dx7::D3DCULL_NONE);
-  Use(scene.Device).SetRenderState(dx7::D3DRENDERSTATE_FILLMODE, dx7::D3DFILL_WIREFRAME);
-  Use(scene.Device).SetRenderState(dx7::D3DRENDERSTATE_SHADEMODE, dx7::D3DSHADE_FLAT);
-  Use(scene.Device).SetMaterial(scene.Material);
+  scene_.SurfDesc.dwFlags = dx7::DDSD_CAPS | dx7::DDSD_HEIGHT | dx7::DDSD_WIDTH;
+  scene_.SurfDesc.ddsCaps.dwCaps = dx7::DDSCAPS_OFFSCREENPLAIN | dx7::DDSCAPS_3DDEVICE;
+  scene_.SurfDesc.dwWidth = static_cast<uint32_t>(w);
+  scene_.SurfDesc.dwHeight = static_cast<uint32_t>(h);
+  scene_.BackBuffer = Use(scene_.DDraw).CreateSurface(scene_.SurfDesc);
+  scene_.SrcRect = {0, 0, w, h};
+  scene_.Device = Use(scene_.D3D).CreateDevice("IID_IDirect3DRGBDevice", scene_.BackBuffer);
+  scene_.Viewport.dwWidth = w;
+  scene_.Viewport.dwHeight = h;
+  Use(scene_.Device).SetViewport(scene_.Viewport);
+  scene_.ClearRect[0] = {0, 0, w, h};
+  Use(scene_.Device).SetRenderState(dx7::D3DRENDERSTATE_CULLMODE, dx7::D3DCULL_NONE);
+  Use(scene_.Device).SetRenderState(dx7::D3DRENDERSTATE_FILLMODE, dx7::D3DFILL_WIREFRAME);
+  Use(scene_.Device).SetRenderState(dx7::D3DRENDERSTATE_SHADEMODE, dx7::D3DSHADE_FLAT);
+  Use(scene_.Device).SetMaterial(scene_.Material);
   // The world the next frame is drawn with: the last turn, or none before the first pass.
-  Use(scene.Device)
+  Use(scene_.Device)
       .SetTransform(dx7::D3DTRANSFORMSTATE_WORLD,
-                    scene.FrameNo > 0 ? scene.matRotZ : scene.matWorld);
-  Use(scene.Device).SetTransform(dx7::D3DTRANSFORMSTATE_VIEW, scene.matView);
-  Use(scene.Device).SetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION, scene.matProj);
-  const int32_t upper = scene.LightList.Dimensioned() ? scene.LightList.UBound() : -1;
+                    scene_.FrameNo > 0 ? scene_.matRotZ : scene_.matWorld);
+  Use(scene_.Device).SetTransform(dx7::D3DTRANSFORMSTATE_VIEW, scene_.matView);
+  Use(scene_.Device).SetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION, scene_.matProj);
+  const int32_t upper = scene_.LightList.Dimensioned() ? scene_.LightList.UBound() : -1;
   for (int32_t i = 0; i <= upper; ++i) {
-    Use(scene.Device).SetLight(i, scene.LightList(i).light);
-    Use(scene.Device).LightEnable(i, !old || old->GetLightEnable(i));
+    Use(scene_.Device).SetLight(i, scene_.LightList(i).light);
+    Use(scene_.Device).LightEnable(i, !old || old->GetLightEnable(i));
   }
 }
 
 void Velmora_S::RenderIt() {
-  while (!vb::IsTrue(scene.StopFlag)) RenderPass();
+  while (!vb::IsTrue(scene_.StopFlag)) RenderPass();
 }
 
 void Velmora_S::RenderPass() {
-  if (hold_ && scene.FrameNo >= *hold_) {
+  if (hold_ && scene_.FrameNo >= *hold_) {
     HoldPass();
     return;
   }
@@ -155,26 +155,27 @@ void Velmora_S::RenderPass() {
 }
 
 void Velmora_S::BuildFrame() {
-  scene.FrameNo = vb::AddLng(scene.FrameNo, 1);
-  BuildWaveMesh(scene.Mesh, 1.0f, scene.FrameNo, scene.WaveFreq.value(), scene.WaveHeight.value());
+  scene_.FrameNo = vb::AddLng(scene_.FrameNo, 1);
+  BuildWaveMesh(scene_.Mesh, 1.0f, scene_.FrameNo, scene_.WaveFreq.value(),
+                scene_.WaveHeight.value());
 }
 
 void Velmora_S::DrawFrame() {
-  Use(scene.Device).Clear(1, scene.ClearRect, dx7::D3DCLEAR_TARGET, 0, 0.0f, 0);
-  Use(scene.Device).BeginScene();
-  Use(scene.Device)
-      .DrawPrimitive(dx7::D3DPT_TRIANGLELIST, dx7::D3DFVF_VERTEX, scene.Mesh.VertexList.data(),
-                     vb::CLng(scene.Mesh.VertexCount), 0);
-  Use(scene.Device).EndScene();
+  Use(scene_.Device).Clear(1, scene_.ClearRect, dx7::D3DCLEAR_TARGET, 0, 0.0f, 0);
+  Use(scene_.Device).BeginScene();
+  Use(scene_.Device)
+      .DrawPrimitive(dx7::D3DPT_TRIANGLELIST, dx7::D3DFVF_VERTEX, scene_.Mesh.VertexList.data(),
+                     vb::CLng(scene_.Mesh.VertexCount), 0);
+  Use(scene_.Device).EndScene();
 }
 
 void Velmora_S::HoldPass() {
   // Held still for a test: the same frame shown again, the input still read. A new size (an
   // output added) gets the same frame drawn anew, with the turn it was drawn with.
-  if (!heldRect_) heldRect_ = scene.SrcRect;
-  if (scene.SrcRect != *heldRect_) {
-    heldRect_ = scene.SrcRect;
-    TurnWorld(scene.FrameNo - 1);
+  if (!heldRect_) heldRect_ = scene_.SrcRect;
+  if (scene_.SrcRect != *heldRect_) {
+    heldRect_ = scene_.SrcRect;
+    TurnWorld(scene_.FrameNo - 1);
     DrawFrame();
     TurnWorld();
   }
@@ -184,33 +185,34 @@ void Velmora_S::HoldPass() {
 }
 
 void Velmora_S::TurnWorld() {
-  TurnWorld(scene.FrameNo);
+  TurnWorld(scene_.FrameNo);
 }
 
 void Velmora_S::TurnWorld(int32_t frame) {
   const float theta = vb::CheckSingle(static_cast<double>(frame) / 60.0);
-  scene.DX().RotateYMatrix(scene.matRotY, theta);
-  scene.DX().RotateZMatrix(scene.matRotZ, theta);
-  scene.DX().MatrixMultiply(scene.matRotZ, scene.matRotZ, scene.matRotY);
-  Use(scene.Device).SetTransform(dx7::D3DTRANSFORMSTATE_WORLD, scene.matRotZ);
+  scene_.DX().RotateYMatrix(scene_.matRotY, theta);
+  scene_.DX().RotateZMatrix(scene_.matRotZ, theta);
+  scene_.DX().MatrixMultiply(scene_.matRotZ, scene_.matRotZ, scene_.matRotY);
+  Use(scene_.Device).SetTransform(dx7::D3DTRANSFORMSTATE_WORLD, scene_.matRotZ);
 }
 
 void Velmora_S::PresentFrame() {
-  scene.DX().GetWindowRect(hWnd(), scene.WindowRect);
-  plat::ReportPicture(scene.SrcRect.right - scene.SrcRect.left,
-                      scene.SrcRect.bottom - scene.SrcRect.top);
-  if (plat::NativeWindow* shown = Native()) shown->LabelFrame(scene.FrameNo);
-  Use(scene.Primary).Blt(scene.WindowRect, scene.BackBuffer.get(), scene.SrcRect, dx7::DDBLT_WAIT);
+  scene_.DX().GetWindowRect(hWnd(), scene_.WindowRect);
+  plat::ReportPicture(scene_.SrcRect.right - scene_.SrcRect.left,
+                      scene_.SrcRect.bottom - scene_.SrcRect.top);
+  if (plat::NativeWindow* shown = Native()) shown->LabelFrame(scene_.FrameNo);
+  Use(scene_.Primary)
+      .Blt(scene_.WindowRect, scene_.BackBuffer.get(), scene_.SrcRect, dx7::DDBLT_WAIT);
 }
 
 void Velmora_S::StepSweep() {
-  if (scene.WaveStep > 0) {
-    if (scene.WaveHeight.value() > 0.8) scene.WaveStep = -scene.WaveStep;
+  if (scene_.WaveStep > 0) {
+    if (scene_.WaveHeight.value() > 0.8) scene_.WaveStep = -scene_.WaveStep;
   } else {
-    if (scene.WaveHeight.value() < 0) scene.WaveStep = -scene.WaveStep;
+    if (scene_.WaveHeight.value() < 0) scene_.WaveStep = -scene_.WaveStep;
   }
-  scene.WaveHeight = scene.WaveHeight + vb::Number::Single(scene.WaveStep);
-  scene.WaveFreq = scene.WaveFreq + vb::Number::Single(scene.WaveStep);
+  scene_.WaveHeight = scene_.WaveHeight + vb::Number::Single(scene_.WaveStep);
+  scene_.WaveFreq = scene_.WaveFreq + vb::Number::Single(scene_.WaveStep);
 }
 
 void Velmora_S::Form_Load() {
@@ -237,15 +239,15 @@ void Velmora_S::Form_Load() {
 }
 
 void Velmora_S::StartScene() {
-  scene.WaveStep = 0.0005f;
-  scene.WaveHeight = vb::Number::Double(0.1);
-  scene.WaveFreq = vb::Number::Integer(1);
+  scene_.WaveStep = 0.0005f;
+  scene_.WaveHeight = vb::Number::Double(0.1);
+  scene_.WaveFreq = vb::Number::Integer(1);
   vb::Try([&] { DirectDrawInit(); });
   vb::Try([&] { Direct3DInit(); });
 }
 
 void Velmora_S::Form_Unload(int16_t&) {
-  scene.StopFlag = vb::kTrue;
+  scene_.StopFlag = vb::kTrue;
 }
 
 void Velmora_S::Form_Resize() {
@@ -262,15 +264,15 @@ void Velmora_S::Form_MouseDown(int16_t&, int16_t&, float&, float&) {
 
 void Velmora_S::Form_MouseMove(int16_t&, int16_t&, float& x, float& y) {
   if (start_.command.empty()) return;
-  if (!vb::IsTrue(scene.LastMouse.Seen)) {
-    scene.LastMouse.X = x;
-    scene.LastMouse.Y = y;
-    scene.LastMouse.Seen = vb::kTrue;
+  if (!vb::IsTrue(scene_.LastMouse.Seen)) {
+    scene_.LastMouse.X = x;
+    scene_.LastMouse.Y = y;
+    scene_.LastMouse.Seen = vb::kTrue;
     return;
   }
-  if (x == scene.LastMouse.X || y == scene.LastMouse.Y) return;
+  if (x == scene_.LastMouse.X || y == scene_.LastMouse.Y) return;
   EndScreenSaver();
-  scene.LastMouse.Seen = vb::kFalse;  // the password check failed: record a new position next time
+  scene_.LastMouse.Seen = vb::kFalse;  // the password check failed: record a new position next time
 }
 
 vb::Bool Velmora_S::IsWindowsNT() const {
@@ -278,7 +280,7 @@ vb::Bool Velmora_S::IsWindowsNT() const {
 }
 
 void Velmora_S::EndScreenSaver() {
-  std::optional<int32_t>& CursorCount = scene.CursorCount;
+  std::optional<int32_t>& CursorCount = scene_.CursorCount;
   auto count = [&] { return vb::CLng(CursorCount.value_or(0)); };
   if (start_.mode == "S" && !IsWindowsNT()) {
     vb::Try([&] { CursorCount = user32::ShowCursor(count()); });

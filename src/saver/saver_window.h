@@ -51,11 +51,21 @@ class Velmora_S : public vbt::Form {
 
   vbt::PictureBox Pic_IME;
 
-  // This window's scene: its DirectX objects, transforms, counters and sweep
-  // (saver/scene_state.h).
-  SceneState scene;
+  // This window's scene (saver/scene_state.h): its DirectX objects, transforms, counters and
+  // sweep, for whoever looks at what the window holds.
+  const SceneState& Scene() const { return scene_; }
+  // The options every DirectX object of the scene shares (a failure plan, the fast paths).
+  dx7::DirectDrawOptions& DXOptions() { return scene_.DX().Options(); }
+  // Whether the frame loop ends after the pass it runs (kTrue, as unloading sets it) or runs
+  // on, for whoever runs the passes itself (support::SaverSession).
+  void SetStopFlag(vb::Bool stop) { scene_.StopFlag = stop; }
+
+ protected:
+  // The scene itself, for a window that is a kind of this one (a host's guest starts it afresh).
+  SceneState& MutableScene() { return scene_; }
 
  private:
+  SceneState scene_;
   void EndScreenSaver();
   vb::Bool IsWindowsNT() const;
   StartUp start_;

@@ -1,7 +1,7 @@
 #pragma once
 // Everything one saver window's scene holds between passes, in one place: the DirectX objects
 // and light list of the scene module, the window's transforms, counters and sweep, and the
-// cursor count of the full-screen mode. Each saver window owns one (Velmora_S::scene), so two
+// cursor count of the full-screen mode. Each saver window owns one (Velmora_S::Scene()), so two
 // windows in one process never share a frame counter or a device.
 #include <cstdint>
 #include <memory>

@@ -24,10 +24,10 @@ SaverSession::~SaverSession() {
 
 void SaverSession::Run() {
   SetUpOnly();
-  form->scene.StopFlag = vb::kFalse;
-  while (!vb::IsTrue(form->scene.StopFlag)) {
+  form->SetStopFlag(vb::kFalse);
+  while (!vb::IsTrue(form->Scene().StopFlag)) {
     if (!Pass()) return;
-    if (stopAfter > 0 && form->scene.FrameNo >= stopAfter && form->Loaded()) vbt::Unload(*form);
+    if (stopAfter > 0 && form->Scene().FrameNo >= stopAfter && form->Loaded()) vbt::Unload(*form);
   }
 }
 
@@ -40,7 +40,7 @@ bool SaverSession::Pass() {
 
 void SaverSession::SetUpOnly() {
   MakeCurrent();
-  form->scene.StopFlag = vb::kTrue;
+  form->SetStopFlag(vb::kTrue);
   vbt::Load(*form);
 }
 

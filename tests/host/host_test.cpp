@@ -145,7 +145,7 @@ TEST_F(HostWindowTest, DrawsIgnoringInputAndNeverPlacesOrShowsItsWindow) {
     if (p >= 7 && p < 12) h.Queue({Kind::kMouseMove, w.hWnd(), 10 * p, 3 * p});
   };
   EXPECT_TRUE(host::RunHost(w, host));
-  EXPECT_EQ(w.scene.FrameNo, 30);
+  EXPECT_EQ(w.Scene().FrameNo, 30);
   EXPECT_TRUE(w.Loaded());
   for (const std::string& call : h.log) {
     EXPECT_EQ(call.rfind("SetWindowPos", 0), std::string::npos) << call;
@@ -165,10 +165,10 @@ TEST_F(HostWindowTest, FollowsAResizeWithTheSameLight) {
   host.resizeBefore = 4;
   host.onResize = [&] { w.Move(0, 0, 100 * 15, 60 * 15); };
   EXPECT_TRUE(host::RunHost(w, host));
-  EXPECT_EQ(w.scene.FrameNo, 8);
-  EXPECT_EQ(w.scene.SurfDesc.dwWidth, 100u);
-  EXPECT_EQ(w.scene.SurfDesc.dwHeight, 60u);
-  EXPECT_EQ(w.scene.LightList.UBound(), 0);
+  EXPECT_EQ(w.Scene().FrameNo, 8);
+  EXPECT_EQ(w.Scene().SurfDesc.dwWidth, 100u);
+  EXPECT_EQ(w.Scene().SurfDesc.dwHeight, 60u);
+  EXPECT_EQ(w.Scene().LightList.UBound(), 0);
 }
 
 TEST_F(HostWindowTest, ARestartShowsWhatAFreshStartShows) {
@@ -188,9 +188,9 @@ TEST_F(HostWindowTest, ARestartShowsWhatAFreshStartShows) {
   host.restartBefore = 41;  // before the last pass, with a resize
   host.resizeBefore = 41;
   EXPECT_TRUE(host::RunHost(w, host));
-  EXPECT_EQ(w.scene.FrameNo, 1);
-  EXPECT_FLOAT_EQ(w.scene.WaveStep, 0.0005f);
-  EXPECT_EQ(w.scene.LightList.UBound(), 0) << "one light, the new one";
+  EXPECT_EQ(w.Scene().FrameNo, 1);
+  EXPECT_FLOAT_EQ(w.Scene().WaveStep, 0.0005f);
+  EXPECT_EQ(w.Scene().LightList.UBound(), 0) << "one light, the new one";
   const plat::Image now = h.Capture();
   ASSERT_EQ(now.width, fresh.width);
   ASSERT_EQ(now.height, fresh.height);
@@ -214,7 +214,7 @@ TEST_F(HostWindowTest, AFailingPassIsReportedNotHidden) {
   host::HostWindow w;
   ScriptedHost host;
   host.stopAfter = 100;
-  w.scene.DX().Options().failures.Fail("DrawPrimitive");
+  w.DXOptions().failures.Fail("DrawPrimitive");
   EXPECT_FALSE(host::RunHost(w, host));
 }
 

@@ -195,7 +195,7 @@ TEST_F(SaverExitTest, WithoutDirectDrawTheWindowStillEndsOnAKey) {
   Velmora_B2::SetModeWindows({{},
                               [&](saver::StartUp start) {
                                 window = std::make_unique<saver::Velmora_S>(std::move(start));
-                                window->scene.DX().Options().failures.Fail("DirectDrawCreate");
+                                window->DXOptions().failures.Fail("DirectDrawCreate");
                                 vbt::Load(*window);
                               },
                               {}});

@@ -92,7 +92,7 @@ TEST_F(FrameReportTest, AHeldFrameStaysOnScreenAndEachFrameIsReportedOnce) {
     support::SaverSession s(64, 48);
     s.stopAfter = 4;
     s.onCopied = [&](saver::Velmora_S& f) {
-      if (f.scene.FrameNo == 4) frame4 = s.h.Capture();
+      if (f.Scene().FrameNo == 4) frame4 = s.h.Capture();
     };
     s.Run();
   }
@@ -133,7 +133,7 @@ plat::Image FrameOf(int32_t w, int32_t h, int32_t n) {
   support::SaverSession s(w, h);
   s.stopAfter = n;
   s.onCopied = [&](saver::Velmora_S& f) {
-    if (f.scene.FrameNo == n) frame = s.h.Capture();
+    if (f.Scene().FrameNo == n) frame = s.h.Capture();
   };
   s.Run();
   return frame;
@@ -159,7 +159,7 @@ TEST_F(FrameReportTest, AHeldFrameIsDrawnAnewAtANewSize) {
     if (passes == 10) shown = s.h.Capture(), vbt::Unload(f);
   };
   s.Run();
-  EXPECT_EQ(s.form->scene.FrameNo, 4);
+  EXPECT_EQ(s.form->Scene().FrameNo, 4);
   // The window is the screen's top-left 120 x 90 now.
   ASSERT_EQ(want.width, 120);
   int differing = 0;
@@ -180,7 +180,7 @@ TEST_F(FrameReportTest, NothingIsWrittenOrHeldWithoutTheVariables) {
   support::SaverSession s(32, 24);
   s.stopAfter = 6;
   s.Run();
-  EXPECT_EQ(s.form->scene.FrameNo, 6) << "no hold: every pass draws the next frame";
+  EXPECT_EQ(s.form->Scene().FrameNo, 6) << "no hold: every pass draws the next frame";
 }
 
 TEST(FrameReportStart, BadValuesAreErrorsNamingWhatIsWrong) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dx7/fault.h"
+#include "headless_fixture.h"
 #include "runtime/random.h"
 #include "support/saver_session.h"
 
@@ -34,29 +35,29 @@ TEST(RenderLoop, FirstPassesDrawWithThePreviousRotation) {
   // frame is drawn.
   for (int pass = 1; pass <= 2; ++pass) {
     f.BuildFrame();
-    const dx7::D3DMATRIX drawnWith = f.scene.Device->GetTransform(dx7::D3DTRANSFORMSTATE_WORLD);
+    const dx7::D3DMATRIX drawnWith = f.Scene().Device->GetTransform(dx7::D3DTRANSFORMSTATE_WORLD);
     f.DrawFrame();
     f.TurnWorld();
     f.PresentFrame();
     vbt::DoEvents();
     f.StepSweep();
-    const auto& dev = *f.scene.Device;
-    if (f.scene.FrameNo == 1) {
+    const auto& dev = *f.Scene().Device;
+    if (f.Scene().FrameNo == 1) {
       dx7::D3DMATRIX id;
       id._11 = id._22 = id._33 = id._44 = 1;
       EXPECT_TRUE(Same(drawnWith, id));
       EXPECT_EQ(static_cast<float>(1.0 / 60.0), 0.016666668f);
-      EXPECT_TRUE(Same(f.scene.matRotZ, Rotation(0.016666668f)));
-      EXPECT_TRUE(Same(dev.GetTransform(dx7::D3DTRANSFORMSTATE_WORLD), f.scene.matRotZ));
-      EXPECT_EQ(f.scene.WaveHeight.value(), 0.10050000002374873);
-      EXPECT_EQ(f.scene.WaveHeight.kind(), vb::Number::Kind::kDouble);
-      EXPECT_EQ(f.scene.WaveFreq.kind(), vb::Number::Kind::kSingle);
-      EXPECT_EQ(static_cast<float>(f.scene.WaveFreq.value()), 1.00049996f);
-      EXPECT_EQ(f.scene.Mesh.VertexCount, 2646);
+      EXPECT_TRUE(Same(f.Scene().matRotZ, Rotation(0.016666668f)));
+      EXPECT_TRUE(Same(dev.GetTransform(dx7::D3DTRANSFORMSTATE_WORLD), f.Scene().matRotZ));
+      EXPECT_EQ(f.Scene().WaveHeight.value(), 0.10050000002374873);
+      EXPECT_EQ(f.Scene().WaveHeight.kind(), vb::Number::Kind::kDouble);
+      EXPECT_EQ(f.Scene().WaveFreq.kind(), vb::Number::Kind::kSingle);
+      EXPECT_EQ(static_cast<float>(f.Scene().WaveFreq.value()), 1.00049996f);
+      EXPECT_EQ(f.Scene().Mesh.VertexCount, 2646);
       ++checked;
     } else {
       EXPECT_TRUE(Same(drawnWith, Rotation(0.016666668f)));
-      EXPECT_TRUE(Same(f.scene.matRotZ, Rotation(static_cast<float>(2.0 / 60.0))));
+      EXPECT_TRUE(Same(f.Scene().matRotZ, Rotation(static_cast<float>(2.0 / 60.0))));
       ++checked;
     }
   }
@@ -68,26 +69,26 @@ TEST(RenderLoop, SweepTurnsAtItsLimits) {
   s.stopAfter = 3001;
   double maxH = -1, minH = 1;
   s.onPassEnd = [&](saver::Velmora_S& f) {
-    maxH = std::max(maxH, f.scene.WaveHeight.value());
-    minH = std::min(minH, f.scene.WaveHeight.value());
-    if (f.scene.FrameNo == 1400) {
-      EXPECT_GT(f.scene.WaveStep, 0);
-      EXPECT_NEAR(f.scene.WaveHeight.value(), 0.80000003, 1e-8);
+    maxH = std::max(maxH, f.Scene().WaveHeight.value());
+    minH = std::min(minH, f.Scene().WaveHeight.value());
+    if (f.Scene().FrameNo == 1400) {
+      EXPECT_GT(f.Scene().WaveStep, 0);
+      EXPECT_NEAR(f.Scene().WaveHeight.value(), 0.80000003, 1e-8);
     }
-    if (f.scene.FrameNo == 1401) {
-      EXPECT_LT(f.scene.WaveStep, 0);
-      EXPECT_NEAR(f.scene.WaveHeight.value(), 0.7995000332, 1e-10);
-      EXPECT_FLOAT_EQ(static_cast<float>(f.scene.WaveFreq.value()), 1.6994493f);
+    if (f.Scene().FrameNo == 1401) {
+      EXPECT_LT(f.Scene().WaveStep, 0);
+      EXPECT_NEAR(f.Scene().WaveHeight.value(), 0.7995000332, 1e-10);
+      EXPECT_FLOAT_EQ(static_cast<float>(f.Scene().WaveFreq.value()), 1.6994493f);
     }
-    if (f.scene.FrameNo == 3000) {
-      EXPECT_LT(f.scene.WaveStep, 0);
+    if (f.Scene().FrameNo == 3000) {
+      EXPECT_LT(f.Scene().WaveStep, 0);
     }
-    if (f.scene.FrameNo == 3001) {
-      EXPECT_GT(f.scene.WaveStep, 0);
+    if (f.Scene().FrameNo == 3001) {
+      EXPECT_GT(f.Scene().WaveStep, 0);
     }
   };
   s.Run();
-  EXPECT_EQ(s.form->scene.FrameNo, 3001);
+  EXPECT_EQ(s.form->Scene().FrameNo, 3001);
   EXPECT_NEAR(maxH, 0.80000003, 1e-8);
   EXPECT_LT(minH, 0);
   EXPECT_GT(minH, -1e-8);
@@ -96,8 +97,8 @@ TEST(RenderLoop, SweepTurnsAtItsLimits) {
 TEST(RenderLoop, StopFlagOnEntryDrawsNothing) {
   SaverSession s(64, 48);
   s.SetUpOnly();
-  EXPECT_EQ(s.form->scene.FrameNo, 0);
-  EXPECT_FALSE(s.form->scene.Mesh.VertexList.Dimensioned());
+  EXPECT_EQ(s.form->Scene().FrameNo, 0);
+  EXPECT_FALSE(s.form->Scene().Mesh.VertexList.Dimensioned());
 }
 
 TEST(RenderLoop, UnloadDuringThePumpLetsThePassFinish) {
@@ -105,17 +106,17 @@ TEST(RenderLoop, UnloadDuringThePumpLetsThePassFinish) {
   s.stopAfter = 0;
   int ends = 0;
   s.onCopied = [&](saver::Velmora_S& f) {
-    if (f.scene.FrameNo == 5) s.h.Queue({headless::InputEvent::Kind::kClose, f.hWnd()});
+    if (f.Scene().FrameNo == 5) s.h.Queue({headless::InputEvent::Kind::kClose, f.hWnd()});
   };
   s.onPassEnd = [&](saver::Velmora_S&) { ++ends; };
   s.Run();
-  EXPECT_EQ(s.form->scene.FrameNo, 5);
+  EXPECT_EQ(s.form->Scene().FrameNo, 5);
   EXPECT_EQ(ends, 5);
-  EXPECT_TRUE(vb::IsTrue(s.form->scene.StopFlag));
+  EXPECT_TRUE(vb::IsTrue(s.form->Scene().StopFlag));
   EXPECT_FALSE(s.form->Loaded());
   double h = 0.1;
   for (int i = 0; i < 5; ++i) h += static_cast<double>(0.0005f);
-  EXPECT_EQ(s.form->scene.WaveHeight.value(), h);
+  EXPECT_EQ(s.form->Scene().WaveHeight.value(), h);
 }
 
 TEST(RenderLoop, AFailingOperationStopsWithTheLastFrameOnScreen) {
@@ -125,32 +126,41 @@ TEST(RenderLoop, AFailingOperationStopsWithTheLastFrameOnScreen) {
     s.stopAfter = 0;
     plat::Image atFour;
     s.onCopied = [&](saver::Velmora_S& f) {
-      if (f.scene.FrameNo == 40) atFour = s.h.Capture();
+      if (f.Scene().FrameNo == 40) atFour = s.h.Capture();
     };
     // The set-up makes its own calls first; count only the loop's.
     s.onPassEnd = [&](saver::Velmora_S& f) {
-      if (f.scene.FrameNo == 40) f.scene.DX().Options().failures.Fail(op);
+      if (f.Scene().FrameNo == 40) f.DXOptions().failures.Fail(op);
     };
     s.Run();
-    EXPECT_EQ(s.form->scene.FrameNo, 41) << op;
+    EXPECT_EQ(s.form->Scene().FrameNo, 41) << op;
     EXPECT_TRUE(s.form->Loaded()) << op;
     EXPECT_EQ(s.h.Capture().pixels, atFour.pixels) << op;
   }
 }
 
-TEST(RenderLoop, FrameCounterOverflowEndsTheLoop) {
-  SaverSession s(64, 48);
-  s.SetUpOnly();
-  s.form->scene.StopFlag = vb::kFalse;
-  s.form->scene.FrameNo = INT32_MAX;
+// A saver window whose scene the test sets, loaded with its scene and without its frame loop.
+class SettableSaver : public saver::Velmora_S {
+ public:
+  using saver::Velmora_S::MutableScene;
+  void Form_Load() override { StartScene(); }
+};
+
+using RenderLoopLimits = HeadlessTest;
+
+TEST_F(RenderLoopLimits, FrameCounterOverflowEndsTheLoop) {
+  h.screen = {64, 48, 15, 15};
+  SettableSaver s;
+  vbt::Load(s);
+  s.MutableScene().FrameNo = INT32_MAX;
   try {
-    s.form->RenderIt();
+    s.RenderIt();
     FAIL() << "the pass after the largest frame number must fail";
   } catch (const vb::Error& e) {
     EXPECT_EQ(e.Number(), vb::kOverflow);
   }
-  EXPECT_EQ(s.form->scene.FrameNo, INT32_MAX);
-  EXPECT_FALSE(s.form->scene.Mesh.VertexList.Dimensioned());
+  EXPECT_EQ(s.Scene().FrameNo, INT32_MAX);
+  EXPECT_FALSE(s.Scene().Mesh.VertexList.Dimensioned());
 }
 
 }  // namespace
@@ -166,11 +176,11 @@ TEST(RenderLoop, ResizeDrawsTheWholeNewAreaAndKeepsTheScene) {
   plat::Image shot;
   s.onCopied = [&](saver::Velmora_S&) { shot = s.h.Capture(); };
   s.onPassEnd = [&](saver::Velmora_S& f) {
-    if (f.scene.FrameNo == 3) {
+    if (f.Scene().FrameNo == 3) {
       f.Move(0, 0, 120 * 15, 90 * 15);
       f.ResizeScene();
     }
-    if (f.scene.FrameNo == 6) vbt::Unload(f);
+    if (f.Scene().FrameNo == 6) vbt::Unload(f);
   };
   const float sweepAt6 = [] {
     double h = 0.1;
@@ -178,8 +188,8 @@ TEST(RenderLoop, ResizeDrawsTheWholeNewAreaAndKeepsTheScene) {
     return static_cast<float>(h);
   }();
   s.Run();
-  const saver::SceneState& scene = s.form->scene;
-  EXPECT_EQ(s.form->scene.FrameNo, 6);
+  const saver::SceneState& scene = s.form->Scene();
+  EXPECT_EQ(s.form->Scene().FrameNo, 6);
   EXPECT_EQ(scene.SurfDesc.dwWidth, 120u);
   EXPECT_EQ(scene.SurfDesc.dwHeight, 90u);
   EXPECT_EQ(scene.SrcRect, (plat::Rect{0, 0, 120, 90}));
@@ -192,8 +202,8 @@ TEST(RenderLoop, ResizeDrawsTheWholeNewAreaAndKeepsTheScene) {
   EXPECT_TRUE(scene.Device->GetLightEnable(0));
   EXPECT_EQ(scene.Device->GetRenderState(dx7::D3DRENDERSTATE_FILLMODE), dx7::D3DFILL_WIREFRAME);
   EXPECT_TRUE(
-      Same(scene.Device->GetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION), s.form->scene.matProj));
-  EXPECT_EQ(static_cast<float>(s.form->scene.WaveHeight.value()), sweepAt6);
+      Same(scene.Device->GetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION), s.form->Scene().matProj));
+  EXPECT_EQ(static_cast<float>(s.form->Scene().WaveHeight.value()), sweepAt6);
   // The last frame drew into the smaller window: lit pixels spread over both halves of it.
   int left = 0, right = 0;
   for (int y = 0; y < 90; ++y) {
@@ -224,7 +234,7 @@ TEST(RenderLoop, TwoSessionsSideBySideDrawWhatEachDrawsAlone) {
     double height;
   };
   auto take = [](SaverSession& s) {
-    return Frame{s.h.Capture().pixels, s.form->scene.FrameNo, s.form->scene.WaveHeight.value()};
+    return Frame{s.h.Capture().pixels, s.form->Scene().FrameNo, s.form->Scene().WaveHeight.value()};
   };
   std::vector<Frame> alone[2];
   for (int k = 0; k < 2; ++k) {
@@ -252,8 +262,8 @@ TEST(RenderLoop, TwoSessionsSideBySideDrawWhatEachDrawsAlone) {
       EXPECT_TRUE(f.pixels == alone[k][static_cast<size_t>(i)].pixels) << "session " << k;
     }
   }
-  EXPECT_EQ(a.form->scene.LightList.UBound(), 0);
-  EXPECT_EQ(b.form->scene.LightList.UBound(), 0);
+  EXPECT_EQ(a.form->Scene().LightList.UBound(), 0);
+  EXPECT_EQ(b.form->Scene().LightList.UBound(), 0);
 }
 
 }  // namespace

@@ -77,19 +77,19 @@ TEST(SaverPicture, WireLiesInsideTheMeshAndHasTheLitColour) {
   s.onCopied = [&](saver::Velmora_S& f) {
     const plat::Image shot = s.h.Capture();
     if (!previous.pixels.empty()) {
-      EXPECT_NE(shot.pixels, previous.pixels) << "frame " << f.scene.FrameNo;
+      EXPECT_NE(shot.pixels, previous.pixels) << "frame " << f.Scene().FrameNo;
     }
     previous = shot;
-    if (f.scene.FrameNo % 15 != 1 && f.scene.FrameNo != 90) return;
+    if (f.Scene().FrameNo % 15 != 1 && f.Scene().FrameNo != 90) return;
     // Drawn with the rotation of the previous pass, the sweep values of n - 1 updates.
     double height = 0.1, freq = 1;
-    for (int i = 1; i < f.scene.FrameNo; ++i) {
+    for (int i = 1; i < f.Scene().FrameNo; ++i) {
       height += static_cast<double>(0.0005f);
       freq = static_cast<float>(freq + static_cast<double>(0.0005f));
     }
     const float theta =
-        f.scene.FrameNo == 1 ? 0.0f : static_cast<float>((f.scene.FrameNo - 1) / 60.0);
-    const Expected e = Expect(f.scene.FrameNo, freq, height, theta, W, H, {10, 100, 10});
+        f.Scene().FrameNo == 1 ? 0.0f : static_cast<float>((f.Scene().FrameNo - 1) / 60.0);
+    const Expected e = Expect(f.Scene().FrameNo, freq, height, theta, W, H, {10, 100, 10});
     if (!e.allInFront) return;
     ++checkedFrames;
     int lit = 0, outside = 0, wrongColour = 0;
@@ -104,9 +104,9 @@ TEST(SaverPicture, WireLiesInsideTheMeshAndHasTheLitColour) {
         if (!ok) ++wrongColour;
       }
     }
-    EXPECT_GT(lit, 500) << "frame " << f.scene.FrameNo;
-    EXPECT_EQ(outside, 0) << "frame " << f.scene.FrameNo;
-    EXPECT_EQ(wrongColour, 0) << "frame " << f.scene.FrameNo;
+    EXPECT_GT(lit, 500) << "frame " << f.Scene().FrameNo;
+    EXPECT_EQ(outside, 0) << "frame " << f.Scene().FrameNo;
+    EXPECT_EQ(wrongColour, 0) << "frame " << f.Scene().FrameNo;
   };
   s.Run();
   EXPECT_GE(checkedFrames, 4);
@@ -121,14 +121,14 @@ uint64_t Hash(const plat::Image& img) {
 std::vector<uint64_t> Frames(bool tracking, int passes, bool sharing = true, int32_t w = 320,
                              int32_t h = 200, int* inPlace = nullptr) {
   SaverSession s(w, h);
-  s.form->scene.DX().Options().changeTracking = tracking;
-  s.form->scene.DX().Options().segmentSharing = sharing;
+  s.form->DXOptions().changeTracking = tracking;
+  s.form->DXOptions().segmentSharing = sharing;
   vb::ScriptRnd({0.3f, 0.6f, 0.9f});
   s.stopAfter = passes;
   std::vector<uint64_t> hashes;
   s.onCopied = [&](saver::Velmora_S&) {
     hashes.push_back(Hash(s.h.Capture()));
-    if (inPlace) *inPlace += s.form->scene.BackBuffer->PresentsInPlace();
+    if (inPlace) *inPlace += s.form->Scene().BackBuffer->PresentsInPlace();
   };
   s.Run();
   return hashes;

@@ -18,9 +18,11 @@ namespace {
 using namespace Velmora_B1;
 using saver::LightEntry;
 
-// The saver window without its load handler, so each set-up step can be run on its own.
+// The saver window without its load handler, so each set-up step can be run on its own; its
+// scene open to the test.
 class BareSaver : public saver::Velmora_S {
  public:
+  using saver::Velmora_S::MutableScene;
   void Form_Load() override {}
 };
 
@@ -47,22 +49,22 @@ TEST_F(SceneTest, SizesAndRectanglesFollowTheWindow) {
     Place(s, c.window);
     s.DirectDrawInit();
     s.Direct3DInit();
-    EXPECT_EQ(s.scene.SurfDesc.dwFlags, 7u);
-    EXPECT_EQ(s.scene.SurfDesc.ddsCaps.dwCaps, 8256u);
-    EXPECT_EQ(s.scene.SurfDesc.dwWidth, static_cast<uint32_t>(c.w));
-    EXPECT_EQ(s.scene.SurfDesc.dwHeight, static_cast<uint32_t>(c.h));
-    EXPECT_EQ(s.scene.WindowRect, c.window);
-    EXPECT_EQ(s.scene.SrcRect, (plat::Rect{0, 0, c.w, c.h}));
-    EXPECT_EQ(s.scene.Viewport.dwX, 0);
-    EXPECT_EQ(s.scene.Viewport.dwY, 0);
-    EXPECT_EQ(s.scene.Viewport.dwWidth, c.w);
-    EXPECT_EQ(s.scene.Viewport.dwHeight, c.h);
-    EXPECT_EQ(s.scene.Viewport.dvMinZ, 0.0f);
-    EXPECT_EQ(s.scene.Viewport.dvMaxZ, 1.0f);
-    EXPECT_EQ(s.scene.ClearRect[0].x1, 0);
-    EXPECT_EQ(s.scene.ClearRect[0].y1, 0);
-    EXPECT_EQ(s.scene.ClearRect[0].x2, c.w);
-    EXPECT_EQ(s.scene.ClearRect[0].y2, c.h);
+    EXPECT_EQ(s.Scene().SurfDesc.dwFlags, 7u);
+    EXPECT_EQ(s.Scene().SurfDesc.ddsCaps.dwCaps, 8256u);
+    EXPECT_EQ(s.Scene().SurfDesc.dwWidth, static_cast<uint32_t>(c.w));
+    EXPECT_EQ(s.Scene().SurfDesc.dwHeight, static_cast<uint32_t>(c.h));
+    EXPECT_EQ(s.Scene().WindowRect, c.window);
+    EXPECT_EQ(s.Scene().SrcRect, (plat::Rect{0, 0, c.w, c.h}));
+    EXPECT_EQ(s.Scene().Viewport.dwX, 0);
+    EXPECT_EQ(s.Scene().Viewport.dwY, 0);
+    EXPECT_EQ(s.Scene().Viewport.dwWidth, c.w);
+    EXPECT_EQ(s.Scene().Viewport.dwHeight, c.h);
+    EXPECT_EQ(s.Scene().Viewport.dvMinZ, 0.0f);
+    EXPECT_EQ(s.Scene().Viewport.dvMaxZ, 1.0f);
+    EXPECT_EQ(s.Scene().ClearRect[0].x1, 0);
+    EXPECT_EQ(s.Scene().ClearRect[0].y1, 0);
+    EXPECT_EQ(s.Scene().ClearRect[0].x2, c.w);
+    EXPECT_EQ(s.Scene().ClearRect[0].y2, c.h);
   }
 }
 
@@ -71,38 +73,38 @@ TEST_F(SceneTest, DeviceHoldsStatesMaterialTransformsAndTheSun) {
   Place(s, {0, 0, 320, 240});
   s.DirectDrawInit();
   s.Direct3DInit();
-  ASSERT_TRUE(s.scene.Device);
-  EXPECT_EQ(s.scene.Device->GetRenderState(dx7::D3DRENDERSTATE_CULLMODE), dx7::D3DCULL_NONE);
-  EXPECT_EQ(s.scene.Device->GetRenderState(dx7::D3DRENDERSTATE_FILLMODE), dx7::D3DFILL_WIREFRAME);
-  EXPECT_EQ(s.scene.Device->GetRenderState(dx7::D3DRENDERSTATE_SHADEMODE), dx7::D3DSHADE_FLAT);
-  EXPECT_EQ(s.scene.Device->GetRenderState(dx7::D3DRENDERSTATE_LIGHTING), 1);
-  const dx7::D3DMATERIAL7& m = s.scene.Device->GetMaterial();
+  ASSERT_TRUE(s.Scene().Device);
+  EXPECT_EQ(s.Scene().Device->GetRenderState(dx7::D3DRENDERSTATE_CULLMODE), dx7::D3DCULL_NONE);
+  EXPECT_EQ(s.Scene().Device->GetRenderState(dx7::D3DRENDERSTATE_FILLMODE), dx7::D3DFILL_WIREFRAME);
+  EXPECT_EQ(s.Scene().Device->GetRenderState(dx7::D3DRENDERSTATE_SHADEMODE), dx7::D3DSHADE_FLAT);
+  EXPECT_EQ(s.Scene().Device->GetRenderState(dx7::D3DRENDERSTATE_LIGHTING), 1);
+  const dx7::D3DMATERIAL7& m = s.Scene().Device->GetMaterial();
   EXPECT_EQ(m.ambient.r, 1.0f);
   EXPECT_EQ(m.ambient.g, 1.0f);
   EXPECT_EQ(m.ambient.b, 1.0f);
   EXPECT_EQ(m.ambient.a, 0.0f);
   EXPECT_EQ(m.diffuse.r + m.specular.g + m.emissive.b + m.power, 0.0f);
   // Identity world; view from (0, 0, -5); no aspect ratio in the projection.
-  EXPECT_EQ(std::memcmp(&s.scene.Device->GetTransform(1), &s.scene.matWorld, 64), 0);
-  EXPECT_EQ(
-      s.scene.matWorld._11 * s.scene.matWorld._22 * s.scene.matWorld._33 * s.scene.matWorld._44,
-      1.0f);
-  EXPECT_EQ(s.scene.matView._43, 5.0f);
-  EXPECT_EQ(s.scene.matView._11, 1.0f);
-  EXPECT_EQ(s.scene.matView._33, 1.0f);
+  EXPECT_EQ(std::memcmp(&s.Scene().Device->GetTransform(1), &s.Scene().matWorld, 64), 0);
+  EXPECT_EQ(s.Scene().matWorld._11 * s.Scene().matWorld._22 * s.Scene().matWorld._33 *
+                s.Scene().matWorld._44,
+            1.0f);
+  EXPECT_EQ(s.Scene().matView._43, 5.0f);
+  EXPECT_EQ(s.Scene().matView._11, 1.0f);
+  EXPECT_EQ(s.Scene().matView._33, 1.0f);
   // The field of view arrives as the single 1.57000005, not as pi/2.
   const float fov = 1.57000005f;
-  EXPECT_EQ(s.scene.matProj._11, static_cast<float>(std::cos(fov / 2.0) / std::sin(fov / 2.0)));
-  EXPECT_NE(s.scene.matProj._11, 1.0f);
-  EXPECT_EQ(s.scene.matProj._22, s.scene.matProj._11);
-  EXPECT_EQ(s.scene.matProj._33, static_cast<float>(1000.0 / 999.0));
-  EXPECT_EQ(s.scene.matProj._34, 1.0f);
-  EXPECT_EQ(s.scene.matProj._43, static_cast<float>(-1000.0 / 999.0));
-  EXPECT_EQ(s.scene.matProj._44, 0.0f);
+  EXPECT_EQ(s.Scene().matProj._11, static_cast<float>(std::cos(fov / 2.0) / std::sin(fov / 2.0)));
+  EXPECT_NE(s.Scene().matProj._11, 1.0f);
+  EXPECT_EQ(s.Scene().matProj._22, s.Scene().matProj._11);
+  EXPECT_EQ(s.Scene().matProj._33, static_cast<float>(1000.0 / 999.0));
+  EXPECT_EQ(s.Scene().matProj._34, 1.0f);
+  EXPECT_EQ(s.Scene().matProj._43, static_cast<float>(-1000.0 / 999.0));
+  EXPECT_EQ(s.Scene().matProj._44, 0.0f);
 
-  ASSERT_EQ(s.scene.LightList.UBound(), 0);
-  EXPECT_EQ(s.scene.LightList(0).name, "Sun");
-  const dx7::D3DLIGHT7& l = s.scene.LightList(0).light;
+  ASSERT_EQ(s.Scene().LightList.UBound(), 0);
+  EXPECT_EQ(s.Scene().LightList(0).name, "Sun");
+  const dx7::D3DLIGHT7& l = s.Scene().LightList(0).light;
   EXPECT_EQ(l.dltType, dx7::D3DLIGHT_POINT);
   for (const dx7::D3DCOLORVALUE& c : {l.dcvAmbient, l.dcvDiffuse, l.dcvSpecular}) {
     EXPECT_EQ(c.r, 10);
@@ -114,9 +116,9 @@ TEST_F(SceneTest, DeviceHoldsStatesMaterialTransformsAndTheSun) {
   EXPECT_EQ(l.dvPosition.z, 5);
   EXPECT_EQ(l.dvAttenuation1, 1);
   EXPECT_EQ(l.dvRange, 1000);
-  ASSERT_NE(s.scene.Device->GetLight(0), nullptr);
-  EXPECT_EQ(std::memcmp(s.scene.Device->GetLight(0), &l, sizeof l), 0);
-  EXPECT_TRUE(s.scene.Device->GetLightEnable(0));
+  ASSERT_NE(s.Scene().Device->GetLight(0), nullptr);
+  EXPECT_EQ(std::memcmp(s.Scene().Device->GetLight(0), &l, sizeof l), 0);
+  EXPECT_TRUE(s.Scene().Device->GetLightEnable(0));
 }
 
 TEST_F(SceneTest, LightColourComesFromThreeDrawsInOrder) {
@@ -134,7 +136,7 @@ TEST_F(SceneTest, LightColourComesFromThreeDrawsInOrder) {
     Place(s, {0, 0, 64, 48});
     s.DirectDrawInit();
     s.Direct3DInit();
-    const dx7::D3DCOLORVALUE& col = s.scene.LightList(0).light.dcvDiffuse;
+    const dx7::D3DCOLORVALUE& col = s.Scene().LightList(0).light.dcvDiffuse;
     EXPECT_EQ(col.r, c.r);
     EXPECT_EQ(col.g, c.g);
     EXPECT_EQ(col.b, c.b);
@@ -201,16 +203,16 @@ TEST_F(SceneTest, AddLightAppendsAndSetsTheDeviceLight) {
   Place(s, {0, 0, 64, 48});
   s.DirectDrawInit();
   s.Direct3DInit();
-  dx7::D3DLIGHT7 second = s.scene.LightList(0).light;
+  dx7::D3DLIGHT7 second = s.Scene().LightList(0).light;
   second.dvRange = 55;
-  AddLight(s.scene, second, "Moon", vb::kTrue);
-  ASSERT_EQ(s.scene.LightList.UBound(), 1);
-  EXPECT_EQ(s.scene.LightList(0).name, "Sun");
-  EXPECT_EQ(s.scene.LightList(0).light.dvRange, 1000);
-  EXPECT_EQ(s.scene.LightList(1).name, "Moon");
-  ASSERT_NE(s.scene.Device->GetLight(1), nullptr);
-  EXPECT_EQ(s.scene.Device->GetLight(1)->dvRange, 55);
-  EXPECT_TRUE(s.scene.Device->GetLightEnable(1));
+  AddLight(s.MutableScene(), second, "Moon", vb::kTrue);
+  ASSERT_EQ(s.Scene().LightList.UBound(), 1);
+  EXPECT_EQ(s.Scene().LightList(0).name, "Sun");
+  EXPECT_EQ(s.Scene().LightList(0).light.dvRange, 1000);
+  EXPECT_EQ(s.Scene().LightList(1).name, "Moon");
+  ASSERT_NE(s.Scene().Device->GetLight(1), nullptr);
+  EXPECT_EQ(s.Scene().Device->GetLight(1)->dvRange, 55);
+  EXPECT_TRUE(s.Scene().Device->GetLightEnable(1));
 }
 
 TEST_F(SceneTest, AddLightWithoutADeviceStillStoresTheEntry) {
@@ -222,22 +224,22 @@ TEST_F(SceneTest, AddLightWithoutADeviceStillStoresTheEntry) {
 
 TEST_F(SceneTest, NoDirectDrawMeansNoFurtherObjects) {
   BareSaver s;
-  s.scene.DX().Options().failures.Fail("DirectDrawCreate");
+  s.DXOptions().failures.Fail("DirectDrawCreate");
   Place(s, {0, 0, 64, 48});
   EXPECT_THROW(s.DirectDrawInit(), vb::Error);
   EXPECT_THROW(s.Direct3DInit(), vb::Error);
-  EXPECT_FALSE(s.scene.DDraw || s.scene.Primary || s.scene.BackBuffer || s.scene.Clipper ||
-               s.scene.D3D || s.scene.Device);
+  EXPECT_FALSE(s.Scene().DDraw || s.Scene().Primary || s.Scene().BackBuffer || s.Scene().Clipper ||
+               s.Scene().D3D || s.Scene().Device);
 }
 
 TEST_F(SceneTest, AFailingStepLeavesWhatEarlierStepsSet) {
   BareSaver s;
-  s.scene.DX().Options().failures.Fail("CreateClipper");
+  s.DXOptions().failures.Fail("CreateClipper");
   Place(s, {0, 0, 64, 48});
   EXPECT_THROW(s.DirectDrawInit(), vb::Error);
-  EXPECT_TRUE(s.scene.DDraw && s.scene.Primary && s.scene.BackBuffer);
-  EXPECT_FALSE(s.scene.Clipper);
-  EXPECT_EQ(s.scene.SrcRect, (plat::Rect{0, 0, 64, 48}));
+  EXPECT_TRUE(s.Scene().DDraw && s.Scene().Primary && s.Scene().BackBuffer);
+  EXPECT_FALSE(s.Scene().Clipper);
+  EXPECT_EQ(s.Scene().SrcRect, (plat::Rect{0, 0, 64, 48}));
 }
 
 }  // namespace

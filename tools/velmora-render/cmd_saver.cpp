@@ -48,16 +48,16 @@ int CmdFrames(const FramesOptions& o) {
   std::string failed;
   Progress progress("frames", o.last - o.first + 1);
   s.onCopied = [&](saver::Velmora_S& f) {
-    if (f.scene.FrameNo < o.first || f.scene.FrameNo > o.last || !failed.empty()) return;
+    if (f.Scene().FrameNo < o.first || f.Scene().FrameNo > o.last || !failed.empty()) return;
     char name[64];
-    std::snprintf(name, sizeof name, "/frame-%06d.png", f.scene.FrameNo);
+    std::snprintf(name, sizeof name, "/frame-%06d.png", f.Scene().FrameNo);
     if (!lnx::WritePng(o.out + name, s.h.Capture())) {
       // No point drawing the rest: this pass is the last.
       failed = o.out + name;
-      s.stopAfter = f.scene.FrameNo;
+      s.stopAfter = f.Scene().FrameNo;
       return;
     }
-    progress.Step(f.scene.FrameNo - o.first + 1);
+    progress.Step(f.Scene().FrameNo - o.first + 1);
   };
   s.Run();
   if (!failed.empty()) {
@@ -72,9 +72,9 @@ int CmdSweep(const SweepOptions& o) {
   s.stopAfter = o.passes;
   Progress progress("sweep", o.passes, true);
   s.onPassEnd = [&](saver::Velmora_S& f) {
-    std::printf("pass %d %.9g %.17g %.9g\n", f.scene.FrameNo, f.scene.WaveStep,
-                f.scene.WaveHeight.value(), static_cast<float>(f.scene.WaveFreq.value()));
-    progress.Step(f.scene.FrameNo);
+    std::printf("pass %d %.9g %.17g %.9g\n", f.Scene().FrameNo, f.Scene().WaveStep,
+                f.Scene().WaveHeight.value(), static_cast<float>(f.Scene().WaveFreq.value()));
+    progress.Step(f.Scene().FrameNo);
   };
   s.Run();
   return 0;
@@ -83,7 +83,7 @@ int CmdSweep(const SweepOptions& o) {
 int CmdScene(const SceneOptions& o) {
   support::SaverSession s(o.width, o.height);
   s.SetUpOnly();
-  const saver::SceneState& scene = s.form->scene;
+  const saver::SceneState& scene = s.form->Scene();
   std::printf("SurfDesc.flags %u\nSurfDesc.caps %u\nSurfDesc.width %u\nSurfDesc.height %u\n",
               scene.SurfDesc.dwFlags, scene.SurfDesc.ddsCaps.dwCaps, scene.SurfDesc.dwWidth,
               scene.SurfDesc.dwHeight);

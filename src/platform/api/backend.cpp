@@ -104,11 +104,13 @@ int32_t Backend::GetVersionExA(OsVersionInfoA* info) {
 }
 
 int32_t Backend::PwdChangePasswordA(const char*, Hwnd, int32_t, int32_t) {
-  vb::Raise(53, "File not found: mpr.dll (no screen-saver password service on this desktop)");
+  vb::Raise(vb::kFileNotFound,
+            "File not found: mpr.dll (no screen-saver password service on this desktop)");
 }
 
 int32_t Backend::VerifyScreenSavePwd(Hwnd) {
-  vb::Raise(53, "File not found: password.cpl (no screen-saver password service on this desktop)");
+  vb::Raise(vb::kFileNotFound,
+            "File not found: password.cpl (no screen-saver password service on this desktop)");
 }
 
 intptr_t Backend::ShellExecuteA(Hwnd, const char*, const char*, const char*, const char*, int32_t) {

@@ -180,14 +180,14 @@ plat::NativeWindow* Headless::OurWindow(Hwnd w) {
 int32_t Headless::PwdChangePasswordA(const char* provider, Hwnd parent, int32_t a, int32_t b) {
   Log("PwdChangePasswordA(" + Quote(provider) + ", " + Num(parent) + ", " + Num(a) + ", " + Num(b) +
       ")");
-  if (!passwordServicesLoad) vb::Raise(53, "File not found: mpr.dll");
+  if (!passwordServicesLoad) vb::Raise(vb::kFileNotFound, "File not found: mpr.dll");
   return 0;
 }
 
 int32_t Headless::VerifyScreenSavePwd(Hwnd parent) {
   if (!passwordServicesLoad) {
     Log("VerifyScreenSavePwd(" + Num(parent) + ") failed to load");
-    vb::Raise(53, "File not found: password.cpl");
+    vb::Raise(vb::kFileNotFound, "File not found: password.cpl");
   }
   int32_t r = 0;
   if (!verifyResults.empty()) {

@@ -1,7 +1,9 @@
 #pragma once
 // The native Windows backend: real windows, GDI presentation, the system's own services.
 //
-// What this backend implements, beside the others:
+// What this backend implements, beside the others (its parts: win32_backend.cpp the services
+// and the program's end, window.cpp our windows, input.cpp their window procedure and the
+// message pump, button.cpp the system's push buttons, gdi_native.cpp the system's GDI):
 // - windows: Win32 windows of one class; client images are DIB sections presented with GDI
 // - GDI: the system's own (plat::NativeGdi) for picture boxes, Polygon and BitBlt
 // - buttons: the system's push button (CreateButton); the hand cursor comes from the

@@ -29,7 +29,7 @@ plat::Image PreviewStill() {
   s.stopAfter = 75;  // turned far enough to show the mesh at a slant
   plat::Image still;
   s.onCopied = [&](saver::Velmora_S& f) {
-    if (f.scene.FrameNo == 75) still = s.h.Capture();
+    if (f.Scene().FrameNo == 75) still = s.h.Capture();
   };
   s.Run();
   return still;
