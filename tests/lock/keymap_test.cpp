@@ -9,6 +9,8 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,11 +39,26 @@ class KeymapTest : public ::testing::Test {
   void SetUp() override {
     home_ = std::filesystem::temp_directory_path() / ("keymap-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(home_);
-    for (const char* v : {"XCOMPOSEFILE", "LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(v);
+    for (const char* v : kVariables) {
+      const char* was = getenv(v);
+      saved_.push_back(was ? std::optional<std::string>(was) : std::nullopt);
+      unsetenv(v);
+    }
     setenv("HOME", home_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
   }
-  void TearDown() override { std::filesystem::remove_all(home_); }
+  void TearDown() override {
+    for (size_t i = 0; i < std::size(kVariables); ++i) {
+      if (saved_[i])
+        setenv(kVariables[i], saved_[i]->c_str(), 1);
+      else
+        unsetenv(kVariables[i]);
+    }
+    std::filesystem::remove_all(home_);
+  }
+  static constexpr const char* kVariables[] = {"XCOMPOSEFILE", "LC_ALL", "LC_CTYPE",
+                                               "LANG",         "HOME",   "XDG_CONFIG_HOME"};
+  std::vector<std::optional<std::string>> saved_;
   std::filesystem::path home_;
 };
 
