@@ -25,6 +25,8 @@ type_dead_password() {
   device "type e-$secret"
 }
 
+# expect_gone WHAT: the locker (a daemon, not our child) ends within 10 s: it unlocked.
+expect_gone() { gone "$LOCKER" 10 && pass "$1: unlocked" || fail "$1: still locked"; }
 # The latest "indicators" line of output $1 since the mark, without its first two words.
 indicators_of() {
   report_lines | awk -v id="$1" '$1 == "indicators" && $2 == id { sub(/^indicators [^ ]+ /, ""); l = $0 } END { print l }'
@@ -62,7 +64,7 @@ expect_frame "locked" "$LAYOUT" 600 10 2 wl_shot
 device "key Escape"
 type_dead_password
 device "key Return"
-expect_unlock "c a f dead_acute e ... and Enter"
+expect_gone "c a f dead_acute e ... and Enter"
 unlocked "after a password typed with a dead key"
 
 echo "== what was typed goes when the prompt hides"
@@ -81,7 +83,7 @@ expect_prompt "an Enter after the idle time: the prompt asks afresh, nothing che
 alive "$LOCKER" && pass "an Enter after the idle time does not unlock" || fail "an Enter after the idle time unlocked"
 type_dead_password
 device "key Return"
-expect_unlock "the right password after it"
+expect_gone "the right password after it"
 unlocked "after the right password, typed after the idle time"
 
 # Garbage, then the prompt hides: the right password typed after it is all there is.
@@ -94,7 +96,7 @@ report_mark
 wait_shows "idle" hidden
 type_dead_password
 device "key Return"
-expect_unlock "garbage, the idle time, then the right password"
+expect_gone "garbage, the idle time, then the right password"
 unlocked "after garbage and the idle time"
 
 echo "== the bottom line: Caps Lock, the layout"
@@ -112,7 +114,7 @@ device "group 0"
 device "key Escape"
 type_dead_password
 device "key Return"
-expect_unlock "the right password after the indicators"
+expect_gone "the right password after the indicators"
 unlocked "after the indicators"
 
 echo "== no password in any output"
