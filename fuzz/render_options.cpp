@@ -46,6 +46,7 @@ struct Valid {
     Check(o.frames >= 1 && !o.out.empty());
   }
   void operator()(const render::SettingsStateOptions& o) const { Check(o.frames >= 1); }
+  void operator()(const render::PromptOptions& o) const { Check(!o.out.empty()); }
 };
 
 }  // namespace

@@ -127,7 +127,7 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
         break;
     }
     WatchChecker();
-    prompt_.Tick(now);
+    if (prompt_.Tick(now)) Forget();
   }
   void Button() override {
     if (grace_.Button(backend_.NowMs())) Unlock();
@@ -141,6 +141,8 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
     if (!locked_) return;  // nothing is typed before the session is locked
     const uint64_t now = backend_.NowMs();
     if (grace_.Key(now)) Unlock();
+    // A key after the idle time starts afresh, even before a pass has hidden the prompt.
+    if (prompt_.Tick(now)) Forget();
     const lock::KeyAction action = lock::Classify(keysym, ctrl, std::string_view(utf8, bytes));
     // An edit after an Enter pressed during a check takes that Enter back.
     if (action != lock::KeyAction::kSubmit && action != lock::KeyAction::kIgnore) pending_ = false;
@@ -175,6 +177,10 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
     }
   }
 
+  void OnIndicators(const wl::KeyIndicators& now) override {
+    prompt_.SetIndicators(now.capsLock, now.layout);
+  }
+
   // Overlay
   plat::Rect Box(const plat::Rect& output) const override {
     return prompt_.state() == lock::Prompt::State::kHidden ? plat::Rect{} : lock::PromptBox(output);
@@ -182,6 +188,7 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
   void Paint(plat::Image& picture, const plat::Rect& box) override {
     lock::PaintPrompt(prompt_, picture, box);
   }
+  std::string ReportLines() const override { return lock::PromptReport(prompt_); }
 
   void Submit(uint64_t now) {
     if (password_.Empty()) return;
@@ -206,6 +213,13 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
   }
 
  private:
+  // The prompt went idle: what was typed, an Enter waiting for a check and a dead key pressed
+  // are forgotten.
+  void Forget() {
+    password_.Clear();
+    pending_ = false;
+    backend_.ForgetKeys();
+  }
   [[noreturn]] void Unlock() {
     password_.Clear();
     backend_.Unlock();

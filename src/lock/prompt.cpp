@@ -2,6 +2,9 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/api/font.h"
 #include "platform/toolkit/gdi.h"
 
@@ -14,6 +17,33 @@ constexpr int32_t kCellW = 20, kCellH = 12, kCellGap = 6;
 const char* const kFace = "ＭＳ Ｐゴシック";
 constexpr uint32_t kFaceColour = 0xC0C0C0, kLight = 0xFFFFFF, kShadow = 0x808080, kDark = 0x000000;
 constexpr uint32_t kLit = 0x000080, kWrong = 0x800000;
+
+// The bottom line's text from its top; the cells end at +58.
+constexpr int32_t kBottomLine = 63;
+
+const char* const kEllipsis = "\xE2\x80\xA6";  // …
+
+// Back over the last UTF-8 sequence of text (its continuation bytes, then its first byte).
+void PopCharacter(std::string& text) {
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+  if (!text.empty()) text.pop_back();
+}
+
+// text, cut at a character's end with an ellipsis where it is wider than width. The box is
+// drawn in every frame: the last answer is kept.
+std::string Fit(const plat::Font& font, const std::string& text, int32_t width) {
+  static std::string lastText, lastFit;
+  static int32_t lastWidth = -1;
+  if (text == lastText && width == lastWidth) return lastFit;
+  std::string cut = text;
+  if (font.Measure(cut).x > width) {
+    do PopCharacter(cut);
+    while (!cut.empty() && font.Measure(cut + kEllipsis).x > width);
+    if (!cut.empty()) cut += kEllipsis;
+  }
+  lastText = text, lastWidth = width, lastFit = cut;
+  return cut;
+}
 
 int32_t RandomCell(int32_t not_) {
   for (;;) {
@@ -67,6 +97,16 @@ void Prompt::Failed(uint64_t nowMs) {
   Show(State::kWrong, nowMs);
 }
 
+void Prompt::SetIndicators(bool capsLock, const std::string& layout) {
+  // No layout's name is long; one that is goes no further than a box can show.
+  std::string name = layout.substr(0, std::min<size_t>(layout.size(), kMaxLayoutBytes + 1));
+  while (name.size() > kMaxLayoutBytes) PopCharacter(name);
+  if (capsLock == capsLock_ && name == layout_) return;
+  capsLock_ = capsLock;
+  layout_ = std::move(name);
+  ++version_;
+}
+
 bool Prompt::Tick(uint64_t nowMs) {
   if (state_ == State::kHidden || state_ == State::kChecking) return false;
   if (nowMs - last_ < kIdleMs) return false;
@@ -85,6 +125,15 @@ std::string Prompt::Text() const {
     default:
       return "Password:";
   }
+}
+
+std::string PromptReport(const Prompt& prompt) {
+  if (prompt.state() == Prompt::State::kHidden) return "indicators hidden";
+  std::string layout = prompt.Layout();
+  for (char& c : layout) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';  // one line, whatever it is
+  }
+  return std::string("indicators caps=") + (prompt.CapsLock() ? "1" : "0") + " layout=" + layout;
 }
 
 plat::Rect PromptBox(const plat::Rect& output) {
@@ -107,6 +156,17 @@ void PaintPrompt(const Prompt& prompt, plat::Image& picture, const plat::Rect& b
     const std::string text = prompt.Text();
     const uint32_t colour = prompt.state() == Prompt::State::kWrong ? kWrong : kDark;
     font->Draw(picture, box.left + 16, box.top + 14, text, colour, inner);
+    // The bottom line: Caps Lock at the left, the layout at the right, in the room beside it.
+    int32_t left = box.left + 16;
+    if (prompt.CapsLock()) {
+      font->Draw(picture, left, box.top + kBottomLine, "Caps Lock", kDark, inner);
+      left += font->Measure("Caps Lock").x + 12;
+    }
+    if (!prompt.Layout().empty()) {
+      const std::string name = Fit(*font, prompt.Layout(), box.right - 16 - left);
+      font->Draw(picture, box.right - 16 - font->Measure(name).x, box.top + kBottomLine, name,
+                 kDark, inner);
+    }
   }
   // The cells, sunken as the dialog's picture box; one lit while something is typed.
   const int32_t rowW = Prompt::kCells * kCellW + (Prompt::kCells - 1) * kCellGap;

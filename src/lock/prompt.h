@@ -3,7 +3,8 @@
 // dialog's style that shows that keys arrive (a lit cell that moves at random with each one)
 // without showing how many, "Checking..." while the password is checked and "Wrong password"
 // after a failure. It goes after kIdleMs without input, leaving only the wave; never while a
-// check runs.
+// check runs. Its bottom line says what the keyboard is set to: "Caps Lock" while it is on, and
+// the layout's name where the keymap has several.
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,7 @@ class Prompt {
   enum class State { kHidden, kTyping, kChecking, kWrong };
   static constexpr uint64_t kIdleMs = 10000;
   static constexpr int32_t kCells = 8;
+  static constexpr size_t kMaxLayoutBytes = 64;
 
   // A key changed the input (typed, deleted or cleared it); empty: nothing is typed now.
   void Input(uint64_t nowMs, bool empty);
@@ -24,13 +26,18 @@ class Prompt {
   void Touched(uint64_t nowMs);
   void Checking(uint64_t nowMs);
   void Failed(uint64_t nowMs);
-  // Hides the prompt once idle; true when it changed.
+  // Hides the prompt once idle; true when it changed: what was typed is then to be forgotten,
+  // and the next key starts afresh.
   bool Tick(uint64_t nowMs);
+  // What the bottom line shows (layout empty: none named). Not input: the idle time runs on.
+  void SetIndicators(bool capsLock, const std::string& layout);
 
   State state() const { return state_; }
   // The lit cell (-1: none), and the text the box shows.
   int32_t LitCell() const { return lit_; }
   std::string Text() const;
+  bool CapsLock() const { return capsLock_; }
+  const std::string& Layout() const { return layout_; }
   // Counts every change of what the prompt shows: whoever draws it compares.
   uint32_t Version() const { return version_; }
 
@@ -40,7 +47,13 @@ class Prompt {
   uint64_t last_ = 0;
   int32_t lit_ = -1;
   uint32_t version_ = 0;
+  bool capsLock_ = false;
+  std::string layout_;
 };
+
+// For the frame report only: what the prompt shows, one line a part (never anything of what was
+// typed): "indicators hidden" while the prompt is, else "indicators caps=0|1 layout=NAME".
+std::string PromptReport(const Prompt& prompt);
 
 // Where the prompt's box lies on an output of that rectangle (centred), in the same pixels.
 plat::Rect PromptBox(const plat::Rect& output);

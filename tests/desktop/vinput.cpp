@@ -4,12 +4,17 @@
 // with "ok" once the compositor has read it:
 //   move DX DY        a relative movement
 //   click             the left button pressed and released
-//   keyboard LAYOUT   makes the keyboard, its keymap the XKB layout LAYOUT (once, before keys)
-//   key NAME          presses and releases the key of keysym NAME (Return, BackSpace, ...)
+//   keyboard LAYOUT   makes the keyboard, its keymap the XKB layout LAYOUT (once, before keys;
+//                     several layouts comma-separated, e.g. de,us)
+//   key NAME          presses and releases the key of keysym NAME (Return, BackSpace,
+//                     dead_acute, Caps_Lock, ...) in the first layout
 //   press NAME        presses it and keeps it down
 //   release NAME      releases it
 //   type TEXT         types TEXT (the rest of the line), Shift where the layout needs it
-// Keys are sent as evdev codes, as a real keyboard's are. It ends at the end of its input.
+//   group N           makes layout N (0 the first) the active one, as a layout switch does
+// Keys are sent as evdev codes, as a real keyboard's are, and the modifiers and the layout they
+// leave (Caps Lock locked, say) as a real keyboard's compositor works them out.
+// It ends at the end of its input.
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -49,7 +54,7 @@ struct Keyboard {
   zwp_virtual_keyboard_v1* device = nullptr;
   xkb_context* context = nullptr;
   xkb_keymap* keymap = nullptr;
-  uint32_t shiftMask = 0;
+  xkb_state* state = nullptr;  // what the keys sent so far leave
   uint32_t time = 1;
 
   bool Make(wl_display* d, const std::string& layout) {
@@ -58,7 +63,8 @@ struct Keyboard {
     keymap =
         context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
     if (!keymap) return false;
-    shiftMask = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
+    state = xkb_state_new(keymap);
+    if (!state) return false;
     char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
     const size_t size = std::strlen(text) + 1;
     const int fd = memfd_create("vinput-keymap", MFD_CLOEXEC);
@@ -89,15 +95,40 @@ struct Keyboard {
     return false;
   }
 
+  // The modifiers and the layout the state has now, as the compositor hands them on.
+  void SendModifiers() {
+    zwp_virtual_keyboard_v1_modifiers(
+        device, xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED),
+        xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED),
+        xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED),
+        xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE));
+  }
+  void Send(uint32_t code, bool down) {
+    zwp_virtual_keyboard_v1_key(
+        device, time++, code,
+        down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    if (xkb_state_update_key(state, code + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP) != 0)
+      SendModifiers();
+  }
+
   // Presses (down), releases (up) or does both to the key of sym, Shift around it if needed.
   bool Press(xkb_keysym_t sym, bool down = true, bool up = true) {
     uint32_t code;
     int level;
     if (!Find(sym, code, level)) return false;
-    if (level) zwp_virtual_keyboard_v1_modifiers(device, shiftMask, 0, 0, 0);
-    if (down) zwp_virtual_keyboard_v1_key(device, time++, code, WL_KEYBOARD_KEY_STATE_PRESSED);
-    if (up) zwp_virtual_keyboard_v1_key(device, time++, code, WL_KEYBOARD_KEY_STATE_RELEASED);
-    if (level) zwp_virtual_keyboard_v1_modifiers(device, 0, 0, 0, 0);
+    if (level) Send(KEY_LEFTSHIFT, true);
+    if (down) Send(code, true);
+    if (up) Send(code, false);
+    if (level) Send(KEY_LEFTSHIFT, false);
+    return true;
+  }
+
+  bool Group(uint32_t n) {
+    if (n >= xkb_keymap_num_layouts(keymap)) return false;
+    xkb_state_update_mask(state, xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED),
+                          xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED),
+                          xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED), 0, 0, n);
+    SendModifiers();
     return true;
   }
 };
@@ -150,6 +181,9 @@ int main() {
       in >> name;
       done = keyboard.Press(xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS),
                             cmd != "release", cmd != "press");
+    } else if (cmd == "group" && keyboard.device) {
+      uint32_t n = 0;
+      done = static_cast<bool>(in >> n) && keyboard.Group(n);
     } else if (cmd == "type" && keyboard.device) {
       std::string text;
       std::getline(in >> std::ws, text);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
 
 #include "platform/api/image.h"
 
@@ -92,6 +94,101 @@ TEST(Prompt, PaintsOnlyInsideItsBox) {
     }
   }
   EXPECT_EQ(img.At(box.left + 3, box.top + 3), 0xC0C0C0u);  // the dialog's face
+}
+
+TEST(Prompt, IdleSaysOnceThatTheTextIsToBeForgottenAndStartsAfresh) {
+  lock::Prompt p;
+  p.Input(0, false);
+  p.Checking(1);
+  p.Failed(2);  // "Wrong password"
+  p.Input(3, false);
+  EXPECT_TRUE(p.Tick(3 + lock::Prompt::kIdleMs));
+  EXPECT_FALSE(p.Tick(3 + 2 * lock::Prompt::kIdleMs));  // once
+  // The next key shows a prompt that says nothing of before: no cell lit, no old message.
+  p.Touched(30000);
+  EXPECT_EQ(p.state(), State::kTyping);
+  EXPECT_EQ(p.LitCell(), -1);
+  EXPECT_EQ(p.Text(), "Password:");
+  // The indicators are not input: they neither show the prompt nor keep it up.
+  p.SetIndicators(true, "German");
+  EXPECT_TRUE(p.Tick(30000 + lock::Prompt::kIdleMs));
+  p.SetIndicators(false, "");
+  EXPECT_EQ(p.state(), State::kHidden);
+}
+
+TEST(Prompt, IndicatorsChangeTheVersionAndTheReport) {
+  lock::Prompt p;
+  EXPECT_EQ(lock::PromptReport(p), "indicators hidden");
+  p.Touched(0);
+  EXPECT_EQ(lock::PromptReport(p), "indicators caps=0 layout=");
+  const uint32_t v = p.Version();
+  p.SetIndicators(true, "German");
+  EXPECT_NE(p.Version(), v);
+  EXPECT_EQ(lock::PromptReport(p), "indicators caps=1 layout=German");
+  const uint32_t same = p.Version();
+  p.SetIndicators(true, "German");
+  EXPECT_EQ(p.Version(), same);    // nothing to draw again
+  p.SetIndicators(false, "a\nb");  // a name is one line of the report
+  EXPECT_EQ(lock::PromptReport(p), "indicators caps=0 layout=a?b");
+  // A name too long for any box is cut at a character's end.
+  std::string longName;
+  for (int i = 0; i < 100; ++i) longName += "\xC3\xA9";  // é
+  p.SetIndicators(false, longName);
+  EXPECT_EQ(p.Layout().size(), lock::Prompt::kMaxLayoutBytes);
+}
+
+// The box's rows, as drawn for the prompt p in a box of its own.
+plat::Image Drawn(const lock::Prompt& p) {
+  plat::Image img(280, 84, 0x123456);
+  lock::PaintPrompt(p, img, {0, 0, 280, 84});
+  return img;
+}
+// The rightmost dark pixel of the bottom line (rows 59 to 81), -1 for none.
+int32_t RightmostInk(const plat::Image& img, int32_t from = 2) {
+  int32_t right = -1;
+  for (int32_t y = 59; y < 82; ++y)
+    for (int32_t x = from; x < 278; ++x)
+      if ((img.At(x, y) & 0xFFFFFF) != 0xC0C0C0) right = std::max(right, x);
+  return right;
+}
+
+TEST(Prompt, TheBottomLineChangesNothingElse) {
+  lock::Prompt plain;
+  plain.Touched(0);
+  const plat::Image none = Drawn(plain);
+  EXPECT_EQ(RightmostInk(none), -1);  // without indicators: the face alone below the cells
+  struct Case {
+    bool caps;
+    const char* layout;
+  } cases[] = {{true, ""}, {false, "German"}, {true, "English (US)"}};
+  for (const Case& c : cases) {
+    lock::Prompt p;
+    p.Touched(0);
+    p.SetIndicators(c.caps, c.layout);
+    const plat::Image img = Drawn(p);
+    EXPECT_GE(RightmostInk(img), 0) << c.layout;
+    for (int32_t y = 0; y < 84; ++y) {
+      for (int32_t x = 0; x < 280; ++x) {
+        if (y >= 59 && y < 82 && x >= 2 && x < 278) continue;
+        ASSERT_EQ(img.At(x, y), none.At(x, y)) << c.layout << " at " << x << "," << y;
+      }
+    }
+  }
+  // A long name keeps to the room right of "Caps Lock": the Caps Lock text is as drawn alone.
+  lock::Prompt caps;
+  caps.Touched(0);
+  caps.SetIndicators(true, "");
+  const plat::Image capsAlone = Drawn(caps);
+  const int32_t capsRight = RightmostInk(capsAlone);
+  lock::Prompt both;
+  both.Touched(0);
+  both.SetIndicators(true, "English (US, intl., with dead keys, and then some more words)");
+  const plat::Image img = Drawn(both);
+  for (int32_t y = 59; y < 82; ++y)
+    for (int32_t x = 0; x <= capsRight + 4; ++x)
+      ASSERT_EQ(img.At(x, y), capsAlone.At(x, y)) << x << "," << y;
+  EXPECT_GT(RightmostInk(img, capsRight + 5), capsRight + 5);
+  EXPECT_LT(RightmostInk(img), 280 - 15);  // and ends inside its margin
 }
 
 }  // namespace

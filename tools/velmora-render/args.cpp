@@ -214,8 +214,9 @@ int32_t Count(const Args& args, const std::string& name, int32_t fallback) {
 }  // namespace
 
 const std::vector<std::string>& CommandNames() {
-  static const std::vector<std::string> names = {"bench", "frames",   "mesh",           "preview",
-                                                 "scene", "settings", "settings-state", "sweep"};
+  static const std::vector<std::string> names = {"bench",    "frames",         "mesh",
+                                                 "preview",  "prompt",         "scene",
+                                                 "settings", "settings-state", "sweep"};
   return names;
 }
 
@@ -255,6 +256,14 @@ Options ParseCommandLine(const std::vector<std::string>& argv) {
   }
   if (command == "settings-state") {
     return SettingsStateOptions{Count(Args(rest, {"frames"}), "frames", 1)};
+  }
+  if (command == "prompt") {
+    const Args args(rest, {"caps", "layout", "out"});
+    PromptOptions o;
+    o.capsLock = args.Int32("caps", 0, 0, 1) == 1;
+    o.layout = args.Text("layout", "");
+    o.out = args.OutputFile("out");
+    return o;
   }
   throw UsageError("unknown command " + Quoted(command));
 }

@@ -81,9 +81,14 @@ struct SettingsOptions {
 struct SettingsStateOptions {
   int32_t frames = 1;
 };
+struct PromptOptions {
+  bool capsLock = false;
+  std::string layout;
+  std::string out;
+};
 
 using Options = std::variant<MeshOptions, FramesOptions, SweepOptions, SceneOptions, BenchOptions,
-                             PreviewOptions, SettingsOptions, SettingsStateOptions>;
+                             PreviewOptions, SettingsOptions, SettingsStateOptions, PromptOptions>;
 
 // The command names, in the order the usage lists them.
 const std::vector<std::string>& CommandNames();

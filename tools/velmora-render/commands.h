@@ -11,4 +11,5 @@ int CmdBench(const BenchOptions& o);
 int CmdPreview(const PreviewOptions& o);
 int CmdSettings(const SettingsOptions& o);
 int CmdSettingsState(const SettingsStateOptions& o);
+int CmdPrompt(const PromptOptions& o);
 }  // namespace render

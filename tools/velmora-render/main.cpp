@@ -32,6 +32,7 @@ struct Run {
   int operator()(const render::SettingsStateOptions& o) const {
     return render::CmdSettingsState(o);
   }
+  int operator()(const render::PromptOptions& o) const { return render::CmdPrompt(o); }
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #ifdef _WIN32
 #include <process.h>
@@ -22,7 +23,8 @@ struct Report {
   std::FILE* file = nullptr;
   std::optional<int32_t> hold;
   std::map<std::string, int32_t> shown;  // the last frame each window was reported with
-  int32_t width = -1, height = -1;       // the picture's
+  std::map<std::pair<std::string, std::string>, std::string> over;  // (window, kind): the last
+  int32_t width = -1, height = -1;                                  // the picture's
   uint32_t generation = 0;
 };
 
@@ -131,6 +133,25 @@ void ReportPacing(double refreshHz, double framesPerSecond) {
   char line[96];
   std::snprintf(line, sizeof line, "pace %.3f %.3f\n", refreshHz, framesPerSecond);
   WriteLine(line);
+}
+
+void ReportOverlayShown(const std::string& id, const std::string& lines) {
+  Report& r = State();
+  if (!r.file) return;
+  for (size_t from = 0; from < lines.size();) {
+    size_t end = lines.find('\n', from);
+    if (end == std::string::npos) end = lines.size();
+    const std::string line = lines.substr(from, end - from);
+    from = end + 1;
+    const size_t space = line.find(' ');
+    const std::string kind = line.substr(0, space);
+    const std::string what = space == std::string::npos ? "" : line.substr(space + 1);
+    if (kind.empty()) continue;
+    auto [it, added] = r.over.emplace(std::make_pair(id, kind), what);
+    if (!added && it->second == what) continue;
+    it->second = what;
+    WriteLine((kind + " " + id + " " + what + "\n").c_str());
+  }
 }
 
 void StopFrameReport() {

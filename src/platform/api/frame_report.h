@@ -9,7 +9,9 @@
 //                              size W x H of the saver's picture; written once the frame is on
 //                              the display. "light R G B" names the light's three draws,
 //                              "pace HZ FPS" the display's refresh and the frame rate,
-//                              "picture W H" the size of the picture the frames are parts of.
+//                              "picture W H" the size of the picture the frames are parts of,
+//                              and what a window shows over the picture (the lock screen's
+//                              prompt, e.g. "indicators ID caps=1 layout=German").
 //   VELMORA_HOLD_FRAME=N       the saver draws frames up to N, then keeps showing frame N while
 //                              it goes on reading input.
 #include <cstdint>
@@ -42,6 +44,11 @@ void ReportLight(float r, float g, float b);
 // The display's refresh rate as the backend learnt it (0: not known) and the frames a second
 // paced to it.
 void ReportPacing(double refreshHz, double framesPerSecond);
+
+// What window `id` shows over the picture (the lock screen's prompt), once it is on the
+// display: lines "KIND WHAT", each written as "KIND ID WHAT" when that kind's line for the
+// window changed since it was last written.
+void ReportOverlayShown(const std::string& id, const std::string& lines);
 
 // Ends the report: forgets what was shown and closes the file (tests that start again).
 void StopFrameReport();

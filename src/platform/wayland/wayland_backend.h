@@ -34,6 +34,7 @@
 #include "platform/linux/session_lock.h"
 #include "platform/toolkit/pacer.h"
 #include "platform/wayland/key_repeat.h"
+#include "platform/wayland/keymap.h"  // KeySink, the locker's keys
 
 struct xdg_wm_base;
 struct ext_session_lock_manager_v1;
@@ -64,13 +65,6 @@ enum class Role { kSaver, kLock, kBackground };
 // by the compositor before or after it was held.
 enum class LockState { kNone, kAsked, kLocked, kRefused, kEnded };
 
-// The locker's keys, with their symbol in the compositor's keymap and the text they type. The
-// text lives only for the call: whoever keeps it copies it into memory of its own.
-struct KeySink {
-  virtual ~KeySink() = default;
-  virtual void OnKey(uint32_t keysym, bool ctrl, const char* utf8, size_t bytes) = 0;
-};
-
 // Drawn over the picture on each output, in each frame presented: what lies under it is kept
 // and put back before the picture is drawn on again, so the saver's scene never sees it.
 struct Overlay {
@@ -78,6 +72,9 @@ struct Overlay {
   // The box over the output at `output` (window pixels); an empty one for nothing.
   virtual plat::Rect Box(const plat::Rect& output) const = 0;
   virtual void Paint(plat::Image& picture, const plat::Rect& box) = 0;
+  // For the frame report only: what it shows now, as lines "KIND WHAT" (never anything typed);
+  // each is reported once an output shows it (plat::ReportOverlayShown).
+  virtual std::string ReportLines() const { return {}; }
 };
 
 enum class FrameState { kShown, kWaiting, kNoneShowing };
@@ -142,7 +139,10 @@ class WaylandBackend : public plat::Backend {
   LockState Lock() const { return lockState_; }
   // Unlocks the session: only after the password was checked (or in the grace period).
   void Unlock();
-  void SetKeySink(KeySink* sink) { keySink_ = sink; }
+  // The sink hears the keyboard's indicators at once, and whenever they change.
+  void SetKeySink(KeySink* sink);
+  // Drops a compose sequence begun (a dead key pressed): the next key starts afresh.
+  void ForgetKeys();
   void SetOverlay(Overlay* o) { overlay_ = o; }
   Overlay* overlay() const { return overlay_; }
   // The connection's descriptor (for a caller that polls beside it).
@@ -223,6 +223,8 @@ class WaylandBackend : public plat::Backend {
   KeySink* keySink_ = nullptr;
   Overlay* overlay_ = nullptr;
   std::unique_ptr<Keymap, KeymapDeleter> keymap_;
+  KeyIndicators indicators_;  // as the sink last heard them
+  void IndicatorsMayHaveChanged();
   KeyRepeat repeat_;  // the locker's held key
   // The locker's key: its symbol and text handed to the sink (keyboard.cpp).
   void DeliverKey(uint32_t key);

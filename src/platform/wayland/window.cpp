@@ -55,6 +55,7 @@ struct CommittedFrame {
   plat::Rect part;
   uint64_t commit = 0;                  // the surface's count of commits at this one
   std::shared_ptr<uint64_t> lastShown;  // the latest commit of the surface reported shown
+  std::string overlay;                  // what the overlay showed on it (Overlay::ReportLines)
 };
 void CommitShown(void* data, wl_callback* cb, uint32_t) {
   wl_callback_destroy(cb);
@@ -63,6 +64,7 @@ void CommitShown(void* data, wl_callback* cb, uint32_t) {
   if (c->commit > *c->lastShown) {
     *c->lastShown = c->commit;
     plat::ReportFrameShown(c->output, c->frame, c->part, c->generation);
+    plat::ReportOverlayShown(c->output, c->overlay);
   }
   delete c;
 }
@@ -359,9 +361,13 @@ void WaylandWindow::Commit(Surface& s) {
   s.unanswered = false;
   // Only a view the compositor has placed on its output shows what it is given.
   if (FrameLabel() > 0 && plat::FrameReportOn() && s.output && s.placed) {
-    auto* c = new CommittedFrame{FrameLabel(),    FrameGeneration(),
-                                 s.output->label, Intersect(s.rect, {0, 0, width_, height_}),
-                                 ++s.commits,     s.lastShown};
+    auto* c = new CommittedFrame{FrameLabel(),
+                                 FrameGeneration(),
+                                 s.output->label,
+                                 Intersect(s.rect, {0, 0, width_, height_}),
+                                 ++s.commits,
+                                 s.lastShown,
+                                 owner_.overlay() ? owner_.overlay()->ReportLines() : ""};
     wl_callback_add_listener(wl_surface_frame(s.surface), &kCommitShownListener, c);
   }
   wl_surface_commit(s.surface);
