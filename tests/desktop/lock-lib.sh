@@ -85,14 +85,6 @@ lock_daemon() {  # lock_daemon ARGS...: velmora --lock --daemonize ARGS; sets LO
   DAEMON_STATUS=$?
   LOCKER=$(locker_pid)
 }
-# Whether a process that is not our child runs (a daemon's end may leave it a zombie of whoever
-# adopted it, here a container's init that reaps late).
-alive() { [ -n "$1" ] && [ -d "/proc/$1" ] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
-gone() {  # gone PID [SECONDS]: waits for a process that is not our child
-  local i
-  for i in $(seq 1 $((${2:-5} * 10))); do alive "$1" || return 0; sleep 0.1; done
-  return 1
-}
 shots() {  # shots NAME: both outputs' pictures
   sway_shot HEADLESS-1 "$tmp/$1-1.png"
   sway_shot HEADLESS-2 "$tmp/$1-2.png"
