@@ -14,6 +14,9 @@ constexpr int32_t kCellW = 20, kCellH = 12, kCellGap = 6;
 const char* const kFace = "ＭＳ Ｐゴシック";
 constexpr uint32_t kFaceColour = 0xC0C0C0, kLight = 0xFFFFFF, kShadow = 0x808080, kDark = 0x000000;
 constexpr uint32_t kLit = 0x000080, kWrong = 0x800000;
+// The check's texts kept: more than one line shows.
+constexpr size_t kSaidMax = 300;
+constexpr int32_t kTextLeft = 16;
 
 int32_t RandomCell(int32_t not_) {
   for (;;) {
@@ -59,11 +62,23 @@ void Prompt::Touched(uint64_t nowMs) {
 
 void Prompt::Checking(uint64_t nowMs) {
   lit_ = -1;
+  said_.clear();
+  why_.clear();
   Show(State::kChecking, nowMs);
 }
 
-void Prompt::Failed(uint64_t nowMs) {
+void Prompt::Message(uint64_t nowMs, std::string_view text) {
+  if (state_ != State::kChecking) return;
+  const std::string line = OneLine(text, kSaidMax);
+  if (line.empty()) return;
+  said_ = OneLine(said_.empty() ? line : said_ + " " + line, kSaidMax);
+  last_ = nowMs;
+  ++version_;
+}
+
+void Prompt::Failed(uint64_t nowMs, std::string_view why) {
   // What was typed during the check stays lit.
+  why_ = OneLine(why, kSaidMax);
   Show(State::kWrong, nowMs);
 }
 
@@ -79,12 +94,59 @@ bool Prompt::Tick(uint64_t nowMs) {
 std::string Prompt::Text() const {
   switch (state_) {
     case State::kChecking:
-      return "Checking...";
+      return said_.empty() ? "Checking..." : said_;
     case State::kWrong:
-      return "Wrong password";
+      return !why_.empty() ? why_ : !said_.empty() ? said_ : "Wrong password";
     default:
       return "Password:";
   }
+}
+
+std::string OneLine(std::string_view text, size_t maxBytes) {
+  std::string out;
+  bool space = false;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F || c == ' ') {
+      space = !out.empty();
+      ++i;
+      continue;
+    }
+    // One UTF-8 sequence: its length from the first byte, then continuation bytes only (no
+    // overlong two-byte forms, nothing beyond U+10FFFF).
+    size_t len = c < 0x80                ? 1
+                 : c >= 0xC2 && c < 0xE0 ? 2
+                 : c >= 0xE0 && c < 0xF0 ? 3
+                 : c >= 0xF0 && c < 0xF5 ? 4
+                                         : 0;
+    for (size_t k = 1; k < len; ++k) {
+      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) len = 0;
+    }
+    const std::string_view ch = len ? text.substr(i, len) : std::string_view("?");
+    if (out.size() + (space ? 1 : 0) + ch.size() > maxBytes) break;
+    if (space) out += ' ';
+    space = false;
+    out += ch;
+    i += len ? len : 1;
+  }
+  return out;
+}
+
+std::string FitText(const std::string& text, int32_t width,
+                    const std::function<int32_t(const std::string&)>& measure) {
+  if (measure(text) <= width) return text;
+  std::string cut = text;
+  while (!cut.empty()) {
+    // Back by one character: its continuation bytes, then its first.
+    while (!cut.empty()) {
+      const auto b = static_cast<unsigned char>(cut.back());
+      cut.pop_back();
+      if ((b & 0xC0) != 0x80) break;
+    }
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    if (measure(cut + "...") <= width) break;
+  }
+  return cut + "...";
 }
 
 plat::Rect PromptBox(const plat::Rect& output) {
@@ -104,9 +166,11 @@ void PaintPrompt(const Prompt& prompt, plat::Image& picture, const plat::Rect& b
   const plat::Rect inner{box.left + 2, box.top + 2, box.right - 2, box.bottom - 2};
   // 9.75 points at 96 pixels an inch, as the dialog's labels.
   if (auto font = plat::OpenFont({kFace, 9.75f, false, false}, 96.0f)) {
-    const std::string text = prompt.Text();
+    // One line, cut to the box.
+    const std::string text = FitText(prompt.Text(), box.right - box.left - 2 * kTextLeft,
+                                     [&font](const std::string& t) { return font->Measure(t).x; });
     const uint32_t colour = prompt.state() == Prompt::State::kWrong ? kWrong : kDark;
-    font->Draw(picture, box.left + 16, box.top + 14, text, colour, inner);
+    font->Draw(picture, box.left + kTextLeft, box.top + 14, text, colour, inner);
   }
   // The cells, sunken as the dialog's picture box; one lit while something is typed.
   const int32_t rowW = Prompt::kCells * kCellW + (Prompt::kCells - 1) * kCellGap;

@@ -21,8 +21,9 @@ namespace {
 struct Report {
   std::FILE* file = nullptr;
   std::optional<int32_t> hold;
-  std::map<std::string, int32_t> shown;  // the last frame each window was reported with
-  int32_t width = -1, height = -1;       // the picture's
+  std::map<std::string, int32_t> shown;      // the last frame each window was reported with
+  std::map<std::string, std::string> texts;  // the last text of each ReportText
+  int32_t width = -1, height = -1;           // the picture's
   uint32_t generation = 0;
 };
 
@@ -131,6 +132,21 @@ void ReportPacing(double refreshHz, double framesPerSecond) {
   char line[96];
   std::snprintf(line, sizeof line, "pace %.3f %.3f\n", refreshHz, framesPerSecond);
   WriteLine(line);
+}
+
+void ReportText(const std::string& what, const std::string& text) {
+  Report& r = State();
+  if (!r.file) return;
+  auto [it, added] = r.texts.emplace(what, text);
+  if (!added && it->second == text) return;
+  it->second = text;
+  std::string line = what;
+  if (!text.empty()) line += " " + text;
+  // One line whatever the text holds.
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  WriteLine((line + "\n").c_str());
 }
 
 void StopFrameReport() {

@@ -10,6 +10,7 @@
 //                              the display. "light R G B" names the light's three draws,
 //                              "pace HZ FPS" the display's refresh and the frame rate,
 //                              "picture W H" the size of the picture the frames are parts of.
+//                              "prompt TEXT" is what the locker's prompt says (ReportText).
 //   VELMORA_HOLD_FRAME=N       the saver draws frames up to N, then keeps showing frame N while
 //                              it goes on reading input.
 #include <cstdint>
@@ -42,6 +43,11 @@ void ReportLight(float r, float g, float b);
 // The display's refresh rate as the backend learnt it (0: not known) and the frames a second
 // paced to it.
 void ReportPacing(double refreshHz, double framesPerSecond);
+
+// A text the program shows changed: "WHAT TEXT" (just "WHAT" when it shows none), written when
+// it differs from the last one reported for WHAT. The locker's prompt reports its line as
+// "prompt"; never anything typed.
+void ReportText(const std::string& what, const std::string& text);
 
 // Ends the report: forgets what was shown and closes the file (tests that start again).
 void StopFrameReport();
