@@ -30,7 +30,6 @@
 #include "lock/options.h"
 #include "lock/password.h"
 #include "lock/prompt.h"
-#include "platform/api/frame_report.h"
 #include "platform/linux/pam_check.h"
 #include "platform/linux/session_lock.h"
 #include "platform/toolkit/form.h"
@@ -145,7 +144,6 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
     }
     WatchChecker();
     prompt_.Tick(now);
-    ReportPrompt();
   }
   void Button() override {
     if (grace_.Button(backend_.NowMs())) Unlock();
@@ -270,11 +268,6 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
       prompt_.Failed(now, "Check cancelled");
     }
     WatchChecker();
-  }
-  // The prompt's line in the frame report, for tests: what it says, never what was typed.
-  void ReportPrompt() {
-    plat::ReportText("prompt",
-                     prompt_.state() == lock::Prompt::State::kHidden ? "" : prompt_.Text());
   }
   // While a check runs, its answer wakes the loop: with every output off (no frames asked
   // for) the right password still unlocks at once.

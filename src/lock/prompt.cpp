@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include "platform/api/font.h"
+#include "platform/api/frame_report.h"
 #include "platform/toolkit/gdi.h"
 
 namespace lock {
@@ -37,10 +38,16 @@ void Bevel(plat::Image& t, const plat::Rect& r, uint32_t topLeft, uint32_t botto
 
 }  // namespace
 
+void Prompt::Changed() {
+  ++version_;
+  // What the line says, for tests (VELMORA_FRAME_REPORT); never anything typed.
+  plat::ReportText("prompt", state_ == State::kHidden ? "" : Text());
+}
+
 void Prompt::Show(State s, uint64_t nowMs) {
   state_ = s;
   last_ = nowMs;
-  ++version_;
+  Changed();
 }
 
 void Prompt::Input(uint64_t nowMs, bool empty) {
@@ -48,7 +55,7 @@ void Prompt::Input(uint64_t nowMs, bool empty) {
     // Typing ahead of the result: the cell moves, the text stays.
     lit_ = empty ? -1 : RandomCell(lit_);
     last_ = nowMs;
-    ++version_;
+    Changed();
     return;
   }
   lit_ = empty ? -1 : RandomCell(lit_);
@@ -73,7 +80,7 @@ void Prompt::Message(uint64_t nowMs, std::string_view text) {
   if (line.empty()) return;
   said_ = OneLine(said_.empty() ? line : said_ + " " + line, kSaidMax);
   last_ = nowMs;
-  ++version_;
+  Changed();
 }
 
 void Prompt::Failed(uint64_t nowMs, std::string_view why) {
@@ -87,7 +94,7 @@ bool Prompt::Tick(uint64_t nowMs) {
   if (nowMs - last_ < kIdleMs) return false;
   state_ = State::kHidden;
   lit_ = -1;
-  ++version_;
+  Changed();
   return true;
 }
 

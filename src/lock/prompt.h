@@ -45,6 +45,7 @@ class Prompt {
 
  private:
   void Show(State s, uint64_t nowMs);
+  void Changed();
   State state_ = State::kHidden;
   uint64_t last_ = 0;
   int32_t lit_ = -1;

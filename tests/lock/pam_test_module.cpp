@@ -3,6 +3,7 @@
 //   ask_echo       asks for echoed input ("Code: ")
 //   info=TEXT      sends an information text (error=TEXT: an error text); [info=A B] for spaces
 //   hang           waits for ever
+//   hang_if=WORD   waits for ever if the last answer was WORD
 //   password=PW    the answer that passes (every answer must be PW)
 //   succeed        passes whatever the conversation did (a careless module)
 //   log=FILE       appends a line for each step: "asked off|on answered|refused", "said",
@@ -57,6 +58,7 @@ int Run(pam_handle_t* pamh, int argc, const char** argv) {
     if (std::strcmp(argv[i], "succeed") == 0) succeed = true;
   }
   bool answered = false, right = true;
+  std::string last;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "ask" || a == "ask_echo") {
@@ -71,13 +73,14 @@ int Run(pam_handle_t* pamh, int argc, const char** argv) {
         continue;
       }
       answered = true;
+      last = answer ? answer : "";
       right = right && answer && want && std::strcmp(answer, want) == 0;
       std::free(answer);
     } else if (a.rfind("info=", 0) == 0 || a.rfind("error=", 0) == 0) {
       const bool error = a[0] == 'e';
       Talk(pamh, error ? PAM_ERROR_MSG : PAM_TEXT_INFO, a.c_str() + (error ? 6 : 5), nullptr);
       Log(log, "said");
-    } else if (a == "hang") {
+    } else if (a == "hang" || (a.rfind("hang_if=", 0) == 0 && answered && last == a.substr(8))) {
       Log(log, "hung");
       for (;;) pause();
     }
