@@ -216,6 +216,16 @@ TEST_F(PamStack, ASecondModuleAskingIsRefused) {
   EXPECT_EQ(Log(), (Lines{"asked off answered", "result 0", "asked off refused", "result 19"}));
 }
 
+// A stack that dies on a failure answers a wrong password with PAM_PERM_DENIED (the standard
+// pam_faillock stack does): a wrong password, not a check that could not be made.
+TEST_F(PamStack, AStackThatDiesOnAFailureSaysWrong) {
+  Service("auth sufficient " + std::string(VELMORA_TEST_PAM_MODULE) + " ask password=right\n" +
+          "auth [default=die] " + VELMORA_TEST_PAM_MODULE + " ignore\n");
+  const sys::PamOutcome wrong = Check("wrong");
+  EXPECT_EQ(wrong.kind, PamKind::kFailure) << wrong.detail;
+  EXPECT_EQ(Check("right").kind, PamKind::kSuccess);
+}
+
 // A check that cannot be made says so, naming the service's file and PAM's reason, and never
 // reads as a success (nor as a wrong password).
 TEST_F(PamStack, AMissingOrBrokenServiceCannotCheck) {

@@ -6,6 +6,7 @@
 //   hang_if=WORD   waits for ever if the last answer was WORD
 //   password=PW    the answer that passes (every answer must be PW)
 //   succeed        passes whatever the conversation did (a careless module)
+//   ignore         returns PAM_IGNORE (as pam_faillock's authfail does after a failure)
 //   log=FILE       appends a line for each step: "asked off|on answered|refused", "said",
 //                  "hung", then "result N" (the code returned)
 // Without password= or succeed it fails. A conversation that fails ends it with PAM_CONV_ERR.
@@ -51,11 +52,12 @@ int Talk(pam_handle_t* pamh, int style, const char* text, char** answer) {
 int Run(pam_handle_t* pamh, int argc, const char** argv) {
   const char* log = nullptr;
   const char* want = nullptr;
-  bool succeed = false;
+  bool succeed = false, ignore = false;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "log=", 4) == 0) log = argv[i] + 4;
     if (std::strncmp(argv[i], "password=", 9) == 0) want = argv[i] + 9;
     if (std::strcmp(argv[i], "succeed") == 0) succeed = true;
+    if (std::strcmp(argv[i], "ignore") == 0) ignore = true;
   }
   bool answered = false, right = true;
   std::string last;
@@ -86,6 +88,7 @@ int Run(pam_handle_t* pamh, int argc, const char** argv) {
     }
   }
   if (succeed) return PAM_SUCCESS;
+  if (ignore) return PAM_IGNORE;
   return answered && right ? PAM_SUCCESS : PAM_AUTH_ERR;
 }
 

@@ -21,8 +21,9 @@ void FreeAnswers(pam_response* answers, int count) {
 }
 
 // What says the check could not be made at all, rather than that the stack said no: PAM or a
-// module that cannot run (PAM_MODULE_UNKNOWN: a module that is not installed; PAM_PERM_DENIED:
-// what a line PAM cannot read gives in recent PAM), or a source of accounts out of reach.
+// module that cannot run (PAM_MODULE_UNKNOWN: a module that is not installed), or a source of
+// accounts out of reach. Not PAM_PERM_DENIED: a stack that dies on a failure (pam_faillock's
+// "[default=die] authfail") answers a wrong password with it.
 bool Unavailable(int status) {
   switch (status) {
     case PAM_ABORT:
@@ -32,7 +33,6 @@ bool Unavailable(int status) {
     case PAM_MODULE_UNKNOWN:
     case PAM_OPEN_ERR:
     case PAM_SYMBOL_ERR:
-    case PAM_PERM_DENIED:
     case PAM_AUTHINFO_UNAVAIL:
       return true;
     default:
