@@ -3,10 +3,13 @@
 //   2. with --daemonize, a fork: the first process waits and returns once the session is locked
 //      (status 0) or locking failed (status 1), the second locks and runs on;
 //   3. the locker's own lock in $XDG_RUNTIME_DIR: a second `velmora --lock` ends at once;
-//   4. the password checker's child (PAM), forked before anything is connected;
+//   4. the password checker's child (PAM), forked before anything is connected (one made again
+//      later, for a check that hung or a child that died, keeps no descriptor but its socket
+//      and never a copy of the password's memory);
 //   5. the compositor: the lock, the wave's window on every output, the keys.
-// The session is unlocked only when the checker says the password was right, or in the grace
-// period; every other end (a signal, a crash, the connection lost) leaves it locked.
+// The session is unlocked only when the checker says the password was right (PAM_SUCCESS of
+// pam_authenticate, every question answered), or in the grace period; every other end (a
+// signal, a crash, the connection lost) leaves it locked.
 #include "app/lock_mode.h"
 
 #include <fcntl.h>
