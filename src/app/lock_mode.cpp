@@ -273,7 +273,8 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
     WatchChecker();
   }
   // While a check runs, its answer wakes the loop: with every output off (no frames asked
-  // for) the right password still unlocks at once.
+  // for) the right password still unlocks at once. (A check that hangs then is given up at the
+  // next key, which wakes the loop too.)
   void WatchChecker() { backend_.WakeOn(checker_.Busy() ? checker_.Fd() : -1); }
 
   [[noreturn]] void End(int status, const char* why) {
