@@ -3,10 +3,13 @@
 //   2. with --daemonize, a fork: the first process waits and returns once the session is locked
 //      (status 0) or locking failed (status 1), the second locks and runs on;
 //   3. the locker's own lock in $XDG_RUNTIME_DIR: a second `velmora --lock` ends at once;
-//   4. the password checker's child (PAM), forked before anything is connected;
+//   4. the password checker's child (PAM), forked before anything is connected (one made again
+//      later, for a check that hung or a child that died, keeps no descriptor but its socket
+//      and never a copy of the password's memory);
 //   5. the compositor: the lock, the wave's window on every output, the keys.
-// The session is unlocked only when the checker says the password was right, or in the grace
-// period; every other end (a signal, a crash, the connection lost) leaves it locked.
+// The session is unlocked only when the checker says the password was right (PAM_SUCCESS of
+// pam_authenticate, every question answered), or in the grace period; every other end (a
+// signal, a crash, the connection lost) leaves it locked.
 #include "app/lock_mode.h"
 
 #include <fcntl.h>
@@ -39,6 +42,31 @@ namespace app {
 namespace {
 
 constexpr const char* kService = "velmora";
+constexpr uint32_t kEscapeKey = 0xff1b;  // XKB_KEY_Escape
+constexpr int kSaidAPass = 32;
+
+// The check in the checker's child: PAM's stack for the user.
+lock::Verdict CheckWithPam(const std::string& user, const char* password, const lock::Say& say) {
+  const sys::PamOutcome o = sys::PamAuthenticate(
+      kService, user.c_str(), password, [&say](bool error, const char* text) { say(error, text); });
+  lock::Verdict v;
+  v.detail = o.detail;
+  switch (o.kind) {
+    case sys::PamOutcome::Kind::kSuccess:
+      v.kind = lock::Verdict::Kind::kRight;
+      break;
+    case sys::PamOutcome::Kind::kFailure:
+      v.kind = lock::Verdict::Kind::kWrong;
+      break;
+    case sys::PamOutcome::Kind::kUnanswered:
+      v.kind = lock::Verdict::Kind::kUnanswered;
+      break;
+    case sys::PamOutcome::Kind::kUnavailable:
+      v.kind = lock::Verdict::Kind::kUnavailable;
+      break;
+  }
+  return v;
+}
 
 void Harden() {
   prctl(PR_SET_DUMPABLE, 0);
@@ -110,21 +138,12 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
       default:
         break;
     }
-    switch (checker_.Poll()) {
-      case lock::Checker::Result::kRight:
-        Unlock();
-      case lock::Checker::Result::kWrong:
-        prompt_.Failed(now);
-        // Enter pressed during the check: what was typed since goes now.
-        if (std::exchange(pending_, false)) Submit(now);
-        break;
-      case lock::Checker::Result::kBroken:
-        std::fputs("velmora: the password check ended without an answer\n", stderr);
-        prompt_.Failed(now);
-        if (std::exchange(pending_, false)) Submit(now);
-        break;
-      case lock::Checker::Result::kNone:
-        break;
+    // What the check said since the last pass (a bounded number: a module that talks without
+    // end holds no pass up); a check running too long is given up.
+    for (int i = 0; i < kSaidAPass; ++i) {
+      const lock::Checker::Result r = checker_.Poll(now);
+      if (r == lock::Checker::Result::kNone) break;
+      Answered(r, now);
     }
     WatchChecker();
     if (prompt_.Tick(now)) Forget();
@@ -160,12 +179,14 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
       case lock::KeyAction::kClear:
         password_.Clear();
         prompt_.Input(now, true);
+        // Escape gives a running check up: a module that hangs, or a stopped checker, never
+        // keeps the owner out.
+        if (keysym == kEscapeKey && checker_.Busy()) GiveUp(now);
         break;
       case lock::KeyAction::kSubmit:
-        if (password_.Empty()) {
-          prompt_.Touched(now);
-        } else if (checker_.Busy()) {
-          pending_ = true;  // checked as soon as the running check answers
+        if (checker_.Busy()) {
+          // Checked as soon as the running check answers; nothing typed since, nothing.
+          pending_ = !password_.Empty();
           prompt_.Touched(now);
         } else {
           Submit(now);
@@ -191,17 +212,76 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
   std::string ReportLines() const override { return lock::PromptReport(prompt_); }
 
   void Submit(uint64_t now) {
-    if (password_.Empty()) return;
-    if (checker_.Submit(password_)) {
+    // The empty password is checked too (an account PAM lets in without one), once: further
+    // Enters on the still empty prompt cost no more attempts.
+    if (checker_.RepeatsEmpty(password_)) {
+      prompt_.Touched(now);
+      return;
+    }
+    if (checker_.Submit(password_, now)) {
       prompt_.Checking(now);
     } else {
       std::fputs("velmora: the password cannot be checked (no checker process)\n", stderr);
-      prompt_.Failed(now);
+      prompt_.Failed(now, "Cannot check passwords");
+    }
+    WatchChecker();
+  }
+  // What the check said: a text to show, or its end. Only kRight unlocks.
+  void Answered(lock::Checker::Result r, uint64_t now) {
+    using Result = lock::Checker::Result;
+    const std::string detail = lock::OneLine(checker_.Text(), lock::Checker::kTextMax);
+    switch (r) {
+      case Result::kRight:
+        Unlock();
+      case Result::kMessage:
+        prompt_.Message(now, checker_.Text());
+        return;
+      case Result::kWrong:
+        prompt_.Failed(now);
+        break;
+      case Result::kUnanswered:
+        std::fprintf(stderr,
+                     "velmora: PAM asked %s, which the lock screen cannot answer: the attempt "
+                     "failed\n",
+                     detail.empty() ? "a further question" : detail.c_str());
+        prompt_.Failed(now, "PAM asked for more than a password");
+        break;
+      case Result::kUnavailable:
+        std::fprintf(stderr, "velmora: cannot check passwords: %s\n", detail.c_str());
+        prompt_.Failed(now, "Cannot check passwords");
+        break;
+      case Result::kBroken:
+        std::fputs("velmora: the password check ended without an answer\n", stderr);
+        prompt_.Failed(now, "The check broke off; try again");
+        break;
+      case Result::kGivenUp:
+        std::fprintf(stderr, "velmora: the password check gave no answer in %d s: given up\n",
+                     static_cast<int>(lock::Checker::kGiveUpMs / 1000));
+        prompt_.Failed(now, "No answer: check given up");
+        break;
+      case Result::kNone:
+        return;
+    }
+    // Enter pressed during the check: what was typed since goes now.
+    if (std::exchange(pending_, false)) Submit(now);
+  }
+  // Escape during a check: an answer already there still counts; else the check is ended (its
+  // child made anew) and the next Enter checks again.
+  void GiveUp(uint64_t now) {
+    for (int i = 0; i < kSaidAPass && checker_.Busy(); ++i) {
+      const lock::Checker::Result r = checker_.Poll(now);
+      if (r == lock::Checker::Result::kNone) break;
+      Answered(r, now);
+    }
+    if (checker_.GiveUp()) {
+      std::fputs("velmora: the password check was given up (Escape)\n", stderr);
+      prompt_.Failed(now, "Check cancelled");
     }
     WatchChecker();
   }
   // While a check runs, its answer wakes the loop: with every output off (no frames asked
-  // for) the right password still unlocks at once.
+  // for) the right password still unlocks at once. (A check that hangs then is given up at the
+  // next key, which wakes the loop too.)
   void WatchChecker() { backend_.WakeOn(checker_.Busy() ? checker_.Fd() : -1); }
 
   [[noreturn]] void End(int status, const char* why) {
@@ -276,8 +356,8 @@ int RunLock(int argc, char** argv) {
     Report(report, false);
     return 1;
   }
-  lock::Checker checker([user](const char* password) {
-    return sys::PamAuthenticate(kService, user.c_str(), password);
+  lock::Checker checker([user](const char* password, const lock::Say& say) {
+    return CheckWithPam(user, password, say);
   });
   if (!checker.Start()) {
     std::perror("velmora: cannot start the password check");
@@ -288,6 +368,16 @@ int RunLock(int argc, char** argv) {
   auto backend = wl::WaylandBackend::Connect(argc, argv, &why, wl::Role::kLock);
   if (!backend) {
     std::fprintf(stderr, "velmora: %s; nothing was locked\n", why.c_str());
+    Report(report, false);
+    return 1;
+  }
+  // Nothing is locked that no password could unlock: without the service's file PAM would use
+  // its "other" service, which denies everyone on many systems.
+  if (std::string missing; sys::PamServiceFile(kService, nullptr, &missing).empty()) {
+    std::fprintf(stderr,
+                 "velmora: cannot check passwords: %s (cmake --install and the .deb install "
+                 "it); nothing was locked\n",
+                 missing.c_str());
     Report(report, false);
     return 1;
   }

@@ -1,4 +1,4 @@
-# Shared by the locker's tests (lock_test.sh, lock_keys_test.sh): a headless sway with two
+# Shared by the locker's tests (lock_test.sh, lock_keys_test.sh, lock_pam_test.sh): a headless sway with two
 # outputs (wayland-lib.sh) whose clients run as a test user with a password of its own, and
 # the locker's helpers: starting it, typing, waiting for its end, looking at the outputs, and
 # vinput's devices. Set SUITE before sourcing.
@@ -132,3 +132,8 @@ device() {  # device COMMAND: vinput does it; returns once the compositor has it
   [ "$(tail -n 1 "$tmp/vi.out")" = ok ] || { fail "vinput could not do '$1'"; return 1; }
   sleep 0.3  # and the locker's next pass, which runs the event
 }
+checker_of() { pgrep -P "$1" | head -n 1; }  # checker_of LOCKER: its password checker's pid
+# What the locker's prompt says, from its frame report's "prompt TEXT" lines since report_mark.
+prompt_said() { report_lines | grep -qxF "prompt $1"; }  # prompt_said TEXT
+prompt_lines() { report_lines | sed -n 's/^prompt \{0,1\}//p' | tr '\n' '|'; }
+wait_prompt() { wait_until "${2:-10}" prompt_said "$1"; }  # wait_prompt TEXT [SECONDS]

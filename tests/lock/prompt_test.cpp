@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/api/image.h"
 
@@ -42,6 +43,73 @@ TEST(Prompt, CheckingStaysWhileTheCheckRunsThenWrong) {
   p.Input(51000, false);
   EXPECT_EQ(p.state(), State::kTyping);
   EXPECT_TRUE(p.Tick(51000 + lock::Prompt::kIdleMs));
+}
+
+// The check's texts take the top line while it runs and stay after it failed; why a check
+// got no answer takes it instead; a new check starts with none.
+TEST(Prompt, TheChecksTextsAndWhyItEnded) {
+  const struct {
+    const char* what;
+    std::vector<std::string> said;
+    const char* why;
+    const char* during;
+    const char* after;
+  } cases[] = {
+      {"nothing said", {}, "", "Checking...", "Wrong password"},
+      {"texts",
+       {"Touch the key", "  The account\nis locked "},
+       "",
+       "Touch the key The account is locked",
+       "Touch the key The account is locked"},
+      {"no answer", {"Touch the key"}, "Check cancelled", "Touch the key", "Check cancelled"},
+      {"an empty text", {"", "\n"}, "", "Checking...", "Wrong password"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    lock::Prompt p;
+    p.Input(0, false);
+    p.Checking(1);
+    uint32_t version = p.Version();
+    for (const std::string& t : k.said) p.Message(2, t);
+    EXPECT_EQ(p.Text(), k.during);
+    EXPECT_EQ(p.Version() != version, k.during != std::string("Checking..."));
+    p.Failed(3, k.why);
+    EXPECT_EQ(p.state(), State::kWrong);
+    EXPECT_EQ(p.Text(), k.after);
+    p.Checking(4);
+    EXPECT_EQ(p.Text(), "Checking...");
+  }
+  lock::Prompt p;
+  p.Message(0, "not while no check runs");
+  p.Input(0, false);
+  EXPECT_EQ(p.Text(), "Password:");
+}
+
+TEST(Prompt, OtherTextIsMadeOneLineOfUtf8) {
+  const struct {
+    std::string in;
+    size_t max;
+    std::string out;
+  } cases[] = {
+      {"plain", 100, "plain"},
+      {"\t two \r\n lines\x7f ", 100, "two lines"},
+      {"caf\xC3\xA9", 100, "caf\xC3\xA9"},
+      {"bad \xC3 byte \xFF\xC0\x80", 100, "bad ? byte ???"},
+      {"cut \xE2\x82\xAC", 6, "cut"},  // never half a character
+      {"cut \xE2\x82\xAC", 7, "cut \xE2\x82\xAC"},
+      {std::string("nul\0in", 6), 100, "nul in"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(lock::OneLine(k.in, k.max), k.out) << k.in;
+}
+
+TEST(Prompt, ALongTextIsCutToFit) {
+  // One pixel a byte: the width is the byte count.
+  auto measure = [](const std::string& t) { return static_cast<int32_t>(t.size()); };
+  EXPECT_EQ(lock::FitText("fits", 4, measure), "fits");
+  EXPECT_EQ(lock::FitText("does not fit", 10, measure), "does no...");
+  EXPECT_EQ(lock::FitText("two words", 7, measure), "two...");  // no space before the dots
+  EXPECT_EQ(lock::FitText("\xC3\xA9\xC3\xA9\xC3\xA9", 5, measure), "\xC3\xA9...");
+  EXPECT_EQ(lock::FitText("anything", 1, measure), "...");
 }
 
 TEST(Prompt, TypingDuringACheckKeepsChecking) {
@@ -129,7 +197,7 @@ TEST(Prompt, IndicatorsChangeTheVersionAndTheReport) {
   p.SetIndicators(true, "German");
   EXPECT_EQ(p.Version(), same);    // nothing to draw again
   p.SetIndicators(false, "a\nb");  // a name is one line of the report
-  EXPECT_EQ(lock::PromptReport(p), "indicators caps=0 layout=a?b");
+  EXPECT_EQ(lock::PromptReport(p), "indicators caps=0 layout=a b");
   // A name too long for any box is cut at a character's end.
   std::string longName;
   for (int i = 0; i < 100; ++i) longName += "\xC3\xA9";  // é

@@ -183,6 +183,19 @@ TEST_F(FrameReportTest, NothingIsWrittenOrHeldWithoutTheVariables) {
   EXPECT_EQ(s.form->Scene().FrameNo, 6) << "no hold: every pass draws the next frame";
 }
 
+// A text the program shows (the locker's prompt): a line when it changes, one line always.
+TEST_F(FrameReportTest, ATextIsReportedWhenItChanges) {
+  FrameControl control(path_.c_str(), nullptr);
+  ASSERT_EQ(control.problem, "");
+  plat::ReportText("prompt", "Password:");
+  plat::ReportText("prompt", "Password:");
+  plat::ReportText("other", "Password:");
+  plat::ReportText("prompt", "two\nlines");
+  plat::ReportText("prompt", "");
+  EXPECT_EQ(Lines(path_), (std::vector<std::string>{"prompt Password:", "other Password:",
+                                                    "prompt two lines", "prompt"}));
+}
+
 TEST(FrameReportStart, BadValuesAreErrorsNamingWhatIsWrong) {
   struct Case {
     const char* report;

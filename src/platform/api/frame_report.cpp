@@ -24,7 +24,8 @@ struct Report {
   std::optional<int32_t> hold;
   std::map<std::string, int32_t> shown;  // the last frame each window was reported with
   std::map<std::pair<std::string, std::string>, std::string> over;  // (window, kind): the last
-  int32_t width = -1, height = -1;                                  // the picture's
+  std::map<std::string, std::string> texts;  // the last text of each ReportText
+  int32_t width = -1, height = -1;           // the picture's
   uint32_t generation = 0;
 };
 
@@ -152,6 +153,21 @@ void ReportOverlayShown(const std::string& id, const std::string& lines) {
     it->second = what;
     WriteLine((kind + " " + id + " " + what + "\n").c_str());
   }
+}
+
+void ReportText(const std::string& what, const std::string& text) {
+  Report& r = State();
+  if (!r.file) return;
+  auto [it, added] = r.texts.emplace(what, text);
+  if (!added && it->second == text) return;
+  it->second = text;
+  std::string line = what;
+  if (!text.empty()) line += " " + text;
+  // One line whatever the text holds.
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  WriteLine((line + "\n").c_str());
 }
 
 void StopFrameReport() {

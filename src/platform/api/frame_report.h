@@ -12,6 +12,7 @@
 //                              "picture W H" the size of the picture the frames are parts of,
 //                              and what a window shows over the picture (the lock screen's
 //                              prompt, e.g. "indicators ID caps=1 layout=German").
+//                              "prompt TEXT" is what the locker's prompt says (ReportText).
 //   VELMORA_HOLD_FRAME=N       the saver draws frames up to N, then keeps showing frame N while
 //                              it goes on reading input.
 #include <cstdint>
@@ -49,6 +50,11 @@ void ReportPacing(double refreshHz, double framesPerSecond);
 // display: lines "KIND WHAT", each written as "KIND ID WHAT" when that kind's line for the
 // window changed since it was last written.
 void ReportOverlayShown(const std::string& id, const std::string& lines);
+
+// A text the program shows changed: "WHAT TEXT" (just "WHAT" when it shows none), written when
+// it differs from the last one reported for WHAT. The locker's prompt reports its line as
+// "prompt"; never anything typed.
+void ReportText(const std::string& what, const std::string& text);
 
 // Ends the report: forgets what was shown and closes the file (tests that start again).
 void StopFrameReport();
