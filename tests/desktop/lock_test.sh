@@ -11,49 +11,13 @@
 # why; with a sway that lacks ext-session-lock-v1 (Debian 12's 1.7) it first checks that the
 # locker refuses to start there. VELMORA_REQUIRE_LOCK=1 makes a skip a failure.
 SUITE="lock desktop tests"
-set -u
-: "${VELMORA:?}" "${PIXELS:?}"
-. "$(dirname "$0")/report-lib.sh"
-skip() {
-  if [ -n "${VELMORA_REQUIRE_LOCK:-}" ]; then echo "$SUITE: FAILED: cannot run: $1" >&2; exit 1; fi
-  echo "$SUITE: skipped: $1" >&2
-  exit 77
-}
-command -v sway >/dev/null || skip "sway is missing (scripts/setup installs it)"
-sway_version=$(sway --version | grep -o '[0-9][0-9.]*' | head -n 1)
-has_protocol=1
-# ext-session-lock-v1 came with sway 1.8.
-[ "$(printf '%s\n1.8\n' "$sway_version" | sort -V | head -n 1)" = 1.8 ] || has_protocol=0
-
-user=nobody
-password=""
-if [ "$has_protocol" = 1 ]; then
-  [ "$(id -u)" = 0 ] && [ -n "${VELMORA_LOCK_ROOT:-}" ] ||
-    skip "needs a test user with a password, made as root in a throw-away Debian 13 root (scripts/test runs it there through scripts/test-debian13)"
-  user=velmora-locktest
-  id "$user" >/dev/null 2>&1 || useradd -m -s /bin/bash "$user" || skip "useradd failed"
-  # Not ASCII: typed through the compositor's keymap.
-  secret=$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')  # what no output may hold
-  password="pässwörd-$secret"
-  printf '%s:%s\n' "$user" "$password" | chpasswd || skip "chpasswd failed"
-  # As on a booted system, root's: an Xwayland of the test user would make it the user's, and
-  # other users' Xwayland would refuse it afterwards.
-  install -d -m 1777 -o root -g root /tmp/.X11-unix
-  # The service as cmake --install puts it.
-  [ -e /etc/pam.d/velmora ] || cp "$(dirname "$0")/../../packaging/pam/velmora" /etc/pam.d/velmora
-fi
+. "$(dirname "$0")/lock-lib.sh"
+[ "$has_protocol" = 0 ] || make_lock_user
 export SWAY_USER=$user
 . "$(dirname "$0")/wayland-lib.sh"
 # The compositor's own background, magenta where no client covers it.
 sway_msg output '*' bg '#FF00FF' solid_color >/dev/null
 LAYOUT=3200x1080
-colour_count() {  # colour_count FILE RRGGBB: how many pixels have that colour
-  local all
-  all=$("$PIXELS" unlike "$1" 0 0 99999 99999 1000000)
-  echo $((all - $("$PIXELS" unlike "$1" 0 0 99999 99999 "$2")))
-}
-red() { colour_count "$1" FF0000; }  # sway's colour for a lock whose locker died
-magenta() { colour_count "$1" FF00FF; }
 # The filter runs as the user too: a copy it can reach, as wayland-lib makes of the programs.
 if [ "$(id -u)" = 0 ] && [ -x "${WL_FILTER:-}" ]; then
   cp "$WL_FILTER" "$tmp/bin/" && chmod 0755 "$tmp/bin/wl_filter" && WL_FILTER=$tmp/bin/wl_filter
@@ -88,66 +52,6 @@ if [ "$has_protocol" = 0 ]; then
   [ "$failures" = 0 ] || finish
   skip "sway $sway_version has no ext-session-lock-v1 (only the refusal above could be tried; the lock tests run in the Debian 13 root)"
 fi
-
-# The locker that holds the session's locker lock file (the daemon's pid after --daemonize).
-locker_pid() {
-  local p
-  for p in /proc/[0-9]*; do
-    if ls -l "$p/fd" 2>/dev/null | grep -q "$XDG_RUNTIME_DIR/velmora-locker.lock"; then
-      echo "${p#/proc/}"
-      return 0
-    fi
-  done
-  return 1
-}
-# Escape first: whatever was typed before goes.
-# One wtype for all of it: each starts a keyboard of its own, and the first keys after a new
-# keyboard's keymap can be lost.
-type_password() { wtype -s 300 -k Escape "$1" -k Return; }
-lock_daemon() {  # lock_daemon ARGS...: velmora --lock --daemonize ARGS; sets LOCKER
-  # A locker a failed case left behind is unlocked first, so that it fails no other case.
-  local left
-  left=$(locker_pid) && { type_password "$password"; gone "$left" 10 || kill -KILL "$left"; }
-  as_user env ${VELMORA_FRAME_REPORT:+VELMORA_FRAME_REPORT=$VELMORA_FRAME_REPORT} \
-    ${VELMORA_HOLD_FRAME:+VELMORA_HOLD_FRAME=$VELMORA_HOLD_FRAME} \
-    "$VELMORA" --lock --daemonize "$@" >>"$tmp/out" 2>>"$tmp/stderr"
-  DAEMON_STATUS=$?
-  LOCKER=$(locker_pid)
-}
-# Whether a process that is not our child runs (a daemon's end may leave it a zombie of whoever
-# adopted it, here a container's init that reaps late).
-alive() { [ -n "$1" ] && [ -d "/proc/$1" ] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
-gone() {  # gone PID [SECONDS]: waits for a process that is not our child
-  local i
-  for i in $(seq 1 $((${2:-5} * 10))); do alive "$1" || return 0; sleep 0.1; done
-  return 1
-}
-shots() {  # shots NAME: both outputs' pictures
-  sway_shot HEADLESS-1 "$tmp/$1-1.png"
-  sway_shot HEADLESS-2 "$tmp/$1-2.png"
-}
-# held_lock HOLD ARGS...: velmora --lock --daemonize ARGS with a frame report of its own, held
-# at frame HOLD; sets LOCKER, and VPID to it for expect_frame.
-held_lock() {
-  local hold=$1
-  shift
-  new_report
-  chown "$user" "$REPORT"
-  VELMORA_FRAME_REPORT=$REPORT VELMORA_HOLD_FRAME=$hold lock_daemon "$@"
-  VPID=${LOCKER:-0}
-}
-expect_unlock() {  # expect_unlock WHAT: the locker $VPID ends within 10 s with status 0
-  if wait_exit "$VPID" 10; then
-    [ "$EXIT_STATUS" = 0 ] && pass "$1: unlocked, status 0" || fail "$1: status $EXIT_STATUS"
-  else
-    fail "$1: still locked"
-  fi
-}
-unlocked() {  # unlocked WHAT: the desktop shows again
-  sway_shot HEADLESS-1 "$tmp/u.png"
-  [ "$(magenta "$tmp/u.png")" -gt 100000 ] && pass "$1: the desktop shows again" || fail "$1: the desktop does not show"
-}
-
 
 echo "== locked: the wave, a wrong password, the right one"
 as_user "$VELMORA" --lock --seed 4321 >>"$tmp/out" 2>>"$tmp/stderr" &
@@ -185,16 +89,18 @@ held_lock 40 --seed 100
 [ "$DAEMON_STATUS" = 0 ] && [ -n "$LOCKER" ] && pass "--daemonize returns 0 once locked, the locker ($LOCKER) runs on" ||
   fail "--daemonize: status $DAEMON_STATUS, locker '$LOCKER'"
 expect_frame "locked" "$LAYOUT" 100 40 2 wl_shot
+# A second start does not lock again: the first confirms the lock (lock_grace_test.sh has the
+# rest of what second starts do).
 as_user "$VELMORA" --lock >/dev/null 2>"$tmp/second.err" &
 second=$!
 pids+=("$second")
 if wait_exit "$second" 5; then
-  [ "$EXIT_STATUS" = 1 ] && grep -q "another velmora --lock" "$tmp/second.err" &&
-    pass "a second --lock ends at once with status 1: '$(cat "$tmp/second.err")'" || fail "a second --lock: status $EXIT_STATUS $(cat "$tmp/second.err")"
+  [ "$EXIT_STATUS" = 0 ] && [ ! -s "$tmp/second.err" ] &&
+    pass "a second --lock ends with status 0 once the first confirms the lock" || fail "a second --lock: status $EXIT_STATUS $(cat "$tmp/second.err")"
 else
   fail "a second --lock keeps running"
 fi
-alive "$LOCKER" && pass "the first locker runs on" || fail "the first locker went"
+[ "$(locker_pid)" = "$LOCKER" ] && pass "the first locker runs on, the lock file's holder" || fail "the first locker went"
 # A locker that does not see ours (another runtime directory, the same compositor): the
 # compositor refuses it the lock (the protocol's finished), and it says so.
 other=$(mktemp -d)

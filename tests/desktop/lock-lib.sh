@@ -1,0 +1,119 @@
+# Shared by the locker's tests (lock_test.sh, lock_grace_test.sh): whether sway can lock at all,
+# the test user with a password of its own, and starting, finding, typing into and waiting for
+# `velmora --lock`. Set SUITE before sourcing; source this before wayland-lib.sh (make_lock_user
+# first: the session's sway runs as that user). The helpers below make_lock_user need the
+# session (wayland-lib.sh's tmp, as_user, sway_shot).
+# Sets sway_version, has_protocol (1 where sway speaks ext-session-lock-v1), user, password and
+# secret (what no output may hold).
+set -u
+: "${VELMORA:?}" "${PIXELS:?}"
+. "$(dirname "${BASH_SOURCE[0]}")/report-lib.sh"
+skip() {
+  if [ -n "${VELMORA_REQUIRE_LOCK:-}" ]; then echo "$SUITE: FAILED: cannot run: $1" >&2; exit 1; fi
+  echo "$SUITE: skipped: $1" >&2
+  exit 77
+}
+command -v sway >/dev/null || skip "sway is missing (scripts/setup installs it)"
+sway_version=$(sway --version | grep -o '[0-9][0-9.]*' | head -n 1)
+has_protocol=1
+# ext-session-lock-v1 came with sway 1.8.
+[ "$(printf '%s\n1.8\n' "$sway_version" | sort -V | head -n 1)" = 1.8 ] || has_protocol=0
+user=nobody
+password=""
+secret=""
+
+# make_lock_user: the test user and its password. It makes a user, so only where that is
+# harmless: as root in the Debian 13 root that scripts/test-debian13 makes (VELMORA_LOCK_ROOT=1
+# there); elsewhere the suite is skipped, saying why.
+make_lock_user() {
+  [ "$(id -u)" = 0 ] && [ -n "${VELMORA_LOCK_ROOT:-}" ] ||
+    skip "needs a test user with a password, made as root in a throw-away Debian 13 root (scripts/test runs it there through scripts/test-debian13)"
+  user=velmora-locktest
+  id "$user" >/dev/null 2>&1 || useradd -m -s /bin/bash "$user" || skip "useradd failed"
+  # Not ASCII: typed through the compositor's keymap.
+  secret=$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  password="pässwörd-$secret"
+  printf '%s:%s\n' "$user" "$password" | chpasswd || skip "chpasswd failed"
+  # As on a booted system, root's: an Xwayland of the test user would make it the user's, and
+  # other users' Xwayland would refuse it afterwards.
+  install -d -m 1777 -o root -g root /tmp/.X11-unix
+  # The service as cmake --install puts it.
+  [ -e /etc/pam.d/velmora ] || cp "$(dirname "${BASH_SOURCE[0]}")/../../packaging/pam/velmora" /etc/pam.d/velmora
+}
+
+colour_count() {  # colour_count FILE RRGGBB: how many pixels have that colour
+  local all
+  all=$("$PIXELS" unlike "$1" 0 0 99999 99999 1000000)
+  echo $((all - $("$PIXELS" unlike "$1" 0 0 99999 99999 "$2")))
+}
+red() { colour_count "$1" FF0000; }  # sway's colour for a lock whose locker died
+magenta() { colour_count "$1" FF00FF; }  # the tests' desktop background
+
+# The locker that holds the session's locker lock file (the daemon's pid after --daemonize).
+locker_pid() {
+  local p
+  for p in /proc/[0-9]*; do
+    if ls -l "$p/fd" 2>/dev/null | grep -q "$XDG_RUNTIME_DIR/velmora-locker.lock"; then
+      echo "${p#/proc/}"
+      return 0
+    fi
+  done
+  return 1
+}
+# Every locker of this run, whatever lock file it holds or not: the processes of our copy of
+# the program whose parent is not one too (that is the password checker).
+lockers() {
+  local p parent
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/exe" 2>/dev/null)" = "$VELMORA" ] || continue
+    parent=$(awk '$1 == "PPid:" { print $2 }' "$p/status" 2>/dev/null)
+    [ "$(readlink "/proc/$parent/exe" 2>/dev/null)" = "$VELMORA" ] || echo "${p#/proc/}"
+  done
+}
+# Escape first: whatever was typed before goes.
+# One wtype for all of it: each starts a keyboard of its own, and the first keys after a new
+# keyboard's keymap can be lost.
+type_password() { wtype -s 300 -k Escape "$1" -k Return; }
+# Whether a process that is not our child runs (a daemon's end may leave it a zombie of whoever
+# adopted it, here a container's init that reaps late).
+alive() { [ -n "$1" ] && [ -d "/proc/$1" ] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
+gone() {  # gone PID [SECONDS]: waits for a process that is not our child
+  local i
+  for i in $(seq 1 $((${2:-5} * 10))); do alive "$1" || return 0; sleep 0.1; done
+  return 1
+}
+lock_daemon() {  # lock_daemon ARGS...: velmora --lock --daemonize ARGS; sets LOCKER
+  # A locker a failed case left behind is unlocked first, so that it fails no other case.
+  local left
+  left=$(locker_pid) && { type_password "$password"; gone "$left" 10 || kill -KILL "$left"; }
+  as_user env ${VELMORA_FRAME_REPORT:+VELMORA_FRAME_REPORT=$VELMORA_FRAME_REPORT} \
+    ${VELMORA_HOLD_FRAME:+VELMORA_HOLD_FRAME=$VELMORA_HOLD_FRAME} \
+    "$VELMORA" --lock --daemonize "$@" >>"$tmp/out" 2>>"$tmp/stderr"
+  DAEMON_STATUS=$?
+  LOCKER=$(locker_pid)
+}
+shots() {  # shots NAME: both outputs' pictures
+  sway_shot HEADLESS-1 "$tmp/$1-1.png"
+  sway_shot HEADLESS-2 "$tmp/$1-2.png"
+}
+# held_lock HOLD ARGS...: velmora --lock --daemonize ARGS with a frame report of its own, held
+# at frame HOLD; sets LOCKER, and VPID to it for expect_frame.
+held_lock() {
+  local hold=$1
+  shift
+  new_report
+  chown "$user" "$REPORT"
+  VELMORA_FRAME_REPORT=$REPORT VELMORA_HOLD_FRAME=$hold lock_daemon "$@"
+  VPID=${LOCKER:-0}
+}
+expect_unlock() {  # expect_unlock WHAT: the locker $VPID ends within 10 s with status 0
+  if wait_exit "$VPID" 10; then
+    [ "$EXIT_STATUS" = 0 ] && pass "$1: unlocked, status 0" || fail "$1: status $EXIT_STATUS"
+  else
+    fail "$1: still locked"
+  fi
+}
+unlocked() {  # unlocked WHAT: the desktop shows again
+  sway_shot HEADLESS-1 "$tmp/u.png"
+  [ "$(magenta "$tmp/u.png")" -gt 100000 ] && pass "$1: the desktop shows again" || fail "$1: the desktop does not show"
+}
