@@ -2,11 +2,14 @@
 //   1. not dumpable, no core: other processes of the user can neither read nor trace it;
 //   2. with --daemonize, a fork: the first process waits and returns once the session is locked
 //      (status 0) or locking failed (status 1), the second locks and runs on;
-//   3. the locker's own lock in $XDG_RUNTIME_DIR: a second `velmora --lock` ends at once;
+//   3. the locker's own lock in $XDG_RUNTIME_DIR: a second `velmora --lock` does not lock, it
+//      asks the running one (lock/control.h) to lock at once, without grace, and ends once told
+//      so (status 0), or after 2 s without an answer (status 1);
 //   4. the password checker's child (PAM), forked before anything is connected (one made again
 //      later, for a check that hung or a child that died, keeps no descriptor but its socket
 //      and never a copy of the password's memory);
-//   5. the compositor: the lock, the wave's window on every output, the keys.
+//   5. the control socket that a second start asks on;
+//   6. the compositor: the lock, the wave's window on every output, the keys.
 // The session is unlocked only when the checker says the password was right (PAM_SUCCESS of
 // pam_authenticate, every question answered), or in the grace period; every other end (a
 // signal, a crash, the connection lost) leaves it locked.
@@ -27,12 +30,14 @@
 #include <vector>
 
 #include "lock/checker.h"
+#include "lock/control.h"
 #include "lock/grace.h"
 #include "lock/keys.h"
 #include "lock/lock_window.h"
 #include "lock/options.h"
 #include "lock/password.h"
 #include "lock/prompt.h"
+#include "platform/linux/clock.h"
 #include "platform/linux/pam_check.h"
 #include "platform/linux/session_lock.h"
 #include "platform/toolkit/form.h"
@@ -108,6 +113,39 @@ void Report(int& fd, bool locked) {
   fd = -1;
 }
 
+constexpr const char* kLockFile = "velmora-locker.lock";
+
+// A start while another locker of this session runs: asks it to lock at once, without grace.
+// The exit status, or -1 when that locker has ended meanwhile and this start now holds the lock
+// file (it locks itself).
+int SecondStart(lnx::SessionLock& single) {
+  const std::string path = lnx::RuntimePath(lock::kControlName);
+  pid_t other = 0;
+  const uint64_t deadline = lnx::MonotonicNs() / 1000000u + lock::kAnswerMs;
+  switch (lock::AskRunningLocker(
+      path, geteuid(), deadline, [&] { return single.Acquire() == lnx::SessionLock::Hold::kOurs; },
+      &other)) {
+    case lock::SecondStart::kConfirmed:
+      return 0;
+    case lock::SecondStart::kFree:
+      return -1;
+    case lock::SecondStart::kForeign:
+      std::fprintf(stderr,
+                   "velmora: another velmora --lock is running, and %s is not this user's: not "
+                   "asked to lock at once\n",
+                   path.c_str());
+      return 1;
+    case lock::SecondStart::kNoAnswer:
+      break;
+  }
+  const std::string process = other > 0 ? " (process " + std::to_string(other) + ")" : "";
+  std::fprintf(stderr,
+               "velmora: another velmora --lock is running%s and did not confirm within %u s that "
+               "the session is locked without a grace period\n",
+               process.c_str(), static_cast<unsigned>(lock::kAnswerMs / 1000));
+  return 1;
+}
+
 std::string UserName() {
   const passwd* pw = getpwuid(getuid());
   return pw && pw->pw_name ? pw->pw_name : "";
@@ -115,9 +153,15 @@ std::string UserName() {
 
 class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
  public:
-  Locker(wl::WaylandBackend& backend, lock::Checker& checker, const lock::Options& options,
-         int reportFd)
-      : backend_(backend), checker_(checker), grace_(options.graceSeconds), report_(reportFd) {}
+  Locker(wl::WaylandBackend& backend, lock::Checker& checker, lock::ControlServer& control,
+         const lock::Options& options, int reportFd)
+      : backend_(backend),
+        checker_(checker),
+        control_(control),
+        grace_(options.graceSeconds, lock::SuspendClockMs),
+        report_(reportFd) {
+    backend_.WakeOn(wl::WaylandBackend::Wake::kControl, control_.Fd());
+  }
 
   // LockEvents
   bool Done() override { return false; }
@@ -127,7 +171,7 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
       case wl::LockState::kLocked:
         if (!locked_) {
           locked_ = true;
-          grace_.Started(now);
+          grace_.Started();
           Report(report_, true);
         }
         break;
@@ -138,6 +182,7 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
       default:
         break;
     }
+    ServeControl(now);
     // What the check said since the last pass (a bounded number: a module that talks without
     // end holds no pass up); a check running too long is given up.
     for (int i = 0; i < kSaidAPass; ++i) {
@@ -149,17 +194,17 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
     if (prompt_.Tick(now)) Forget();
   }
   void Button() override {
-    if (grace_.Button(backend_.NowMs())) Unlock();
+    if (grace_.Button()) Unlock();
   }
   void Motion(int32_t x, int32_t y) override {
-    if (grace_.Motion(backend_.NowMs(), x, y)) Unlock();
+    if (grace_.Motion(x, y)) Unlock();
   }
 
   // KeySink
   void OnKey(uint32_t keysym, bool ctrl, const char* utf8, size_t bytes) override {
     if (!locked_) return;  // nothing is typed before the session is locked
     const uint64_t now = backend_.NowMs();
-    if (grace_.Key(now)) Unlock();
+    if (grace_.Key()) Unlock();
     // A key after the idle time starts afresh, even before a pass has hidden the prompt.
     if (prompt_.Tick(now)) Forget();
     const lock::KeyAction action = lock::Classify(keysym, ctrl, std::string_view(utf8, bytes));
@@ -286,6 +331,7 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
 
   [[noreturn]] void End(int status, const char* why) {
     if (why) std::fprintf(stderr, "velmora: %s\n", why);
+    control_.Close();
     Report(report_, false);
     password_.Clear();
     backend_.EndProgram(status);
@@ -302,13 +348,21 @@ class Locker : public lock::LockEvents, public wl::KeySink, public wl::Overlay {
   }
   [[noreturn]] void Unlock() {
     password_.Clear();
+    control_.Close();
     backend_.Unlock();
     backend_.EndProgram(0);
     _exit(0);  // not reached
   }
 
+  // A second start's request ends the grace; it is told once the session is locked.
+  void ServeControl(uint64_t now) {
+    if (control_.Serve(now)) grace_.End();
+    if (locked_) control_.Confirm();
+  }
+
   wl::WaylandBackend& backend_;
   lock::Checker& checker_;
+  lock::ControlServer& control_;
   lock::Grace grace_;
   lock::Prompt prompt_;
   lock::Password password_;
@@ -344,11 +398,20 @@ int RunLock(int argc, char** argv) {
   // Writing to a checker that died must be an error, not the end of the locker.
   std::signal(SIGPIPE, SIG_IGN);
   int report = options.daemonize ? Daemonize() : -1;
-  lnx::SessionLock single("velmora-locker.lock");
-  if (!single.Take()) {
-    std::fputs("velmora: another velmora --lock is running\n", stderr);
-    Report(report, false);
-    return 1;
+  lnx::SessionLock single(kLockFile);
+  std::string why;
+  const lnx::SessionLock::Hold hold = single.Acquire(&why);
+  if (hold == lnx::SessionLock::Hold::kUnusable)
+    std::fprintf(stderr,
+                 "velmora: %s: a second velmora --lock cannot find this one (no %s); locking all "
+                 "the same\n",
+                 why.c_str(), kLockFile);
+  if (hold == lnx::SessionLock::Hold::kElsewhere) {
+    const int status = SecondStart(single);
+    if (status >= 0) {
+      Report(report, status == 0);
+      return status;
+    }
   }
   const std::string user = UserName();
   if (user.empty()) {
@@ -364,7 +427,15 @@ int RunLock(int argc, char** argv) {
     Report(report, false);
     return 1;
   }
-  std::string why;
+  lock::ControlServer control;
+  if (hold != lnx::SessionLock::Hold::kUnusable) {
+    const std::string path = lnx::RuntimePath(lock::kControlName);
+    if (!control.Listen(path, geteuid(), &why))
+      std::fprintf(stderr,
+                   "velmora: %s: a second velmora --lock cannot reach this one; locking all the "
+                   "same\n",
+                   why.c_str());
+  }
   auto backend = wl::WaylandBackend::Connect(argc, argv, &why, wl::Role::kLock);
   if (!backend) {
     std::fprintf(stderr, "velmora: %s; nothing was locked\n", why.c_str());
@@ -382,7 +453,7 @@ int RunLock(int argc, char** argv) {
     return 1;
   }
   plat::Install(backend.get());
-  Locker locker(*backend, checker, options, report);
+  Locker locker(*backend, checker, control, options, report);
   backend->SetKeySink(&locker);
   backend->SetOverlay(&locker);
   backend->BeginLock();

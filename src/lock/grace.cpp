@@ -1,9 +1,15 @@
 #include "lock/grace.h"
 
+#include "platform/linux/clock.h"
+
 namespace lock {
 
-bool Grace::Motion(uint64_t nowMs, int32_t x, int32_t y) {
-  if (!Running(nowMs)) return false;
+uint64_t SuspendClockMs() {
+  return lnx::BoottimeNs() / 1000000u;
+}
+
+bool Grace::Motion(int32_t x, int32_t y) {
+  if (!Running()) return false;
   // The first position is where the pointer is, not a movement (as in the saver).
   if (!seen_) {
     seen_ = true, x_ = x, y_ = y;

@@ -71,6 +71,16 @@ locker_pid() {
   done
   return 1
 }
+# Every locker of this run, whatever lock file it holds or not: the processes of our copy of
+# the program whose parent is not one too (that is the password checker).
+lockers() {
+  local p parent
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/exe" 2>/dev/null)" = "$VELMORA" ] || continue
+    parent=$(awk '$1 == "PPid:" { print $2 }' "$p/status" 2>/dev/null)
+    [ "$(readlink "/proc/$parent/exe" 2>/dev/null)" = "$VELMORA" ] || echo "${p#/proc/}"
+  done
+}
 # Escape first: whatever was typed before goes.
 # One wtype for all of it: each starts a keyboard of its own, and the first keys after a new
 # keyboard's keymap can be lost.

@@ -79,16 +79,18 @@ held_lock 40 --seed 100
 [ "$DAEMON_STATUS" = 0 ] && [ -n "$LOCKER" ] && pass "--daemonize returns 0 once locked, the locker ($LOCKER) runs on" ||
   fail "--daemonize: status $DAEMON_STATUS, locker '$LOCKER'"
 expect_frame "locked" "$LAYOUT" 100 40 2 wl_shot
+# A second start does not lock again: the first confirms the lock (lock_grace_test.sh has the
+# rest of what second starts do).
 as_user "$VELMORA" --lock >/dev/null 2>"$tmp/second.err" &
 second=$!
 pids+=("$second")
 if wait_exit "$second" 5; then
-  [ "$EXIT_STATUS" = 1 ] && grep -q "another velmora --lock" "$tmp/second.err" &&
-    pass "a second --lock ends at once with status 1: '$(cat "$tmp/second.err")'" || fail "a second --lock: status $EXIT_STATUS $(cat "$tmp/second.err")"
+  [ "$EXIT_STATUS" = 0 ] && [ ! -s "$tmp/second.err" ] &&
+    pass "a second --lock ends with status 0 once the first confirms the lock" || fail "a second --lock: status $EXIT_STATUS $(cat "$tmp/second.err")"
 else
   fail "a second --lock keeps running"
 fi
-alive "$LOCKER" && pass "the first locker runs on" || fail "the first locker went"
+[ "$(locker_pid)" = "$LOCKER" ] && pass "the first locker runs on, the lock file's holder" || fail "the first locker went"
 # A locker that does not see ours (another runtime directory, the same compositor): the
 # compositor refuses it the lock (the protocol's finished), and it says so.
 other=$(mktemp -d)

@@ -3,11 +3,22 @@
 #include <ctime>
 
 namespace lnx {
+namespace {
+
+uint64_t Read(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+}  // namespace
 
 uint64_t MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+  return Read(CLOCK_MONOTONIC);
+}
+
+uint64_t BoottimeNs() {
+  return Read(CLOCK_BOOTTIME);
 }
 
 void SleepUntilNs(uint64_t until) {

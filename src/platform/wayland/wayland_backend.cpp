@@ -293,12 +293,16 @@ bool WaylandBackend::Pump(int32_t timeoutMs) {
     wl_display_cancel_read(display_);
     return false;
   }
-  pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  pollfd fds[1 + static_cast<size_t>(Wake::kCount)] = {{wl_display_get_fd(display_), POLLIN, 0}};
+  nfds_t n = 1;
+  for (const int fd : wakeFds_)
+    if (fd >= 0) fds[n++] = {fd, POLLIN, 0};
   const pollfd& p = fds[0];
   int r;
-  do r = poll(fds, wakeFd_ >= 0 ? 2 : 1, timeoutMs);
+  do r = poll(fds, n, timeoutMs);
   while (r < 0 && errno == EINTR);
-  if (r > 0 && wakeFd_ >= 0 && fds[1].revents) woken_ = true;
+  for (nfds_t i = 1; r > 0 && i < n; ++i)
+    if (fds[i].revents) woken_ = true;
   if (r <= 0 || !p.revents) {
     wl_display_cancel_read(display_);
     return r >= 0;

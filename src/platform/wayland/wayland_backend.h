@@ -24,6 +24,7 @@
 //   runs here; an error is reported on stderr)
 #include <wayland-client.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -147,9 +148,12 @@ class WaylandBackend : public plat::Backend {
   Overlay* overlay() const { return overlay_; }
   // The connection's descriptor (for a caller that polls beside it).
   int Fd() const { return wl_display_get_fd(display_); }
-  // A descriptor (-1: none) whose being readable ends a wait as input does, so that the loop
-  // runs a pass for it even while no output shows frames (the password check's answer).
-  void WakeOn(int fd) { wakeFd_ = fd; }
+  // Descriptors (-1: none) whose being readable ends a wait as input does, so that the loop
+  // runs a pass for them even while no output shows frames: the password check's answer, and
+  // a second locker's request on the control channel. One a slot.
+  enum class Wake { kChecker, kControl, kCount };
+  void WakeOn(Wake slot, int fd) { wakeFds_[static_cast<size_t>(slot)] = fd; }
+  void WakeOn(int fd) { WakeOn(Wake::kChecker, fd); }
 
   // --- for the window and the outputs ---
   wl_display* Display() const { return display_; }
@@ -158,7 +162,9 @@ class WaylandBackend : public plat::Backend {
   xdg_wm_base* Shell() const { return shell_; }
   zwlr_layer_shell_v1* LayerShell() const { return layerShell_; }
   ext_session_lock_v1* SessionLock() const { return lock_; }
-  void LockEvent(LockState s) { lockState_ = s; }
+  // The lock's state changed: the wait ends, so that the locker acts on it (reports or confirms
+  // the lock) even while no output shows frames.
+  void LockEvent(LockState s) { lockState_ = s, woken_ = true; }
   // A lock or layer surface's configure: the output is that size (surface-local pixels).
   void Configured(Output* o, int32_t w, int32_t h);
   const std::vector<std::unique_ptr<Output>>& Outputs() const { return outputs_; }
@@ -242,8 +248,8 @@ class WaylandBackend : public plat::Backend {
   lnx::SessionLock session_;
   toolkit::FramePacer pacer_;
   bool framePending_ = false;  // a paced frame was committed and not yet waited for
-  int wakeFd_ = -1;
-  bool woken_ = false;  // wakeFd_ was readable: the wait ends
+  std::array<int, static_cast<size_t>(Wake::kCount)> wakeFds_{-1, -1};
+  bool woken_ = false;  // a wake descriptor was readable, or the lock changed: the wait ends
   // The pointer: the surface it is over, where in the window, and the serial cursors need.
   wl_surface* pointerSurface_ = nullptr;
   uint32_t pointerSerial_ = 0;
