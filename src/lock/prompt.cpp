@@ -125,12 +125,13 @@ std::string Prompt::Text() const {
 }
 
 std::string PromptReport(const Prompt& prompt) {
-  if (prompt.state() == Prompt::State::kHidden) return "indicators hidden";
+  if (prompt.state() == Prompt::State::kHidden) return "indicators hidden\nshows hidden";
   std::string layout = prompt.Layout();
   for (char& c : layout) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';  // one line, whatever it is
   }
-  return std::string("indicators caps=") + (prompt.CapsLock() ? "1" : "0") + " layout=" + layout;
+  return std::string("indicators caps=") + (prompt.CapsLock() ? "1" : "0") + " layout=" + layout +
+         "\nshows " + OneLine(prompt.Text(), 300);
 }
 
 std::string OneLine(std::string_view text, size_t maxBytes) {

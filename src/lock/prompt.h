@@ -64,7 +64,8 @@ class Prompt {
 };
 
 // For the frame report only: what the prompt shows, one line a part (never anything of what was
-// typed): "indicators hidden" while the prompt is, else "indicators caps=0|1 layout=NAME".
+// typed): "indicators hidden" and "shows hidden" while the prompt is, else "indicators caps=0|1
+// layout=NAME" and "shows TEXT", its top line's text.
 std::string PromptReport(const Prompt& prompt);
 // Text from elsewhere (PAM's modules) made one line of valid UTF-8: control characters and runs
 // of spaces become one space, bytes that are no UTF-8 a '?', and it is cut to at most maxBytes

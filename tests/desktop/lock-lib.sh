@@ -147,3 +147,25 @@ checker_of() { pgrep -P "$1" | head -n 1; }  # checker_of LOCKER: its password c
 prompt_said() { report_lines | grep -qxF "prompt $1"; }  # prompt_said TEXT
 prompt_lines() { report_lines | sed -n 's/^prompt \{0,1\}//p' | tr '\n' '|'; }
 wait_prompt() { wait_until "${2:-10}" prompt_said "$1"; }  # wait_prompt TEXT [SECONDS]
+# The latest text output $1's prompt shows since the mark ("hidden" while it is hidden).
+shows_of() {
+  report_lines | awk -v id="$1" '$1 == "shows" && $2 == id { sub(/^shows [^ ]+ /, ""); l = $0 } END { print l }'
+}
+# expect_prompt WHAT ARGS...: on each output the prompt's box, centred, is exactly what
+# `velmora-render prompt ARGS` draws ("Password:", or "Wrong password" with --wrong 1; no cell
+# lit; the bottom line ARGS give).
+expect_prompt() {
+  local what=$1 out w h got
+  shift
+  "$VELMORA_RENDER" prompt "$@" --out "$tmp/prompt.png" || { fail "$what: velmora-render drew no prompt"; return 1; }
+  for out in "HEADLESS-1 1920 1080" "HEADLESS-2 1280 1024"; do
+    read -r out w h <<<"$out"
+    sway_shot "$out" "$tmp/prompt-$out.png"
+    if got=$("$PIXELS" compare "$tmp/prompt-$out.png" $(((w - 280) / 2)) $(((h - 84) / 2)) 280 84 "$tmp/prompt.png"); then
+      pass "$what: $out's prompt is exactly velmora-render's ($*)"
+    else
+      fail "$what: $out's prompt is not velmora-render's ($*): $got"
+      cp "$tmp/prompt-$out.png" "${FAILED_SHOTS:-$PWD}/lock_keys_test-$out.png" 2>/dev/null
+    fi
+  done
+}

@@ -40,23 +40,6 @@ wait_shows() {
   fail "$1: the outputs do not show '$want': '$(indicators_of HEADLESS-1)', '$(indicators_of HEADLESS-2)'"
   return 1
 }
-# expect_prompt WHAT ARGS...: on each output the prompt's box, centred, is exactly what
-# `velmora-render prompt ARGS` draws ("Password:", no cell lit, the bottom line ARGS give).
-expect_prompt() {
-  local what=$1 out w h got
-  shift
-  "$VELMORA_RENDER" prompt "$@" --out "$tmp/prompt.png" || { fail "$what: velmora-render drew no prompt"; return 1; }
-  for out in "HEADLESS-1 1920 1080" "HEADLESS-2 1280 1024"; do
-    read -r out w h <<<"$out"
-    sway_shot "$out" "$tmp/prompt-$out.png"
-    if got=$("$PIXELS" compare "$tmp/prompt-$out.png" $(((w - 280) / 2)) $(((h - 84) / 2)) 280 84 "$tmp/prompt.png"); then
-      pass "$what: $out's prompt is exactly velmora-render's ($*)"
-    else
-      fail "$what: $out's prompt is not velmora-render's ($*): $got"
-      cp "$tmp/prompt-$out.png" "${FAILED_SHOTS:-$PWD}/lock_keys_test-$out.png" 2>/dev/null
-    fi
-  done
-}
 
 echo "== a dead key types é"
 held_lock 10 --seed 600
@@ -77,9 +60,12 @@ wait_shows "typed" "caps=0 layout=German"
 report_mark
 wait_shows "idle" hidden && pass "the prompt hides when idle"
 report_mark
+# Enter on the prompt left empty checks the empty password, once (an account without one
+# unlocks so); the password typed before the idle time is not what is checked.
 device "key Return"
-wait_shows "an Enter after the idle time" "caps=0 layout=German"
-expect_prompt "an Enter after the idle time: the prompt asks afresh, nothing checked" --layout German
+wait_until 20 eval '[ "$(shows_of HEADLESS-1)" = "Wrong password" ] && [ "$(shows_of HEADLESS-2)" = "Wrong password" ]' ||
+  fail "an Enter after the idle time: the outputs show '$(shows_of HEADLESS-1)', '$(shows_of HEADLESS-2)', not 'Wrong password'"
+expect_prompt "an Enter after the idle time: the empty password checked and refused" --layout German --wrong 1
 alive "$LOCKER" && pass "an Enter after the idle time does not unlock" || fail "an Enter after the idle time unlocked"
 type_dead_password
 device "key Return"

@@ -44,7 +44,9 @@ if [ "$has_protocol" = 0 ]; then
 fi
 
 echo "== locked: the wave, a wrong password, the right one"
-as_user "$VELMORA" --lock --seed 4321 >>"$tmp/out" 2>>"$tmp/stderr" &
+new_report
+chown "$user" "$REPORT"
+as_user env VELMORA_FRAME_REPORT="$REPORT" "$VELMORA" --lock --seed 4321 >>"$tmp/out" 2>>"$tmp/stderr" &
 VPID=$!
 pids+=("$VPID")
 locked=0
@@ -61,11 +63,12 @@ sleep 0.1
 shots checking
 sleep 0.5
 shots checking2
-[ "$(colour_count "$tmp/checking-1.png" C0C0C0)" -gt 1000 ] && [ "$(colour_count "$tmp/checking-2.png" C0C0C0)" -gt 1000 ] &&
-  pass "the prompt shows on both outputs" || fail "no prompt after the keys"
 cmp -s "$tmp/checking-1.png" "$tmp/checking2-1.png" && fail "the wave stood still during the check" ||
   pass "the wave moves while PAM checks"
-sleep 3
+# Nothing typed during the check: no cell lit, the box exactly as velmora-render draws it.
+wait_until 20 eval '[ "$(shows_of HEADLESS-1)" = "Wrong password" ] && [ "$(shows_of HEADLESS-2)" = "Wrong password" ]' ||
+  fail "after a wrong password the outputs show '$(shows_of HEADLESS-1)', '$(shows_of HEADLESS-2)'"
+expect_prompt "a wrong password: the prompt on both outputs" --wrong 1
 kill -0 "$VPID" 2>/dev/null && pass "a wrong password leaves it locked" || fail "the locker ended after a wrong password"
 shots wrong
 [ "$(magenta "$tmp/wrong-1.png")" = 0 ] && pass "and the desktop stays hidden" || fail "the desktop shows after a wrong password"

@@ -186,18 +186,18 @@ TEST(Prompt, IdleSaysOnceThatTheTextIsToBeForgottenAndStartsAfresh) {
 
 TEST(Prompt, IndicatorsChangeTheVersionAndTheReport) {
   lock::Prompt p;
-  EXPECT_EQ(lock::PromptReport(p), "indicators hidden");
+  EXPECT_EQ(lock::PromptReport(p), "indicators hidden\nshows hidden");
   p.Touched(0);
-  EXPECT_EQ(lock::PromptReport(p), "indicators caps=0 layout=");
+  EXPECT_EQ(lock::PromptReport(p), "indicators caps=0 layout=\nshows Password:");
   const uint32_t v = p.Version();
   p.SetIndicators(true, "German");
   EXPECT_NE(p.Version(), v);
-  EXPECT_EQ(lock::PromptReport(p), "indicators caps=1 layout=German");
+  EXPECT_EQ(lock::PromptReport(p), "indicators caps=1 layout=German\nshows Password:");
   const uint32_t same = p.Version();
   p.SetIndicators(true, "German");
   EXPECT_EQ(p.Version(), same);    // nothing to draw again
   p.SetIndicators(false, "a\nb");  // a name is one line of the report
-  EXPECT_EQ(lock::PromptReport(p), "indicators caps=0 layout=a b");
+  EXPECT_EQ(lock::PromptReport(p), "indicators caps=0 layout=a b\nshows Password:");
   // A name too long for any box is cut at a character's end.
   std::string longName;
   for (int i = 0; i < 100; ++i) longName += "\xC3\xA9";  // é

@@ -258,9 +258,10 @@ Options ParseCommandLine(const std::vector<std::string>& argv) {
     return SettingsStateOptions{Count(Args(rest, {"frames"}), "frames", 1)};
   }
   if (command == "prompt") {
-    const Args args(rest, {"caps", "layout", "out"});
+    const Args args(rest, {"caps", "layout", "wrong", "out"});
     PromptOptions o;
     o.capsLock = args.Int32("caps", 0, 0, 1) == 1;
+    o.wrong = args.Int32("wrong", 0, 0, 1) == 1;
     o.layout = args.Text("layout", "");
     o.out = args.OutputFile("out");
     return o;

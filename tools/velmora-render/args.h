@@ -83,6 +83,7 @@ struct SettingsStateOptions {
 };
 struct PromptOptions {
   bool capsLock = false;
+  bool wrong = false;  // after a check that failed ("Wrong password")
   std::string layout;
   std::string out;
 };

@@ -1,5 +1,6 @@
 // velmora-render prompt: the lock screen's prompt box as it shows after a key that typed
-// nothing ("Password:", no cell lit), with its bottom line (Caps Lock, the layout's name).
+// nothing ("Password:", no cell lit), or after a check of nothing typed failed ("Wrong
+// password"), with its bottom line (Caps Lock, the layout's name).
 #include <cstdio>
 
 #include "commands.h"
@@ -11,6 +12,7 @@ namespace render {
 int CmdPrompt(const PromptOptions& o) {
   lock::Prompt prompt;
   prompt.Touched(0);
+  if (o.wrong) prompt.Failed(0);
   prompt.SetIndicators(o.capsLock, o.layout);
   // The box on an output of its own size is the whole picture.
   const plat::Rect box = lock::PromptBox({0, 0, 1 << 16, 1 << 16});

@@ -20,6 +20,8 @@ class Error;
 
 namespace plat {
 
+class LockHost;
+
 // Ending the program unwinds through this on the headless backend, so a test sees that no
 // further handler ran, and with what status it ended. Deliberately not an std::exception:
 // nothing may swallow it.
@@ -225,6 +227,8 @@ class Backend {
   [[noreturn]] virtual void EndProgram(int status) = 0;
   // Written to stderr; a backend with a way of showing it overrides.
   virtual void ReportUnhandledError(const vb::Error& e);
+  // The session lock, where this backend can hold one (platform/api/lock.h); null elsewhere.
+  virtual LockHost* Locking() { return nullptr; }
 
  private:
   int32_t cursorCount_ = 0;

@@ -32,11 +32,6 @@ extern char** environ;
 namespace sdl {
 namespace {
 
-[[noreturn]] void Fatal(const char* what) {
-  std::fprintf(stderr, "velmora: %s\n", what);
-  std::exit(1);
-}
-
 // SDL asks for the session bus as it starts (input methods, screen saver inhibition). Where no
 // bus is named and none is at its usual place, the D-Bus library would start one through a
 // PATH search for dbus-launch, which may outlive us: for SDL's set-up, name one that does not
@@ -80,28 +75,32 @@ void SdlBackend::InitVideo() {
   }
 }
 
-SdlBackend::SdlBackend(int argc, char** argv) {
+std::unique_ptr<SdlBackend> SdlBackend::Open(int argc, char** argv, std::string* why) {
   // SIGTERM, SIGINT and SIGHUP end the program by that signal at once, as without a handler,
   // even while it waits for a server another client holds; shared memory not yet marked for
   // removal goes first.
   sys::EndAtOnceOnSignals(sys::kDieOfSignal);
+  Display* x = XOpenDisplay(nullptr);
+  if (x) return std::unique_ptr<SdlBackend>(new SdlBackend(argc, argv, x));
+  const char* name = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  // In a Wayland session only the full-screen saver runs on the compositor itself.
+  if ((!name || !*name) && wayland && *wayland)
+    *why =
+        "cannot open the X display: DISPLAY is not set (in a Wayland session the settings "
+        "dialog and the preview are X11 windows: they need Xwayland)";
+  else if (!name || !*name)
+    *why = "cannot open the X display: DISPLAY is not set";
+  else
+    *why = std::string("cannot open the X display '") + name +
+           "' (no server there, or it refuses us: see XAUTHORITY)";
+  return nullptr;
+}
+
+SdlBackend::SdlBackend(int argc, char** argv, Display* display) : x_(display) {
   for (int i = 1; i < argc; ++i) {
     if (i > 1) arguments_ += ' ';
     arguments_ += argv[i];
-  }
-  x_ = XOpenDisplay(nullptr);
-  if (!x_) {
-    const char* name = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    // In a Wayland session only the full-screen saver runs on the compositor itself.
-    if ((!name || !*name) && wayland && *wayland)
-      Fatal(
-          "cannot open the X display: DISPLAY is not set (in a Wayland session the settings "
-          "dialog and the preview are X11 windows: they need Xwayland)");
-    if (!name || !*name) Fatal("cannot open the X display: DISPLAY is not set");
-    const std::string what = std::string("cannot open the X display '") + name +
-                             "' (no server there, or it refuses us: see XAUTHORITY)";
-    Fatal(what.c_str());
   }
   x11::TrapErrors();
   x11::EndOnLostDisplay();

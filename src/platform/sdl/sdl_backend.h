@@ -45,7 +45,9 @@ class SdlWindow;
 
 class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
  public:
-  SdlBackend(int argc, char** argv);
+  // Opens the X display DISPLAY names: null, with the reason in *why, when there is none or it
+  // refuses us.
+  static std::unique_ptr<SdlBackend> Open(int argc, char** argv, std::string* why);
   ~SdlBackend() override;
 
   plat::Hwnd FindWindowA(const char* cls, const char* title) override;
@@ -76,6 +78,7 @@ class SdlBackend : public plat::Backend, private toolkit::Presenter::Clock {
   Display* X() const { return x_; }
 
  private:
+  SdlBackend(int argc, char** argv, Display* display);
   friend class SdlWindow;
   // The presenter's clock: SDL's performance counter, slept in milliseconds.
   uint64_t Now() override { return SDL_GetPerformanceCounter(); }

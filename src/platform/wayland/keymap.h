@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/api/lock.h"
+
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -15,21 +17,8 @@ struct xkb_compose_state;
 
 namespace wl {
 
-// What the lock screen shows of the keyboard's state.
-struct KeyIndicators {
-  bool capsLock = false;
-  std::string layout;  // the active layout's name, only where the keymap has more than one
-  bool operator==(const KeyIndicators&) const = default;
-};
-
-// The locker's keys, with their symbol in the compositor's keymap and the text they type. The
-// text lives only for the call: whoever keeps it copies it into memory of its own.
-struct KeySink {
-  virtual ~KeySink() = default;
-  virtual void OnKey(uint32_t keysym, bool ctrl, const char* utf8, size_t bytes) = 0;
-  // The indicators changed (a keymap, Caps Lock, another layout, the keyboard gone).
-  virtual void OnIndicators(const KeyIndicators& now) { (void)now; }
-};
+using plat::KeyIndicators;
+using plat::KeySink;
 
 class Keymap {
  public:

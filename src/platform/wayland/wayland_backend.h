@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/api/backend.h"
+#include "platform/api/lock.h"
 #include "platform/linux/session_lock.h"
 #include "platform/toolkit/pacer.h"
 #include "platform/wayland/key_repeat.h"
@@ -62,21 +63,8 @@ struct KeymapDeleter {
 // What the window's surfaces are: the saver's fullscreen toplevels, the locker's lock surfaces,
 // or a locker's background (layer surfaces, one an output).
 enum class Role { kSaver, kLock, kBackground };
-// Where the session lock stands: not asked for, asked, held (the compositor said locked), ended
-// by the compositor before or after it was held.
-enum class LockState { kNone, kAsked, kLocked, kRefused, kEnded };
-
-// Drawn over the picture on each output, in each frame presented: what lies under it is kept
-// and put back before the picture is drawn on again, so the saver's scene never sees it.
-struct Overlay {
-  virtual ~Overlay() = default;
-  // The box over the output at `output` (window pixels); an empty one for nothing.
-  virtual plat::Rect Box(const plat::Rect& output) const = 0;
-  virtual void Paint(plat::Image& picture, const plat::Rect& box) = 0;
-  // For the frame report only: what it shows now, as lines "KIND WHAT" (never anything typed);
-  // each is reported once an output shows it (plat::ReportOverlayShown).
-  virtual std::string ReportLines() const { return {}; }
-};
+using plat::LockState;
+using plat::Overlay;
 
 enum class FrameState { kShown, kWaiting, kNoneShowing };
 
@@ -110,7 +98,7 @@ struct Input {
   int16_t code = 0;
 };
 
-class WaylandBackend : public plat::Backend {
+class WaylandBackend : public plat::Backend, public plat::LockHost {
  public:
   // Connects to the compositor WAYLAND_SOCKET hands over or WAYLAND_DISPLAY names and learns
   // its outputs; null, with the reason in *why, when there is none or it lacks what the role
@@ -133,27 +121,22 @@ class WaylandBackend : public plat::Backend {
   uint64_t NowMs() override;
   [[noreturn]] void EndProgram(int status) override;
 
-  // --- the locker ---
+  // --- the locker (plat::LockHost, in the lock role) ---
   Role role() const { return role_; }
-  // Asks the compositor to lock the session (the window's surfaces become lock surfaces).
-  void BeginLock();
-  LockState Lock() const { return lockState_; }
-  // Unlocks the session: only after the password was checked (or in the grace period).
-  void Unlock();
-  // The sink hears the keyboard's indicators at once, and whenever they change.
-  void SetKeySink(KeySink* sink);
-  // Drops a compose sequence begun (a dead key pressed): the next key starts afresh.
-  void ForgetKeys();
-  void SetOverlay(Overlay* o) { overlay_ = o; }
+  plat::LockHost* Locking() override { return role_ == Role::kLock ? this : nullptr; }
+  // The window's surfaces become ext-session-lock-v1 lock surfaces.
+  void BeginLock() override;
+  LockState Lock() const override { return lockState_; }
+  void Unlock() override;
+  void SetKeySink(KeySink* sink) override;
+  void ForgetKeys() override;
+  void SetOverlay(Overlay* o) override { overlay_ = o; }
   Overlay* overlay() const { return overlay_; }
   // The connection's descriptor (for a caller that polls beside it).
   int Fd() const { return wl_display_get_fd(display_); }
-  // Descriptors (-1: none) whose being readable ends a wait as input does, so that the loop
-  // runs a pass for them even while no output shows frames: the password check's answer, and
-  // a second locker's request on the control channel. One a slot.
-  enum class Wake { kChecker, kControl, kCount };
-  void WakeOn(Wake slot, int fd) { wakeFds_[static_cast<size_t>(slot)] = fd; }
-  void WakeOn(int fd) { WakeOn(Wake::kChecker, fd); }
+  // Polled beside the connection: the loop runs a pass for them even while no output shows
+  // frames.
+  void WakeOn(Wake slot, int fd) override { wakeFds_[static_cast<size_t>(slot)] = fd; }
 
   // --- for the window and the outputs ---
   wl_display* Display() const { return display_; }
