@@ -18,7 +18,7 @@ namespace {
 void Usage(FILE* out) {
   std::fputs("usage: velmora-render <command> [options]\ncommands:", out);
   for (const std::string& name : render::CommandNames()) std::fprintf(out, " %s", name.c_str());
-  std::fputs("\n", out);
+  std::fputs("\n'velmora-render COMMAND --help' shows that command's options.\n", out);
 }
 
 struct Run {
@@ -31,6 +31,10 @@ struct Run {
   int operator()(const render::SettingsOptions& o) const { return render::CmdSettings(o); }
   int operator()(const render::SettingsStateOptions& o) const {
     return render::CmdSettingsState(o);
+  }
+  int operator()(const render::CommandHelp& h) const {
+    std::fputs(h.text.c_str(), stdout);
+    return 0;
   }
 };
 
