@@ -38,7 +38,7 @@ struct Channel {
 };
 
 // MIT-SHM 1.2's ShmAttachFd can be used: the server has it, and our connection is a local
-// socket that can carry a descriptor (over TCP, xcb would close the connection instead).
+// socket, the only kind a descriptor travels over (not TCP, not a forwarded display).
 bool OffersFdForm(Display* d) {
   sockaddr_storage a{};
   socklen_t n = sizeof a;
