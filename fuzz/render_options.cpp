@@ -28,6 +28,7 @@ struct Valid {
     CheckSize(o.width, o.height);
     Check(o.first >= 1 && o.first <= o.last && o.last <= INT32_MAX && !o.out.empty());
     Check(!(o.light && o.seed));
+    if (o.seed) Check(*o.seed >= 0 && *o.seed < 86400);
     if (o.light) {
       for (const float d : *o.light) Check(d >= 0 && d < 1);
     }
@@ -47,6 +48,7 @@ struct Valid {
   }
   void operator()(const render::SettingsStateOptions& o) const { Check(o.frames >= 1); }
   void operator()(const render::PromptOptions& o) const { Check(!o.out.empty()); }
+  void operator()(const render::CommandHelp& h) const { Check(!h.text.empty()); }
 };
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "platform/linux/end_signals.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/wayland/wayland_backend.h"
-#include "saver/seed.h"
 #include "startup/run.h"
 #include "startup/usage.h"
 
@@ -143,7 +142,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmora: %s\n", problem.c_str());
     return 1;
   }
-  if (seed) saver::UseSeed(*seed);
+  // Handed to every saver window the start-up makes, the locker's too.
+  Velmora_B2::SetSeed(seed);
   // What the backends and the start-up read: the command line without the options taken.
   std::vector<char*> rest{argc > 0 ? argv[0] : const_cast<char*>("velmora")};
   for (std::string& a : args) rest.push_back(a.data());

@@ -13,7 +13,6 @@
 #include "platform/api/frame_report.h"
 #include "platform/linux/end_signals.h"
 #include "platform/x11/foreign_backend.h"
-#include "saver/seed.h"
 #include "velmora_version.h"
 
 namespace {
@@ -77,7 +76,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmora-xss: %s\n", report.c_str());
     return 1;
   }
-  if (options.seed) saver::UseSeed(*options.seed);
   x11::ForeignBackend backend;
   try {
     if (!backend.Open(options.window)) {
@@ -91,7 +89,7 @@ int main(int argc, char** argv) {
   plat::Install(&backend);
   bool ok = false;
   {
-    host::HostWindow window;
+    host::HostWindow window(options.seed);
     Events events(backend);
     host::FrameRate rate;
     ok = host::RunHost(window, events, options.showFps ? &rate : nullptr);

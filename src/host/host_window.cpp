@@ -10,6 +10,18 @@
 
 namespace host {
 
+namespace {
+
+saver::StartUp Seeded(std::optional<int32_t> seed) {
+  saver::StartUp start;
+  start.seed = seed;
+  return start;
+}
+
+}  // namespace
+
+HostWindow::HostWindow(std::optional<int32_t> seed) : saver::Velmora_S(Seeded(seed)) {}
+
 void HostWindow::Restart() {
   MutableScene() = saver::SceneState{};
   StartScene();

@@ -3,6 +3,7 @@
 // own, drawn into the window the host gives. The host owns that window and all input, so this
 // window neither places nor shows itself, and ignores keys and the mouse.
 #include <cstdint>
+#include <optional>
 
 #include "saver/saver_window.h"
 
@@ -12,8 +13,9 @@ class FrameRate;
 
 class HostWindow : public saver::Velmora_S {
  public:
-  // No start-up: a guest neither hides and shows itself nor ends on input.
-  HostWindow() : saver::Velmora_S(saver::StartUp{}) {}
+  // No start-up: a guest neither hides and shows itself nor ends on input. `seed`: the second
+  // of the day whose light every scene takes (--seed), or the time of day.
+  explicit HostWindow(std::optional<int32_t> seed = std::nullopt);
   // The scene for the window as the host made it; the loop is the caller's (RunHost).
   void Form_Load() override { StartScene(); }
   // Begins again as a new start would: the scene state of a program's start, then the scene

@@ -1,10 +1,11 @@
 #include "host/options.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
+#include <optional>
 #include <set>
+#include <string_view>
 
+#include "runtime/intparse.h"
 #include "saver/seed.h"
 
 namespace host {
@@ -46,17 +47,11 @@ std::string Canonical(const std::string& a) {
 
 bool ParseWindowId(const std::string& text, unsigned long& id) {
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const std::string digits = hex ? text.substr(2) : text;
-  if (digits.empty() || digits.size() > 10) return false;
-  for (char c : digits) {
-    const auto u = static_cast<unsigned char>(c);
-    if (hex ? !std::isxdigit(u) : !std::isdigit(u)) return false;
-  }
-  errno = 0;
-  const unsigned long long v = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
   // X ids have 29 bits; the window handles the platform passes around are 32-bit signed.
-  if (errno != 0 || v == 0 || v > 0x7FFFFFFFull) return false;
-  id = static_cast<unsigned long>(v);
+  const std::optional<int64_t> v =
+      vb::ParseInteger(hex ? std::string_view(text).substr(2) : text, 1, 0x7FFFFFFF, hex ? 16 : 10);
+  if (!v) return false;
+  id = static_cast<unsigned long>(*v);
   return true;
 }
 
@@ -85,12 +80,9 @@ std::string ParseOptions(const std::vector<std::string>& args, const char* envir
       }
       haveId = true;
     } else if (name == "--seed") {
-      int32_t seed = 0;
       if (i + 1 >= args.size()) return a + " needs a second of the day (0 to 86399)";
-      if (!saver::ParseSeed(args[++i], seed)) {
-        return Quote(args[i]) + " is no second of the day (0 to 86399)";
-      }
-      out.seed = seed;
+      out.seed = saver::ParseSeed(args[++i]);
+      if (!out.seed) return Quote(args[i]) + " is no second of the day (0 to 86399)";
     } else if (name == "--root") {
       root = true;
     } else {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "saver/saver_window.h"
+#include "startup/startup.h"
 
 namespace lock {
 
@@ -19,7 +20,8 @@ struct LockEvents {
 
 class LockWindow : public saver::Velmora_S {
  public:
-  explicit LockWindow(LockEvents& events) : saver::Velmora_S(saver::StartUp{}), events_(events) {}
+  explicit LockWindow(LockEvents& events)
+      : saver::Velmora_S(Velmora_B2::LockStartUp()), events_(events) {}
   // Covers the screen, makes the scene and runs the passes until the locker is done.
   void Form_Load() override;
   void Form_KeyDown(int16_t&, int16_t&) override {}

@@ -1,20 +1,11 @@
 #include "lock/options.h"
 
-#include <charconv>
+#include <cstdint>
+#include <optional>
+
+#include "runtime/intparse.h"
 
 namespace lock {
-namespace {
-
-bool Number(const std::string& text, uint32_t max, uint32_t& out) {
-  if (text.empty() || text.size() > 10) return false;
-  uint32_t v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v > max) return false;
-  out = v;
-  return true;
-}
-
-}  // namespace
 
 bool WantsLock(const std::vector<std::string>& args) {
   return !args.empty() && args[0] == "--lock";
@@ -29,10 +20,9 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& options)
     } else if (a == "--grace") {
       if (i + 1 >= args.size()) return a + " needs a number";
       const std::string& v = args[++i];
-      uint32_t n = 0;
-      if (!Number(v, kMaxGraceSeconds, n))
-        return "--grace wants whole seconds from 0 to 86400, not '" + v + "'";
-      options.graceSeconds = n;
+      const std::optional<int64_t> n = vb::ParseInteger(v, 0, kMaxGraceSeconds);
+      if (!n) return "--grace wants whole seconds from 0 to 86400, not '" + v + "'";
+      options.graceSeconds = static_cast<uint32_t>(*n);
     } else {
       return "unknown argument '" + a + "'";
     }

@@ -12,7 +12,6 @@ namespace {
 constexpr uint32_t kFirstState = 0x50000;
 uint32_t g_state = kFirstState;  // the generator's state, 24 bits
 std::deque<float> g_script;
-double g_fixedTime = -1;
 
 }  // namespace
 
@@ -28,18 +27,17 @@ float Rnd() {
 }
 
 void Randomize(double seed) {
-  // With the time of day fixed, every seeding starts from the first state, as a fresh run does:
-  // each scene then gets the light of a start at that time, not one that depends on what was
-  // drawn before it.
-  if (g_fixedTime >= 0) g_state = kFirstState;
   uint64_t bits;
   std::memcpy(&bits, &seed, sizeof bits);
   const uint32_t mixed = static_cast<uint32_t>(bits ^ (bits >> 32));
   g_state = (g_state & 0xFF) | ((((mixed & 0xFFFF) ^ (mixed >> 16)) & 0xFFFF) << 8);
 }
 
+void ResetRnd() {
+  g_state = kFirstState;
+}
+
 double SecondsSinceMidnight() {
-  if (g_fixedTime >= 0) return g_fixedTime;
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
@@ -58,10 +56,4 @@ void ScriptRnd(std::vector<float> draws) {
   g_script.assign(draws.begin(), draws.end());
 }
 
-}  // namespace vb
-
-namespace vb {
-void FixTimeOfDay(double seconds) {
-  g_fixedTime = seconds;
-}
 }  // namespace vb

@@ -90,7 +90,9 @@ void Velmora_S::Direct3DInit() {
   scene_.DX().ProjectionMatrix(scene_.matProj, 1, 1000, fov);
   Use(scene_.Device).SetTransform(dx7::D3DTRANSFORMSTATE_PROJECTION, scene_.matProj);
 
-  vb::Randomize(vb::SecondsSinceMidnight());
+  // A chosen second: the light of a program started then, whatever this run drew before.
+  if (start_.seed) vb::ResetRnd();
+  vb::Randomize(start_.seed ? static_cast<double>(*start_.seed) : vb::SecondsSinceMidnight());
   const float u1 = vb::Rnd(), u2 = vb::Rnd(), u3 = vb::Rnd();
   const dx7::D3DCOLORVALUE lightColor = MakeColorValue(
       10, static_cast<float>(std::floor(u1 * 20.0)), static_cast<float>(std::floor(u2 * 200.0)),

@@ -17,9 +17,9 @@ namespace saver {
 
 class Velmora_S : public vbt::Form {
  public:
-  // start: what the program's start-up knows (the mode, the system's kind, the cursor count).
-  // A window made without it (a host's guest) asks the system nothing, takes it as NT, and ends
-  // as one started without arguments does.
+  // start: what the program's start-up knows (the mode, the system's kind, the cursor count,
+  // the light's seed). A window made without it (a host's guest) asks the system nothing, takes
+  // it as NT, ends as one started without arguments does, and is lit by the time of day.
   explicit Velmora_S(StartUp start = {});
 
   // The sweep's start, then the surfaces, the device and the light for the window as it is.

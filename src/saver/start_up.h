@@ -24,6 +24,9 @@ struct StartUp {
   std::function<void(vb::Bool enable)> enableSystemKeys;
   // What the start-up's ShowCursor returned before the window was made; empty if it made none.
   std::optional<int32_t> cursorCount;
+  // The second of the day whose light every scene of the window takes, as a program started at
+  // that second would pick it (--seed, 0 to 86399); empty: the time of day as each scene starts.
+  std::optional<int32_t> seed;
 };
 
 }  // namespace saver

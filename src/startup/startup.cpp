@@ -8,12 +8,14 @@
 #include "platform/toolkit/form.h"
 #include "runtime/convert.h"
 #include "runtime/numparse.h"
+#include "startup/run.h"
 
 namespace Velmora_B2 {
 
 namespace {
 ModeWindows g_windows;
-}
+std::optional<int32_t> g_seed;
+}  // namespace
 
 void SetModeWindows(ModeWindows windows) {
   g_windows = std::move(windows);
@@ -44,12 +46,23 @@ void EnableSystemKeys(vb::Bool enable) {
   user32::SystemParametersInfoA(plat::SPI_SCREENSAVERRUNNING, param, nullptr, 0);
 }
 
+void SetSeed(std::optional<int32_t> seed) {
+  g_seed = seed;
+}
+
 saver::StartUp SaverStartUp() {
   saver::StartUp start;
   start.mode = ModeLetter();
   start.command = vbt::Command();
   start.isWindowsNT = IsWindowsNT;
   start.enableSystemKeys = EnableSystemKeys;
+  start.seed = g_seed;
+  return start;
+}
+
+saver::StartUp LockStartUp() {
+  saver::StartUp start;
+  start.seed = g_seed;
   return start;
 }
 

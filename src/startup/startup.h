@@ -28,8 +28,12 @@ std::string ModeLetter();
 // The argument text from its fourth character on.
 std::string HandleText();
 
-// What a saver window needs from the start-up, as the program was started: the mode letter and
-// the two system calls (no cursor count: the full-screen mode's Main adds it).
+// What a saver window needs from the start-up, as the program was started: the mode letter,
+// the two system calls and the seed (SetSeed, run.h; no cursor count: the full-screen mode's
+// Main adds it).
 saver::StartUp SaverStartUp();
+// What the locker's window gets from the start-up: the seed alone. It is the saver's scene on
+// the lock screen, not the start-up's saver: no mode, nothing asked of the system.
+saver::StartUp LockStartUp();
 
 }  // namespace Velmora_B2

@@ -44,10 +44,9 @@ std::string TakeSeedOption(std::vector<std::string>& args, std::optional<int32_t
     if (seed) return "--seed given more than once";
     // First only when it is all there is: the mode's argument comes first.
     if (i == 0 && args.size() > 2) return "--seed goes after the mode (velmora /s --seed N)";
-    int32_t value = 0;
-    if (i + 1 >= args.size() || !saver::ParseSeed(args[i + 1], value)) {
-      return "--seed wants a second of the day, 0 to 86399";
-    }
+    const std::optional<int32_t> value =
+        i + 1 < args.size() ? saver::ParseSeed(args[i + 1]) : std::nullopt;
+    if (!value) return "--seed wants a second of the day, 0 to 86399";
     seed = value;
     args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                args.begin() + static_cast<std::ptrdiff_t>(i) + 2);

@@ -1,16 +1,20 @@
 #include "support/saver_session.h"
 
+#include <utility>
+
 #include "runtime/resume.h"
 #include "startup/startup.h"
 
 namespace support {
 
-SaverSession::SaverSession(int32_t width, int32_t height) {
+SaverSession::SaverSession(int32_t width, int32_t height, std::optional<int32_t> seed) {
   h.screen = {width, height, 15, 15};
   h.argumentText = "/s";
   h.logging = false;
   MakeCurrent();
-  form = std::make_unique<saver::Velmora_S>(Velmora_B2::SaverStartUp());
+  saver::StartUp start = Velmora_B2::SaverStartUp();
+  start.seed = seed;
+  form = std::make_unique<saver::Velmora_S>(std::move(start));
   h.onPump = [this](int64_t) {
     if (onCopied && form->Loaded()) onCopied(*form);
   };

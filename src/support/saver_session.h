@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/headless/headless.h"
 #include "saver/saver_window.h"
@@ -14,8 +15,8 @@ namespace support {
 class SaverSession {
  public:
   // A fresh window on a headless screen of width x height pixels, made as the start-up makes it
-  // for "/s", not yet loaded.
-  SaverSession(int32_t width, int32_t height);
+  // for "/s" (with `--seed seed` when one is given), not yet loaded.
+  SaverSession(int32_t width, int32_t height, std::optional<int32_t> seed = std::nullopt);
   ~SaverSession();
   SaverSession(const SaverSession&) = delete;
   SaverSession& operator=(const SaverSession&) = delete;

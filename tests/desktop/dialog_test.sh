@@ -290,9 +290,9 @@ else
     d=$(outside_panel_diff)
     [ "$d" = 0 ] && pass "without MIT-SHM the dialog shows what is drawn headless" \
       || fail "without MIT-SHM, $d pixels outside the panel differ from the headless picture"
-    segs=$(shm_segments_of "$VPID")
-    [ -z "$segs" ] && pass "without MIT-SHM the dialog makes no shared-memory segment" \
-      || fail "without MIT-SHM the dialog made segments: $segs"
+    segs=$(shm_segments_of "$VPID")$(memfd_images_of "$VPID")
+    [ -z "$segs" ] && pass "without MIT-SHM the dialog makes no shared-memory segment or memfd image" \
+      || fail "without MIT-SHM the dialog made segments or images: $segs"
     open_helper plaincover parent 300 200 "Cover"; cover=$HELPER_LINE
     xdotool windowmove "$cover" $((DX + 40)) $((DY + 40)); sleep 0.3
     close_helper plaincover

@@ -155,11 +155,16 @@ status_cases=(
   "velmora.6|0|$dest/usr/bin/velmora /a 1"
   "velmora.6|0|$dest/usr/bin/velmora /x"
   "velmora.6|0|$dest/usr/bin/velmora --version"
+  "velmora.6|1|$dest/usr/bin/velmora /s --seed 86400"
+  "velmora.6|1|$dest/usr/bin/velmora --lock --seed -1"
   "velmora-xss.6|1|$PROGRAM --window-id 0x7ffffff"
   "velmora-xss.6|1|env -u DISPLAY $PROGRAM --root"
+  "velmora-xss.6|1|$PROGRAM --root --seed -1"
   "velmora-render.1|0|$dest/usr/bin/velmora-render scene --size 8x8"
+  "velmora-render.1|0|$dest/usr/bin/velmora-render frames --help"
   "velmora-render.1|1|$dest/usr/bin/velmora-render preview --size 8x8 --out /dev/full"
   "velmora-render.1|2|$dest/usr/bin/velmora-render no-such-command"
+  "velmora-render.1|2|$dest/usr/bin/velmora-render frames --seed -1 --frames 1-1 --out /tmp"
 )
 for c in "${status_cases[@]}"; do
   IFS='|' read -r page want cmd <<<"$c"

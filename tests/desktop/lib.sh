@@ -165,11 +165,31 @@ shm_segments_of() {
   [ -r /proc/sysvipc/shm ] || { echo "cannot read /proc/sysvipc/shm" >&2; return 1; }
   awk -v p="$1" 'NR > 1 && $5 == p { print $3, $4 }' /proc/sysvipc/shm
 }
+# The memfd images that process $1 maps (MIT-SHM's descriptor form), one line each.
+memfd_images_of() {
+  grep -F '/memfd:velmora-image' "/proc/$1/maps" 2>/dev/null | awk '{ print $5 }' | sort -u
+}
+# Whether the X server offers MIT-SHM 1.2, its descriptor form (Xvfb and Xephyr do).
+fd_form_offered() {
+  xdpyinfo -ext MIT-SHM 2>/dev/null | grep -Eq 'MIT-SHM version ([2-9]|1\.([2-9]|[1-9][0-9]))'
+}
 # expect_private_shm PID WHAT: the frames of PID go through shared memory that only its user can
-# read or write: at least one segment, and every one with mode 0600.
+# read or write: where the server offers MIT-SHM 1.2 (unless EXPECT_SHM=segments: memfd_create
+# refused), memfd images handed to it and no System V segment (a process killed outright leaves
+# nothing behind); else at least one segment, and every one with mode 0600.
 expect_private_shm() {
-  local segs bad
+  local segs bad images
   segs=$(shm_segments_of "$1") || { fail "$2: the segments cannot be listed"; return; }
+  images=$(memfd_images_of "$1")
+  if [ "${EXPECT_SHM:-}" != segments ] && fd_form_offered; then
+    if [ -n "$images" ] && [ -z "$segs" ]; then
+      pass "$2: its frames go through $(wc -l <<<"$images") memfd image(s) handed to the server, no System V segment"
+    else
+      fail "$2: on a server with MIT-SHM 1.2, memfd images '$(tr '\n' ' ' <<<"$images")' and segments '$(tr '\n' ' ' <<<"$segs")'"
+    fi
+    return
+  fi
+  [ -z "$images" ] || fail "$2: memfd images where the descriptor form is not to be used: $images"
   if [ -z "$segs" ]; then fail "$2: no shared-memory segment (MIT-SHM is not used)"; return; fi
   bad=$(awk '{ m = 0; n = length($1); for (i = 1; i <= n; i++) m = m * 8 + substr($1, i, 1);
                if (m % 512 != 384) print $1 }' <<<"$segs")

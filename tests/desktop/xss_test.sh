@@ -161,21 +161,85 @@ term_xss "after SIGUSR1"
 [ -s "$tmp/xss.err" ] && fail "said: $(head -c 300 "$tmp/xss.err")"
 close_helper fresh
 
+echo "== SIGKILL leaves no shared memory"
+# Where the server offers MIT-SHM 1.2 (Xvfb does), the picture is a memfd handed to the server:
+# no System V segment exists at any moment, so a velmora-xss killed outright, however early in
+# its start, leaves none behind (ipcs -m lists none of its).
+: "${NO_MEMFD:?}"
+if fd_form_offered; then
+  host_window killed 320 240
+  killed=()
+  for delay in 0 0.005 0.01 0.02 0.03 0.05 0.08 0.12 0.2 0.3; do
+    start_xss -window-id "$HOST"
+    sleep "$delay"
+    kill -KILL "$XPID" 2>/dev/null
+    wait "$XPID" 2>/dev/null
+    killed+=("$XPID")
+  done
+  start_xss -window-id "$HOST"
+  animates || fail "velmora-xss does not draw"
+  expect_private_shm "$XPID" "velmora-xss, drawing"
+  kill -KILL "$XPID"
+  wait "$XPID" 2>/dev/null
+  killed+=("$XPID")
+  left=$(for p in "${killed[@]}"; do shm_segments_of "$p"; done)
+  [ -z "$left" ] && pass "${#killed[@]} velmora-xss killed with SIGKILL, from at once to while drawing, left no segment" ||
+    fail "velmora-xss killed with SIGKILL left segments: $(tr '\n' ' ' <<<"$left")"
+  close_helper killed
+else
+  fail "the X server offers no MIT-SHM 1.2 ($(xdpyinfo -ext MIT-SHM 2>&1 | grep -i 'MIT-SHM' | head -n 1))"
+fi
+# Where memfd_create is refused (an old kernel, a sandbox), the System V segment as before: the
+# window shows the frames exactly, through a segment of mode 0600.
+host_window segment 200 150
+: >"$tmp/xss.err"
+LD_PRELOAD=$NO_MEMFD HOLD=12 start_xss --seed 4242 -window-id "$HOST"
+expect_frame "velmora-xss without memfd_create" 200x150 4242 12 1 host_shot
+EXPECT_SHM=segments expect_private_shm "$XPID" "velmora-xss without memfd_create"
+term_xss "without memfd_create"
+[ -s "$tmp/xss.err" ] && fail "without memfd_create, it said: $(head -c 300 "$tmp/xss.err")"
+close_helper segment
+# Over TCP (a display across the network, or reached through ssh's forwarding) no descriptor can
+# be handed over and the server refuses our private segment: the picture goes by plain requests,
+# exactly, on a connection that stays.
+if launch_xvfb -screen 0 240x180x24 -listen tcp; then
+  pids+=("$XVFB_PID")
+  outer_display=$DISPLAY
+  export DISPLAY=127.0.0.1$XVFB_DISPLAY
+  : >"$tmp/xss.err"
+  HOLD=9 start_xss --seed 777 --root
+  if wait_frame 9 1 240x180; then
+    read -r HOST _ <<<"$FRAME_LINES"
+    HX=0 HY=0
+    expect_frame "velmora-xss over TCP" 240x180 777 9 1 host_shot
+    [ -z "$(memfd_images_of "$XPID")$(shm_segments_of "$XPID")" ] &&
+      pass "over TCP: no memfd image handed over, no segment" ||
+      fail "over TCP: shared memory '$(memfd_images_of "$XPID") $(shm_segments_of "$XPID")'"
+  fi
+  [ -s "$tmp/xss.err" ] && fail "over TCP, it said: $(head -c 300 "$tmp/xss.err")"
+  term_xss "over TCP"
+  export DISPLAY=$outer_display
+  kill "$XVFB_PID" 2>/dev/null
+else
+  fail "no X server listening on TCP could start"
+fi
+
 echo "== SIGTERM while another client holds the server"
 # Each program, drawing, gets SIGTERM while another client holds the server (as a window manager
 # does during a wireframe move): it ends within 10 s, before the grab does, and
-# removes its shared-memory segments; velmora-xss, as its manual says, with status 0.
+# removes its shared-memory segments; velmora-xss, as its manual says, with status 0. Without
+# memfd_create, so that they draw through System V segments, which only the handler can remove.
 host_window held 320 240
 for program in velmora-xss "velmora /s"; do
   if [ "$program" = velmora-xss ]; then
-    start_xss -window-id "$HOST"
+    LD_PRELOAD=$NO_MEMFD start_xss -window-id "$HOST"
     animates || fail "$program does not draw"
   else
-    saver_up /s || continue
+    LD_PRELOAD=$NO_MEMFD saver_up /s || continue
   fi
   guest=$VPID
   segments=$(shm_segments_of "$guest" | wc -l)
-  [ "$segments" -gt 0 ] || fail "$program shows no shared memory segment (expected on a local Xvfb)"
+  [ "$segments" -gt 0 ] || fail "$program without memfd_create shows no shared memory segment (expected on a local Xvfb)"
   open_helper "grab-${program%% *}" grab-server
   [ "$HELPER_LINE" = grabbed ] || fail "the helper holds no grab: $HELPER_LINE"
   grabber=${pids[-1]}

@@ -2,8 +2,10 @@
 // guest (input ignored, resizes followed, the loop ended from outside).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,16 @@ TEST(HostOptions, WindowComesFromTheOptionThenTheEnvironmentThenRoot) {
       {{"--window-id", "12abc"}, nullptr, 0, "no window id"},
       {{"--window-id", "0x100000000"}, nullptr, 0, "no window id"},
       {{"--window-id", "99999999999999999999"}, nullptr, 0, "no window id"},
+      {{"--window-id", "0x7fffffff"}, nullptr, 0x7fffffff, nullptr},
+      {{"--window-id", "0x80000000"}, nullptr, 0, "no window id"},
+      {{"--window-id", "2147483648"}, nullptr, 0, "no window id"},
+      {{"--window-id", "0000000000044"}, nullptr, 44, nullptr},  // leading zeros are digits
+      {{"--window-id", "+44"}, nullptr, 0, "no window id"},
+      {{"--window-id", " 0x2a"}, nullptr, 0, "no window id"},
+      {{"--window-id", "0x2a "}, nullptr, 0, "no window id"},
+      {{"--window-id", "0x+2a"}, nullptr, 0, "no window id"},
+      {{"--window-id", "0x-2a"}, nullptr, 0, "no window id"},
+      {{"--window-id", "0x0x2a"}, nullptr, 0, "no window id"},
       {{"--root"}, "0xzz", 0, "XSCREENSAVER_WINDOW"},
       {{"/s"}, nullptr, 0, "unknown option '/s'"},
       {{"--root", "--fullscreen"}, nullptr, 0, "unknown option '--fullscreen'"},
@@ -60,6 +72,11 @@ TEST(HostOptions, WindowComesFromTheOptionThenTheEnvironmentThenRoot) {
       {{"-root", "--seed"}, nullptr, 0, "--seed needs a second of the day"},
       {{"-root", "--seed", "86400"}, nullptr, 0, "'86400' is no second of the day"},
       {{"-root", "--seed", "x"}, nullptr, 0, "no second of the day"},
+      {{"-root", "--seed", "-1"}, nullptr, 0, "'-1' is no second of the day"},
+      {{"-root", "--seed", "+7"}, nullptr, 0, "no second of the day"},
+      {{"-root", "--seed", " 7"}, nullptr, 0, "no second of the day"},
+      {{"-root", "--seed", ""}, nullptr, 0, "no second of the day"},
+      {{"-root", "--seed", "99999999999999999999"}, nullptr, 0, "no second of the day"},
       {{"-root", "--seed", "1", "-seed", "2"}, nullptr, 0, "--seed given more than once"},
   };
   for (const Case& c : cases) {
@@ -84,6 +101,8 @@ TEST(HostOptions, WindowComesFromTheOptionThenTheEnvironmentThenRoot) {
   EXPECT_FALSE(o.seed.has_value());
   EXPECT_EQ(host::ParseOptions({"-root", "--seed", "42"}, nullptr, o), "");
   EXPECT_EQ(o.seed, 42);
+  EXPECT_EQ(host::ParseOptions({"-root", "--seed", "0"}, nullptr, o), "");
+  EXPECT_EQ(o.seed, 0) << "0 is a second of the day, not none";
 }
 
 TEST(HostOptions, ABadValueIsQuotedByAShortPrefixWithoutControls) {
@@ -199,6 +218,25 @@ TEST_F(HostWindowTest, ARestartShowsWhatAFreshStartShows) {
     for (int32_t x = 0; x < now.width; ++x) differ += now.At(x, y) != fresh.At(x, y);
   }
   EXPECT_EQ(differ, 0);
+}
+
+// --seed: the light of a start at that second, for the first scene and for each fresh start
+// the host asks for (xsecurelock's SIGUSR1), whatever was drawn in between.
+TEST_F(HostWindowTest, ASeedLightsEveryFreshStartAlike) {
+  vb::ScriptRnd({});
+  auto lightAfter = [&](std::optional<int32_t> seed, int restartBefore) {
+    host::HostWindow w(seed);
+    ScriptedHost host;
+    host.stopAfter = 6;
+    host.restartBefore = restartBefore;
+    EXPECT_TRUE(host::RunHost(w, host));
+    const dx7::D3DCOLORVALUE& c = w.Scene().LightList(0).light.dcvDiffuse;
+    return std::array<float, 3>{c.r, c.g, c.b};
+  };
+  const std::array<float, 3> first = lightAfter(7, -1);
+  for (int i = 0; i < 50; ++i) vb::Rnd();
+  EXPECT_EQ(lightAfter(7, 4), first);
+  EXPECT_NE(lightAfter(8, -1), first);
 }
 
 TEST_F(HostWindowTest, OutOfMemoryIsAFailureNotAnAbort) {

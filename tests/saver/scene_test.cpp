@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "dx7/fault.h"
 #include "headless_fixture.h"
@@ -22,6 +26,7 @@ using saver::LightEntry;
 // scene open to the test.
 class BareSaver : public saver::Velmora_S {
  public:
+  explicit BareSaver(saver::StartUp start = {}) : saver::Velmora_S(std::move(start)) {}
   using saver::Velmora_S::MutableScene;
   void Form_Load() override {}
 };
@@ -142,6 +147,29 @@ TEST_F(SceneTest, LightColourComesFromThreeDrawsInOrder) {
     EXPECT_EQ(col.b, c.b);
     EXPECT_EQ(col.a, 10);
   }
+}
+
+// A seed on the window's start-up gives every scene the light of a start at that second,
+// whatever was drawn before it; the same scene set up twice without one draws on.
+TEST_F(SceneTest, ASeedOnTheStartUpPicksTheLightOfThatSecond) {
+  vb::ScriptRnd({});
+  auto light = [&](std::optional<int32_t> seed) {
+    saver::StartUp start;
+    start.seed = seed;
+    BareSaver s(std::move(start));
+    Place(s, {0, 0, 64, 48});
+    s.DirectDrawInit();
+    s.Direct3DInit();
+    const dx7::D3DCOLORVALUE& c = s.Scene().LightList(0).light.dcvDiffuse;
+    return std::array<float, 3>{c.r, c.g, c.b};
+  };
+  const std::array<float, 3> at7 = light(7);
+  for (int i = 0; i < 100; ++i) vb::Rnd();
+  EXPECT_EQ(light(7), at7);
+  EXPECT_EQ(light(7), at7) << "a scene started afresh (velmora-xss on SIGUSR1)";
+  std::vector<std::array<float, 3>> seen;
+  for (int32_t second : {0, 1, 8, 43200, 86399}) seen.push_back(light(second));
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), at7), 0) << "other seconds, other lights";
 }
 
 // MakeLight takes its arguments in another order than the light's fields lie in (ambient before

@@ -26,19 +26,24 @@ class MainTest : public HeadlessTest {
         [this](saver::StartUp start) {
           h.log.push_back("stand-in saver");
           CursorCount = start.cursorCount;
+          Seed = start.seed;
           if (saverFails) vb::Raise(5, "Invalid procedure call or argument");
         },
         [this] { h.log.push_back("stand-in settings"); },
     });
   }
-  ~MainTest() override { Velmora_B2::SetModeWindows({}); }
+  ~MainTest() override {
+    Velmora_B2::SetModeWindows({});
+    Velmora_B2::SetSeed(std::nullopt);
+  }
   int Run(const std::string& args) {
     h.argumentText = args;
     return Velmora_B2::RunProgram();
   }
   // The cursor count the start-up handed to the saver window it made; empty when none.
   std::optional<int32_t> CursorCount;
-  bool saverFails = false;  // the stand-in saver raises an error as it loads
+  std::optional<int32_t> Seed;  // the light's seed it handed that window
+  bool saverFails = false;      // the stand-in saver raises an error as it loads
 };
 
 struct Row {
@@ -158,6 +163,27 @@ TEST_F(MainTest, CursorCountHoldsWhatShowCursorReturned) {
   Run("/s");
   ASSERT_TRUE(CursorCount.has_value());
   EXPECT_EQ(*CursorCount, 2);
+}
+
+TEST_F(MainTest, TheSeedReachesEverySaverWindowOnItsStartUp) {
+  Run("/s");
+  EXPECT_EQ(Seed, std::nullopt) << "none chosen: the time of day";
+  EXPECT_EQ(Velmora_B2::LockStartUp().seed, std::nullopt);
+  Velmora_B2::SetSeed(7);
+  for (const char* args : {"/s", ""}) {
+    Seed.reset();
+    Run(args);
+    EXPECT_EQ(Seed, 7) << "'" << args << "'";
+  }
+  // The locker's window: the seed alone, nothing of the start-up's saver.
+  h.argumentText = "--lock";
+  const saver::StartUp lock = Velmora_B2::LockStartUp();
+  EXPECT_EQ(lock.seed, 7);
+  EXPECT_EQ(lock.mode, "");
+  EXPECT_EQ(lock.command, "");
+  EXPECT_FALSE(lock.isWindowsNT);
+  EXPECT_FALSE(lock.enableSystemKeys);
+  EXPECT_FALSE(lock.cursorCount.has_value());
 }
 
 TEST_F(MainTest, IsWindowsNtAsksAnewAndTreatsAFailedCallAs9x) {

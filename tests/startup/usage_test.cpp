@@ -59,25 +59,32 @@ TEST(UsageTest, EveryOtherCommandLineKeepsItsScreenSaverMeaning) {
 }
 
 TEST(UsageTest, SeedComesAfterTheModeAndLeavesTheRestAsItWas) {
+  constexpr std::nullopt_t none = std::nullopt;
   struct Case {
     Args args;
-    Args rest;            // what the start-up then reads
-    int32_t seed;         // -1: none given
-    const char* problem;  // part of the message, or null when taken
+    Args rest;                    // what the start-up then reads
+    std::optional<int32_t> seed;  // none: the time of day
+    const char* problem;          // part of the message, or null when taken
   } cases[] = {
       {{"/s", "--seed", "7"}, {"/s"}, 7, nullptr},
       {{"--seed", "86399"}, {}, 86399, nullptr},  // the mode without arguments
       {{"/p", "123", "--seed", "0"}, {"/p", "123"}, 0, nullptr},
-      {{"/s"}, {"/s"}, -1, nullptr},
-      {{}, {}, -1, nullptr},
-      {{"/s", "--seed"}, {}, -1, "wants a second of the day"},
-      {{"/s", "--seed", "86400"}, {}, -1, "wants a second of the day"},
-      {{"/s", "--seed", "-1"}, {}, -1, "wants a second of the day"},
-      {{"/s", "--seed", "7x"}, {}, -1, "wants a second of the day"},
-      {{"/s", "--seed", ""}, {}, -1, "wants a second of the day"},
-      {{"/s", "--seed", "000000007"}, {}, -1, "wants a second of the day"},
-      {{"/s", "--seed", "1", "--seed", "2"}, {}, -1, "more than once"},
-      {{"--seed", "7", "/s"}, {}, -1, "after the mode"},
+      {{"/s", "--seed", "000000007"}, {"/s"}, 7, nullptr},  // leading zeros are digits
+      {{"--lock", "--grace", "5", "--seed", "9"}, {"--lock", "--grace", "5"}, 9, nullptr},
+      {{"/s"}, {"/s"}, none, nullptr},
+      {{}, {}, none, nullptr},
+      {{"/s", "--seed"}, {}, none, "wants a second of the day"},
+      {{"/s", "--seed", "86400"}, {}, none, "wants a second of the day"},
+      {{"/s", "--seed", "-1"}, {}, none, "wants a second of the day"},
+      {{"/s", "--seed", "-0"}, {}, none, "wants a second of the day"},
+      {{"/s", "--seed", "+7"}, {}, none, "wants a second of the day"},
+      {{"/s", "--seed", " 7"}, {}, none, "wants a second of the day"},
+      {{"/s", "--seed", "7x"}, {}, none, "wants a second of the day"},
+      {{"/s", "--seed", "0x10"}, {}, none, "wants a second of the day"},
+      {{"/s", "--seed", ""}, {}, none, "wants a second of the day"},
+      {{"/s", "--seed", "99999999999999999999"}, {}, none, "wants a second of the day"},
+      {{"/s", "--seed", "1", "--seed", "2"}, {}, none, "more than once"},
+      {{"--seed", "7", "/s"}, {}, none, "after the mode"},
   };
   for (const Case& c : cases) {
     Args args = c.args;
@@ -90,7 +97,7 @@ TEST(UsageTest, SeedComesAfterTheModeAndLeavesTheRestAsItWas) {
     }
     EXPECT_EQ(problem, "") << shown;
     EXPECT_EQ(args, c.rest) << shown;
-    EXPECT_EQ(seed.value_or(-1), c.seed) << shown;
+    EXPECT_EQ(seed, c.seed) << shown;
   }
 }
 

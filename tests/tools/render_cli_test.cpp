@@ -267,6 +267,72 @@ TEST(RenderFormats, PicturesAreWrittenWhereAsked) {
   EXPECT_EQ(RunTool("frames --size 80x60 --frames 5-3 --out " + dir).status, 2);
 }
 
+// A seed is a second of the day: the same seed draws the same picture on every run (the light
+// of a start at that second, not the time of day).
+TEST(RenderFormats, ASeedDrawsTheSamePictureEveryRun) {
+  auto bytes = [](const std::string& path) {
+    std::string data;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buf[4096];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) data.append(buf, n);
+      std::fclose(f);
+    }
+    return data;
+  };
+  std::vector<std::string> pictures;
+  for (const char* seed : {"0", "86399", "0", "86399"}) {
+    const std::string dir = FreshDir(std::string("velmora-seed-") + seed);
+    ASSERT_EQ(RunArgs({"frames", "--size", "64x48", "--seed", seed, "--out", dir}).status, 0);
+    pictures.push_back(bytes(dir + "/frame-000001.png"));
+    ASSERT_FALSE(pictures.back().empty()) << seed;
+  }
+  EXPECT_EQ(pictures[0], pictures[2]);
+  EXPECT_EQ(pictures[1], pictures[3]);
+  EXPECT_NE(pictures[0], pictures[1]);
+}
+
+// `COMMAND --help` (or -h) shows that command's options on stdout, with status 0, and nothing
+// is drawn; --help as an option's value is that value.
+TEST(RenderOptions, EachCommandHasItsOwnHelp) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> shown;  // parts of what stdout says
+  } cases[] = {
+      {{"frames", "--help"},
+       {"usage: velmora-render frames ", "--size WxH", "--frames A-B", "--light R,G,B", "--seed N",
+        "0 to 86399", "--out DIR"}},
+      {{"frames", "--size", "8x8", "-h"}, {"usage: velmora-render frames "}},
+      {{"mesh", "--help"},
+       {"usage: velmora-render mesh ", "--size S", "--frame N", "--freq F", "--height H"}},
+      {{"sweep", "--help"}, {"usage: velmora-render sweep ", "--passes N"}},
+      {{"scene", "--help"}, {"usage: velmora-render scene ", "--size WxH"}},
+      {{"bench", "--help"}, {"usage: velmora-render bench ", "--passes N", "--idle MS"}},
+      {{"preview", "--help"}, {"usage: velmora-render preview ", "--out FILE"}},
+      {{"settings", "--help"}, {"usage: velmora-render settings ", "--frames K", "--out DIR"}},
+      {{"settings-state", "--help"}, {"usage: velmora-render settings-state ", "--frames K"}},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    const Result r = RunArgs(c.args);
+    EXPECT_EQ(r.status, 0) << line << r.err;
+    EXPECT_EQ(r.err, "") << line;
+    for (const std::string& part : c.shown) {
+      EXPECT_NE(r.out.find(part), std::string::npos) << line << "lacks " << part << ":\n" << r.out;
+    }
+  }
+  const Result top = RunArgs({"--help"});
+  EXPECT_EQ(top.status, 0);
+  EXPECT_NE(top.out.find("COMMAND --help"), std::string::npos) << top.out;
+  // A value, not a request: a directory of that name, which does not exist.
+  const Result value = RunArgs({"frames", "--out", "--help"});
+  EXPECT_EQ(value.status, 2);
+  EXPECT_NE(value.err.find("'--help' is not a directory"), std::string::npos) << value.err;
+  EXPECT_EQ(RunArgs({"nosuchcommand", "--help"}).status, 2);
+  // Help to a stdout that cannot take it is a failure.
+  EXPECT_EQ(RunArgs({"frames", "--help"}, StdoutTo("/dev/full")).status, 1);
+}
+
 struct BadRow {
   std::vector<std::string> args;
   std::string message;  // a part of what stderr says
@@ -314,6 +380,21 @@ TEST(RenderOptions, BadInvocationsExitWith2AndSayWhy) {
       {{"frames", "--frames", "0-3", "--out", dir}, "from 1 to 2147483647"},
       {{"frames", "--frames", "+2", "--out", dir}, "from 1 to 2147483647"},
       {{"frames", "--seed", "0x10", "--out", dir}, "--seed wants an integer"},
+      // A second of the day: -1 is none, and nothing else outside the day has a light.
+      {{"frames", "--seed", "-1", "--out", dir}, "--seed wants an integer from 0 to 86399"},
+      {{"frames", "--seed", "86400", "--out", dir}, "--seed wants an integer from 0 to 86399"},
+      {{"frames", "--seed", "-86400", "--out", dir}, "--seed wants an integer from 0 to 86399"},
+      {{"frames", "--seed", "+7", "--out", dir}, "--seed wants an integer from 0 to 86399"},
+      {{"frames", "--seed", " 7", "--out", dir}, "--seed wants an integer from 0 to 86399"},
+      {{"frames", "--seed", "", "--out", dir}, "--seed wants an integer from 0 to 86399"},
+      {{"frames", "--seed", "18446744073709551623", "--out", dir}, "from 0 to 86399"},
+      {{"frames", "--frames", "2-", "--out", dir}, "from 1 to 2147483647"},
+      {{"frames", "--frames", "-2", "--out", dir}, "from 1 to 2147483647"},
+      {{"frames", "--frames", "1-4294967297", "--out", dir}, "from 1 to 2147483647"},
+      {{"scene", "--size", "4294967306x10"}, big},  // 2^32 + 10: no wrap to 10
+      {{"mesh", "--frame", "+1"}, "--frame wants an integer"},
+      {{"mesh", "--frame", "9223372036854775808"}, "--frame wants an integer"},
+      {{"bench", "--idle", "-1"}, "--idle wants an integer from 0 to 1000"},
       {{"mesh", "--size", "1", "--size", "1"}, "'--size' is given more than once"},
       {{"frames", "--out", dir, "--out", dir}, "'--out' is given more than once"},
       {{"mesh", "--size", "-1"}, "--size wants a positive number, got '-1'"},

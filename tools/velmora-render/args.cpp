@@ -6,7 +6,11 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+
+#include "runtime/intparse.h"
+#include "runtime/random.h"
 
 namespace render {
 namespace {
@@ -24,14 +28,6 @@ std::optional<double> ReadDouble(const std::string& s) {
   return v;
 }
 
-std::optional<int64_t> ReadInt(const std::string& s) {
-  int64_t v = 0;
-  const char* end = s.data() + s.size();
-  const auto [ptr, ec] = std::from_chars(s.data(), end, v, 10);
-  if (s.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return v;
-}
-
 double ParseDouble(const std::string& name, const std::string& s) {
   const std::optional<double> v = ReadDouble(s);
   if (!v) throw UsageError("--" + name + " wants a decimal number, got " + Quoted(s));
@@ -40,8 +36,8 @@ double ParseDouble(const std::string& name, const std::string& s) {
 
 int64_t ParseInt(const std::string& name, const std::string& s, int64_t lo, int64_t hi,
                  const std::string& whole) {
-  const std::optional<int64_t> v = ReadInt(s);
-  if (!v || *v < lo || *v > hi) {
+  const std::optional<int64_t> v = vb::ParseInteger(s, lo, hi);
+  if (!v) {
     throw UsageError("--" + name + " wants an integer from " + std::to_string(lo) + " to " +
                      std::to_string(hi) + ", got " + Quoted(whole));
   }
@@ -98,9 +94,12 @@ void Args::Size(const std::string& name, int32_t& w, int32_t& h, int32_t fw, int
   if (!Has(name)) return;
   const std::string& s = values_.at(name);
   const size_t x = s.find('x');
-  const std::optional<int64_t> a = x == std::string::npos ? std::nullopt : ReadInt(s.substr(0, x));
-  const std::optional<int64_t> b = x == std::string::npos ? std::nullopt : ReadInt(s.substr(x + 1));
-  if (!a || !b || *a < 1 || *a > kMaxSide || *b < 1 || *b > kMaxSide) {
+  const std::string_view text(s);
+  const std::optional<int64_t> a =
+      x == std::string::npos ? std::nullopt : vb::ParseInteger(text.substr(0, x), 1, kMaxSide);
+  const std::optional<int64_t> b =
+      x == std::string::npos ? std::nullopt : vb::ParseInteger(text.substr(x + 1), 1, kMaxSide);
+  if (!a || !b) {
     throw UsageError("--" + name + " wants WxH, each side from 1 to " + std::to_string(kMaxSide) +
                      " pixels, got " + Quoted(s));
   }
@@ -202,7 +201,8 @@ FramesOptions Frames(const Args& args) {
     throw UsageError("--light and --seed exclude each other");
   }
   if (args.Has("light")) o.light = args.Draws("light");
-  if (args.Has("seed")) o.seed = args.Int32("seed", 0);
+  // A second of the day, as velmora's --seed: nothing outside it has a meaning.
+  if (args.Has("seed")) o.seed = args.Int32("seed", 0, 0, vb::kSecondsPerDay - 1);
   o.out = args.OutputDirectory("out");
   return o;
 }
@@ -220,10 +220,68 @@ const std::vector<std::string>& CommandNames() {
   return names;
 }
 
+std::string CommandUsage(const std::string& command) {
+  static const std::map<std::string, std::string> usage = {
+      {"mesh",
+       "usage: velmora-render mesh [--size S] [--frame N] [--freq F] [--height H]\n"
+       "One build of the wave mesh: count=<n> upper=<u>, then every vertex record.\n"
+       "  --size S       the mesh's size, a positive decimal number (default 1)\n"
+       "  --frame N      the frame number it is built for, an integer (default 0)\n"
+       "  --freq F       the wave's frequency, a decimal number (default 1)\n"
+       "  --height H     the wave's height, a decimal number (default 0.1)\n"},
+      {"frames",
+       "usage: velmora-render frames [--size WxH] [--frames A-B] [--light R,G,B | --seed N]\n"
+       "                             --out DIR\n"
+       "What the screen shows after each pass, as DIR/frame-NNNNNN.png.\n"
+       "  --size WxH     the screen, each side 1 to 8192 pixels (default 640x480)\n"
+       "  --frames A-B   the passes to write, 1 <= A <= B, or the one pass A (default 1)\n"
+       "  --light R,G,B  the light's three random draws, each in [0, 1)\n"
+       "  --seed N       the light a start at second N of the day (0 to 86399) picks, as\n"
+       "                 velmora --seed N; without --light or --seed, the time of day\n"
+       "  --out DIR      an existing directory to write into (required)\n"},
+      {"sweep",
+       "usage: velmora-render sweep [--passes N]\n"
+       "Per pass: pass FrameNo WaveStep WaveHeight WaveFreq.\n"
+       "  --passes N     how many passes, 1 or more (default 1)\n"},
+      {"scene",
+       "usage: velmora-render scene [--size WxH]\n"
+       "The scene set-up, one name and value a line.\n"
+       "  --size WxH     the screen, each side 1 to 8192 pixels (default 1024x768)\n"},
+      {"bench",
+       "usage: velmora-render bench [--size WxH] [--passes N] [--idle MS]\n"
+       "The mean time of a pass and of its stages beside one memset and memcpy of a frame.\n"
+       "  --size WxH     the screen, each side 1 to 8192 pixels (default 1920x1080)\n"
+       "  --passes N     how many passes each figure is the mean of, 1 or more (default 300)\n"
+       "  --idle MS      a pause before each pass, 0 to 1000 milliseconds (default 0)\n"},
+      {"preview",
+       "usage: velmora-render preview [--size WxH] --out FILE.png\n"
+       "What the preview shows inside a host window of that size.\n"
+       "  --size WxH     the host window, each side 1 to 8192 pixels (default 152x112)\n"
+       "  --out FILE     the picture to create or replace (required)\n"},
+      {"settings",
+       "usage: velmora-render settings [--frames K] --out DIR\n"
+       "The settings dialog after each of frames 0 to K-1, as DIR/settings-NNNNNN.png.\n"
+       "  --frames K     how many frames, 1 or more (default 1)\n"
+       "  --out DIR      an existing directory to write into (required)\n"},
+      {"settings-state",
+       "usage: velmora-render settings-state [--frames K]\n"
+       "One JSON object per frame of the dialog's animation.\n"
+       "  --frames K     how many frames, 1 or more (default 1)\n"},
+  };
+  const auto it = usage.find(command);
+  return it == usage.end() ? "" : it->second;
+}
+
 Options ParseCommandLine(const std::vector<std::string>& argv) {
   if (argv.empty()) throw UsageError("no command");
   const std::string& command = argv[0];
   const std::vector<std::string> rest(argv.begin() + 1, argv.end());
+  // Asked for where an option's name stands (not as another option's value: --out --help is a
+  // directory of that name), before the options are checked.
+  const std::string usage = CommandUsage(command);
+  for (size_t i = 0; !usage.empty() && i < rest.size(); i += 2) {
+    if (rest[i] == "--help" || rest[i] == "-h") return CommandHelp{usage};
+  }
   if (command == "mesh") return Mesh(Args(rest, {"size", "frame", "freq", "height"}));
   if (command == "frames") return Frames(Args(rest, {"size", "frames", "light", "seed", "out"}));
   if (command == "sweep") return SweepOptions{Count(Args(rest, {"passes"}), "passes", 1)};

@@ -88,11 +88,20 @@ struct PromptOptions {
   std::string out;
 };
 
-using Options = std::variant<MeshOptions, FramesOptions, SweepOptions, SceneOptions, BenchOptions,
-                             PreviewOptions, SettingsOptions, SettingsStateOptions, PromptOptions>;
+// `COMMAND --help` (or -h) where an option's name may stand: that command's usage, on stdout.
+struct CommandHelp {
+  std::string text;
+};
+
+using Options =
+    std::variant<MeshOptions, FramesOptions, SweepOptions, SceneOptions, BenchOptions,
+                 PreviewOptions, SettingsOptions, SettingsStateOptions, PromptOptions, CommandHelp>;
 
 // The command names, in the order the usage lists them.
 const std::vector<std::string>& CommandNames();
+// A command's usage: its synopsis, what it writes, and each option with its range and default.
+// Empty for a name that is no command.
+std::string CommandUsage(const std::string& command);
 
 // argv[0] is the command, the rest its options. Reads and checks everything the command will
 // use (numbers, ranges, that --out can be written), so that no error is found after work began.

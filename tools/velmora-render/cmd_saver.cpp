@@ -17,10 +17,10 @@
 namespace render {
 namespace {
 
+// --light: the three draws as given; --seed reaches the scene on its start-up (CmdFrames).
 void ApplyLight(const FramesOptions& o) {
   vb::ScriptRnd(o.light ? std::vector<float>(o.light->begin(), o.light->end())
                         : std::vector<float>{});
-  if (o.seed) vb::FixTimeOfDay(static_cast<double>(*o.seed));
 }
 
 void PrintFloats(const char* name, const float* v, int n) {
@@ -43,7 +43,7 @@ void PrintVector(const std::string& name, const dx7::D3DVECTOR& c) {
 
 int CmdFrames(const FramesOptions& o) {
   ApplyLight(o);
-  support::SaverSession s(o.width, o.height);
+  support::SaverSession s(o.width, o.height, o.seed);
   s.stopAfter = o.last;
   std::string failed;
   Progress progress("frames", o.last - o.first + 1);

@@ -18,7 +18,7 @@ namespace {
 void Usage(FILE* out) {
   std::fputs("usage: velmora-render <command> [options]\ncommands:", out);
   for (const std::string& name : render::CommandNames()) std::fprintf(out, " %s", name.c_str());
-  std::fputs("\n", out);
+  std::fputs("\n'velmora-render COMMAND --help' shows that command's options.\n", out);
 }
 
 struct Run {
@@ -33,6 +33,10 @@ struct Run {
     return render::CmdSettingsState(o);
   }
   int operator()(const render::PromptOptions& o) const { return render::CmdPrompt(o); }
+  int operator()(const render::CommandHelp& h) const {
+    std::fputs(h.text.c_str(), stdout);
+    return 0;
+  }
 };
 
 }  // namespace

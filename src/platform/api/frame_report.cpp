@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 
 #ifdef _WIN32
@@ -15,6 +16,8 @@
 #else
 #include <unistd.h>
 #endif
+
+#include "runtime/intparse.h"
 
 namespace plat {
 namespace {
@@ -67,14 +70,12 @@ void WriteLine(const char* line) {
 std::string StartFrameReport() {
   Report& r = State();
   if (const char* hold = std::getenv("VELMORA_HOLD_FRAME")) {
-    char* end = nullptr;
-    errno = 0;
-    const long n = std::strtol(hold, &end, 10);
-    if (*hold < '0' || *hold > '9' || *end || errno || n < 1 || n > INT32_MAX) {
+    const std::optional<int64_t> n = vb::ParseInteger(hold, 1, INT32_MAX);
+    if (!n) {
       return std::string("VELMORA_HOLD_FRAME wants a frame number (1 or more), not '") +
              std::string(hold).substr(0, 40) + "'";
     }
-    r.hold = static_cast<int32_t>(n);
+    r.hold = static_cast<int32_t>(*n);
   }
   const char* named = std::getenv("VELMORA_FRAME_REPORT");
   if (named && *named && !r.file) {

@@ -1,7 +1,12 @@
 #include "platform/x11/window_image.h"
 
+#include <X11/Xlib-xcb.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <xcb/shm.h>
 
 #include <algorithm>
 #include <bit>
@@ -31,6 +36,24 @@ struct Channel {
     return (v << shift) & mask;
   }
 };
+
+// MIT-SHM 1.2's ShmAttachFd can be used: the server has it, and our connection is a local
+// socket, the only kind a descriptor travels over (not TCP, not a forwarded display).
+bool OffersFdForm(Display* d) {
+  sockaddr_storage a{};
+  socklen_t n = sizeof a;
+  if (getsockname(ConnectionNumber(d), reinterpret_cast<sockaddr*>(&a), &n) != 0 ||
+      a.ss_family != AF_UNIX) {
+    return false;
+  }
+  xcb_connection_t* c = XGetXCBConnection(d);
+  xcb_shm_query_version_reply_t* v =
+      xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
+  if (!v) return false;
+  const bool has = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2);
+  std::free(v);
+  return has;
+}
 
 }  // namespace
 
@@ -79,6 +102,7 @@ bool WindowImage::Open(Display* d, Window w, XWindowAttributes& a, std::string& 
   plain_ = bitsPerPixel == 32 && depth_ == 24 && visual_->red_mask == 0xFF0000 &&
            visual_->green_mask == 0xFF00 && visual_->blue_mask == 0xFF;
   shmUsable_ = plain_ && XShmQueryExtension(x_);
+  fdUsable_ = shmUsable_ && OffersFdForm(x_);
   return true;
 }
 
@@ -98,6 +122,13 @@ bool WindowImage::MakeShared() {
                                 static_cast<unsigned>(w), static_cast<unsigned>(h));
   if (!img) return false;
   const size_t bytes = static_cast<size_t>(img->bytes_per_line) * static_cast<size_t>(h);
+  if (fdUsable_ && AttachMemfd(img, bytes)) {
+    shmImage_ = img;
+    std::memset(img->data, 0, bytes);
+    image_ =
+        plat::Image::View(reinterpret_cast<uint32_t*>(img->data), w, h, img->bytes_per_line / 4);
+    return true;
+  }
   // Noted until marked for removal, so that an end signal in between leaves nothing behind.
   shm_.shmid = sys::NewPrivateSegment(bytes);
   if (shm_.shmid < 0) {
@@ -129,11 +160,50 @@ bool WindowImage::MakeShared() {
   return true;
 }
 
+bool WindowImage::AttachMemfd(XImage* img, size_t bytes) {
+  const int fd = memfd_create("velmora-image", MFD_CLOEXEC);
+  if (fd < 0) {
+    fdUsable_ = false;  // refused (an old kernel, a sandbox): segments from now on
+    return false;
+  }
+  void* at = MAP_FAILED;
+  if (ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
+    at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  }
+  if (at == MAP_FAILED) {
+    close(fd);
+    return false;
+  }
+  // The server maps the memory through its own copy of the descriptor; xcb closes ours once the
+  // request is sent, and our mapping keeps the memory for us.
+  xcb_connection_t* c = XGetXCBConnection(x_);
+  const uint32_t seg = xcb_generate_id(c);
+  xcb_generic_error_t* e = xcb_request_check(c, xcb_shm_attach_fd_checked(c, seg, fd, 0));
+  if (e) {
+    std::free(e);
+    munmap(at, bytes);
+    fdUsable_ = false;  // the server refused the form: segments from now on
+    return false;
+  }
+  shm_ = {};
+  shm_.shmseg = seg;
+  shm_.shmid = -1;
+  shm_.shmaddr = img->data = static_cast<char*>(at);
+  shm_.readOnly = False;
+  mapped_ = bytes;
+  return true;
+}
+
 void WindowImage::FreeShared() {
   if (!shmImage_) return;
   if (!lost_) XShmDetach(x_, &shm_);
   XSync(x_, False);
-  shmdt(shm_.shmaddr);
+  if (mapped_ != 0) {
+    munmap(shm_.shmaddr, mapped_);
+    mapped_ = 0;
+  } else {
+    shmdt(shm_.shmaddr);
+  }
   shmImage_->data = nullptr;
   XDestroyImage(shmImage_);
   shmImage_ = nullptr;

@@ -3,11 +3,15 @@
 // desktop program and of velmora-xss.
 //
 // Where the server offers shared memory (MIT-SHM, a local display) and the window's pixels are
-// ours as they are (24-bit, 0x00RRGGBB), the image is a segment that the server reads straight
-// from: private to this user (mode 0600, IPC_PRIVATE) and marked for removal as soon as the
-// server has attached it, so that no other user can read or write it and it goes with us
-// however we end. Otherwise the image is our own memory, sent with XPutImage (converted pixel
-// by pixel for any other true-colour layout).
+// ours as they are (24-bit, 0x00RRGGBB), the image is memory that the server reads straight
+// from. Where it offers MIT-SHM 1.2 on a local socket, that is a memfd whose descriptor the
+// server is handed (ShmAttachFd): it has no name and no id, nobody but us and the server holds
+// it, and it goes with the last of us to let go of it, however we end (even by SIGKILL).
+// Otherwise (an older server; memfd_create refused) it is a System V segment: private to this
+// user (mode 0600, IPC_PRIVATE) and marked for removal as soon as the server has attached it; a
+// process killed outright between the two would leave it behind, which the descriptor's form
+// cannot. Without shared memory the image is our own memory, sent with XPutImage (converted
+// pixel by pixel for any other true-colour layout).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -59,6 +63,9 @@ class WindowImage {
   // One rectangle, already clipped, into window `to` at (dx, dy) from where it is in the image.
   void Send(const plat::Rect& r, Window to, int dx, int dy);
   bool MakeShared();
+  // The fd form for `img` of `bytes`: false (nothing held) when the memfd or the server's
+  // attach is refused.
+  bool AttachMemfd(XImage* img, size_t bytes);
   void FreeShared();
 
   Display* x_ = nullptr;
@@ -68,10 +75,12 @@ class WindowImage {
   GC gc_ = nullptr;
   bool plain_ = false;      // the visual's pixels are ours as they are
   bool shmUsable_ = false;  // the server offers shared memory and it has not failed yet
+  bool fdUsable_ = false;   // ... in the fd form (MIT-SHM 1.2, a local socket), not failed yet
   bool lost_ = false;
   plat::Image image_;
   XImage* shmImage_ = nullptr;
   XShmSegmentInfo shm_{};
+  size_t mapped_ = 0;                        // the fd form's mapping's size; 0 for a segment
   std::vector<plat::Rect> clipped_, bands_;  // kept from put to put: presenting allocates nothing
 };
 
