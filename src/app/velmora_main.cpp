@@ -30,6 +30,13 @@ bool Set(const char* name) {
   return v && *v;
 }
 
+// Whether a locker handed a connection over (WAYLAND_SOCKET), as the start found it: libwayland
+// removes the variable once it has taken the connection, even when that fails.
+bool HandedOver() {
+  static const bool handed = Set("WAYLAND_SOCKET");
+  return handed;
+}
+
 // The arguments start the full-screen saver: none at all, or a second character of s or S
 // (how start-up reads its mode letter).
 bool FullScreenSaver(int argc, char** argv) {
@@ -75,7 +82,7 @@ const Choice kChoices[] = {
     // connection (WAYLAND_SOCKET).
     {"wayland",
      [](Mode mode, std::string*) {
-       return mode == Mode::kSaver && (Set("WAYLAND_DISPLAY") || Set("WAYLAND_SOCKET"));
+       return mode == Mode::kSaver && (HandedOver() || Set("WAYLAND_DISPLAY"));
      },
      [](int argc, char** argv, std::string* why) -> std::unique_ptr<plat::Backend> {
        auto backend = wl::WaylandBackend::Connect(argc, argv, why);
@@ -85,7 +92,7 @@ const Choice kChoices[] = {
        return backend;
      },
      [](std::string* why) {
-       if (Set("WAYLAND_SOCKET")) return false;  // a locker's connection or nothing
+       if (HandedOver()) return false;  // a locker's connection or nothing
        if (!Set("DISPLAY")) {
          *why += ", and there is no X display (DISPLAY is not set)";
          return false;
