@@ -14,11 +14,7 @@ SUITE="lock desktop tests"
 set -u
 : "${VELMORA:?}" "${PIXELS:?}"
 . "$(dirname "$0")/report-lib.sh"
-skip() {
-  if [ -n "${VELMORA_REQUIRE_LOCK:-}" ]; then echo "$SUITE: FAILED: cannot run: $1" >&2; exit 1; fi
-  echo "$SUITE: skipped: $1" >&2
-  exit 77
-}
+. "$(dirname "$0")/lock-lib.sh"
 command -v sway >/dev/null || skip "sway is missing (scripts/setup installs it)"
 sway_version=$(sway --version | grep -o '[0-9][0-9.]*' | head -n 1)
 has_protocol=1
@@ -27,31 +23,12 @@ has_protocol=1
 
 user=nobody
 password=""
-if [ "$has_protocol" = 1 ]; then
-  [ "$(id -u)" = 0 ] && [ -n "${VELMORA_LOCK_ROOT:-}" ] ||
-    skip "needs a test user with a password, made as root in a throw-away Debian 13 root (scripts/test runs it there through scripts/test-debian13)"
-  user=velmora-locktest
-  id "$user" >/dev/null 2>&1 || useradd -m -s /bin/bash "$user" || skip "useradd failed"
-  # Not ASCII: typed through the compositor's keymap.
-  secret=$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')  # what no output may hold
-  password="pässwörd-$secret"
-  printf '%s:%s\n' "$user" "$password" | chpasswd || skip "chpasswd failed"
-  # As on a booted system, root's: an Xwayland of the test user would make it the user's, and
-  # other users' Xwayland would refuse it afterwards.
-  install -d -m 1777 -o root -g root /tmp/.X11-unix
-  # The service as cmake --install puts it.
-  [ -e /etc/pam.d/velmora ] || cp "$(dirname "$0")/../../packaging/pam/velmora" /etc/pam.d/velmora
-fi
+[ "$has_protocol" = 1 ] && lock_user
 export SWAY_USER=$user
 . "$(dirname "$0")/wayland-lib.sh"
 # The compositor's own background, magenta where no client covers it.
 sway_msg output '*' bg '#FF00FF' solid_color >/dev/null
 LAYOUT=3200x1080
-colour_count() {  # colour_count FILE RRGGBB: how many pixels have that colour
-  local all
-  all=$("$PIXELS" unlike "$1" 0 0 99999 99999 1000000)
-  echo $((all - $("$PIXELS" unlike "$1" 0 0 99999 99999 "$2")))
-}
 red() { colour_count "$1" FF0000; }  # sway's colour for a lock whose locker died
 magenta() { colour_count "$1" FF00FF; }
 # The filter runs as the user too: a copy it can reach, as wayland-lib makes of the programs.
@@ -89,59 +66,9 @@ if [ "$has_protocol" = 0 ]; then
   skip "sway $sway_version has no ext-session-lock-v1 (only the refusal above could be tried; the lock tests run in the Debian 13 root)"
 fi
 
-# The locker that holds the session's locker lock file (the daemon's pid after --daemonize).
-locker_pid() {
-  local p
-  for p in /proc/[0-9]*; do
-    if ls -l "$p/fd" 2>/dev/null | grep -q "$XDG_RUNTIME_DIR/velmora-locker.lock"; then
-      echo "${p#/proc/}"
-      return 0
-    fi
-  done
-  return 1
-}
-# Escape first: whatever was typed before goes.
-# One wtype for all of it: each starts a keyboard of its own, and the first keys after a new
-# keyboard's keymap can be lost.
-type_password() { wtype -s 300 -k Escape "$1" -k Return; }
-lock_daemon() {  # lock_daemon ARGS...: velmora --lock --daemonize ARGS; sets LOCKER
-  # A locker a failed case left behind is unlocked first, so that it fails no other case.
-  local left
-  left=$(locker_pid) && { type_password "$password"; gone "$left" 10 || kill -KILL "$left"; }
-  as_user env ${VELMORA_FRAME_REPORT:+VELMORA_FRAME_REPORT=$VELMORA_FRAME_REPORT} \
-    ${VELMORA_HOLD_FRAME:+VELMORA_HOLD_FRAME=$VELMORA_HOLD_FRAME} \
-    "$VELMORA" --lock --daemonize "$@" >>"$tmp/out" 2>>"$tmp/stderr"
-  DAEMON_STATUS=$?
-  LOCKER=$(locker_pid)
-}
-# Whether a process that is not our child runs (a daemon's end may leave it a zombie of whoever
-# adopted it, here a container's init that reaps late).
-alive() { [ -n "$1" ] && [ -d "/proc/$1" ] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
-gone() {  # gone PID [SECONDS]: waits for a process that is not our child
-  local i
-  for i in $(seq 1 $((${2:-5} * 10))); do alive "$1" || return 0; sleep 0.1; done
-  return 1
-}
 shots() {  # shots NAME: both outputs' pictures
   sway_shot HEADLESS-1 "$tmp/$1-1.png"
   sway_shot HEADLESS-2 "$tmp/$1-2.png"
-}
-# held_lock HOLD ARGS...: velmora --lock --daemonize ARGS with a frame report of its own, held
-# at frame HOLD; sets LOCKER, and VPID to it for expect_frame.
-held_lock() {
-  local hold=$1
-  shift
-  new_report
-  chown "$user" "$REPORT"
-  VELMORA_FRAME_REPORT=$REPORT VELMORA_HOLD_FRAME=$hold lock_daemon "$@"
-  VPID=${LOCKER:-0}
-}
-expect_unlock() {  # expect_unlock WHAT: the locker $VPID ends within 10 s with status 0
-  if wait_exit "$VPID" 10; then
-    [ "$EXIT_STATUS" = 0 ] && pass "$1: unlocked, status 0" || fail "$1: status $EXIT_STATUS"
-  else
-    fail "$1: still locked"
-  fi
 }
 unlocked() {  # unlocked WHAT: the desktop shows again
   sway_shot HEADLESS-1 "$tmp/u.png"
