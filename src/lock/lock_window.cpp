@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/api/calls.h"
-#include "runtime/resume.h"
+#include "runtime/error.h"
 
 namespace lock {
 
@@ -23,10 +23,12 @@ bool LockWindow::Guarded(F&& statement) {
 }
 
 void LockWindow::Failed(int32_t number, const char* what) {
-  // Said once for each kind of failure: a pass that fails does so again, frame after frame.
+  // Said once for each kind of failure (a few kinds at most): a pass that fails does so again,
+  // frame after frame.
   for (int32_t n : said_)
     if (n == number) return;
-  if (said_.size() < kSaidKinds) said_.push_back(number);
+  if (said_.size() >= kSaidKinds) return;
+  said_.push_back(number);
   std::fprintf(stderr,
                "velmora: the lock screen's pass failed (Run-time error '%d': %s); the session "
                "stays locked, and the password is still read\n",
@@ -36,14 +38,14 @@ void LockWindow::Failed(int32_t number, const char* what) {
 
 void LockWindow::Form_Load() {
   said_.reserve(kSaidKinds);
-  vb::Try([&] {
+  Guarded([&] {
     SetWidth(vbt::ScreenWidth());
     SetHeight(vbt::ScreenHeight());
   });
-  vb::Try([&] { Move(0, 0); });
+  Guarded([&] { Move(0, 0); });
   // A locked screen shows the wave as the saver does: no pointer over it.
-  vb::Try([&] { user32::ShowCursor(0); });
-  vb::Try([&] { Show(); });
+  Guarded([&] { user32::ShowCursor(0); });
+  Guarded([&] { Show(); });
   Guarded([&] { StartScene(); });
   while (!events_.Done()) {
     if (!Guarded([&] { RenderPass(); })) {

@@ -94,3 +94,8 @@ expect_unlock() {  # expect_unlock WHAT: the locker $VPID ends within 10 s with 
     fail "$1: still locked"
   fi
 }
+unlocks() {  # unlocks WHAT: the right password ends the locker $LOCKER
+  [ -n "${LOCKER:-}" ] || { fail "$1: no locker runs"; return 1; }
+  type_password "$password"
+  gone "$LOCKER" 10 && pass "$1: the right password unlocks" || fail "$1: the right password did not unlock"
+}

@@ -31,17 +31,13 @@ report_lock() {  # report_lock ARGS...: lock_daemon ARGS with a frame report of 
 wrong_shown() {  # wrong_shown OUTPUT: the prompt says "Wrong password" there (in its dark red)
   labwc_shot "$1" "$tmp/prompt.png" && [ "$(colour_count "$tmp/prompt.png" 800000)" -gt 0 ]
 }
-unlock() {  # unlock WHAT: the right password ends the locker
-  type_password "$password"
-  gone "$LOCKER" 10 && pass "$1: the right password unlocks" || fail "$1: the right password did not unlock"
-}
 
 echo "== locked: both outputs"
 held_lock 40 --seed 600
 [ "$DAEMON_STATUS" = 0 ] && [ -n "$LOCKER" ] && pass "--daemonize returns 0 once locked" ||
   fail "--daemonize: status $DAEMON_STATUS, locker '$LOCKER'"
 expect_frame "locked" "$LAYOUT" 600 40 2 wl_shot
-unlock "both outputs on"
+unlocks "both outputs on"
 
 echo "== an output powered off while locked"
 report_lock --seed 601
@@ -59,7 +55,7 @@ labwc_power HEADLESS-2 on
 expect_back HEADLESS-2 HEADLESS-1 "locked"
 wait_until 10 prompt_shown HEADLESS-2 && pass "powered on, the output shows the prompt too" ||
   fail "no prompt on the output powered on again"
-unlock "an output powered off and on"
+unlocks "an output powered off and on"
 
 echo "== an output off before the lock"
 labwc_power HEADLESS-2 off
@@ -69,7 +65,7 @@ expect_frame "the output that is on" "$LAYOUT" 700 30 1 wl_shot
 labwc_power HEADLESS-2 on
 # What it missed: the whole of its part of the held frame.
 expect_frame "powered on, both outputs" "$LAYOUT" 700 30 2 wl_shot
-unlock "an output off before the lock"
+unlocks "an output off before the lock"
 
 echo "== no password in any output"
 leaked=0

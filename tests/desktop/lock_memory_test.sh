@@ -28,10 +28,6 @@ prompt_shown() {  # prompt_shown OUTPUT: the prompt's box shows there
 wrong_shown() {  # wrong_shown OUTPUT: the prompt says "Wrong password" there (in its dark red)
   sway_shot "$1" "$tmp/prompt-$1.png" && [ "$(colour_count "$tmp/prompt-$1.png" 800000)" -gt 0 ]
 }
-unlock() {  # unlock WHAT: the right password ends the locker
-  type_password "$password"
-  gone "$LOCKER" 10 && pass "$1: the right password unlocks" || fail "$1: the right password did not unlock"
-}
 
 echo "== an output placed far away while locked"
 held_lock 20 --seed 800
@@ -42,13 +38,16 @@ report_mark
 sway_msg output HEADLESS-2 position 40000 40000 >/dev/null
 expect_frame "an output at 40000,40000" 3200x2104 800 20 2 wl_shot
 expect_small "$LOCKER" "locked with an output at 40000,40000"
-unlock "an output far away"
+unlocks "an output far away"
 sway_msg output HEADLESS-2 position 1920 0 >/dev/null
 
 echo "== memory refused: an output of 3840 x 2160 plugged in"
 # An address-space limit refuses memory as a user's build meets it; AddressSanitizer reserves
 # terabytes of it, so there the limit cannot work that way.
-if grep -q __asan_init "$VELMORA"; then
+sanitized=""
+grep -q __asan_init "$VELMORA" && sanitized=1
+base=""
+if [ -n "$sanitized" ]; then
   echo "  skipped (sanitizer build): an address-space limit cannot refuse memory to a sanitized build"
 else
   # What the locker takes on the two outputs, its prompt shown (the fonts loaded): the limit
@@ -57,8 +56,12 @@ else
   lock_daemon
   wtype -k Escape
   wait_until 10 prompt_shown HEADLESS-1 || fail "no prompt to measure the locker with"
-  base=$(awk '/^VmPeak:/ { print $2 }' "/proc/$LOCKER/status")
-  unlock "measured ($base kB)"
+  base=$(awk '/^VmPeak:/ { print $2 }' "/proc/${LOCKER:-0}/status" 2>/dev/null)
+  unlocks "measured (${base:-no} kB)"
+fi
+if [ -z "${base:-}" ]; then
+  [ -n "${sanitized:-}" ] || fail "the locker could not be measured: no limit to try"
+else
   new_report
   chown "$user" "$REPORT"
   : >"$tmp/stderr"
@@ -83,6 +86,9 @@ else
   said=$(grep -c "no memory for the lock screen's" "$tmp/stderr")
   [ "$said" = 1 ] && pass "said once: '$(grep -m1 "no memory for the lock screen's" "$tmp/stderr")'" ||
     fail "the missing picture was said $said times on stderr: $(tail -n 3 "$tmp/stderr" | tr '\n' ' ')"
+  failed=$(grep -c "the lock screen's pass failed" "$tmp/stderr")
+  [ "$failed" -le 1 ] && pass "a failing pass is said once at most, not frame after frame ($failed)" ||
+    fail "a failing pass was said $failed times"
   wtype -s 300 -k Escape "not-the-password"
   for out in HEADLESS-1 HEADLESS-2 "$third"; do
     wait_until 10 prompt_shown "$out" && pass "the keys show the prompt on $out" || fail "no prompt on $out"
@@ -90,7 +96,7 @@ else
   wtype -k Return
   wait_until 10 wrong_shown "$third" && alive "$LOCKER" && pass "a wrong password: said, and it stays locked" ||
     fail "a wrong password: $(alive "$LOCKER" && echo "not said" || echo "the locker ended")"
-  unlock "without memory for its picture"
+  unlocks "without memory for its picture"
   sway_msg output "$third" unplug >/dev/null
 fi
 
