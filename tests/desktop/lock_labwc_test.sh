@@ -48,7 +48,7 @@ expect_goes_on HEADLESS-2 HEADLESS-1 "locked"
 wtype -s 300 -k Escape "not-the-password"
 wait_until 10 prompt_shown HEADLESS-1 && pass "the keys show the prompt on the output that is on" ||
   fail "no prompt on the output that is on after the keys"
-wtype -k Return
+wtype -s 300 -k Return
 wait_until 10 wrong_shown HEADLESS-1 && alive "$LOCKER" && pass "a wrong password: said there, and it stays locked" ||
   fail "a wrong password: $(alive "$LOCKER" && echo "not said on the output that is on" || echo "the locker ended")"
 labwc_power HEADLESS-2 on

@@ -12,7 +12,7 @@ LAYOUT=3200x1080
 echo "== the saver on both outputs"
 HOLD=30 start_saver /s --seed 3030
 expect_frame "both outputs" "$LAYOUT" 3030 30 2 wl_shot
-wtype -k x
+wtype -s 300 -k x
 expect_ends "a key"
 
 echo "== an output powered off while it runs, and on again"
@@ -30,7 +30,7 @@ expect_frame "the output that is on, while the other is off" "$LAYOUT" 3131 300 
 labwc_power HEADLESS-2 on
 # What it missed: the whole of its part of the held frame, not only the last frame's change.
 expect_frame "powered on again, both outputs" "$LAYOUT" 3131 300 2 wl_shot
-wtype -k x
+wtype -s 300 -k x
 expect_ends "a key"
 
 echo "== an output far from the other"
@@ -40,7 +40,7 @@ labwc_place HEADLESS-2 40000 40000
 HOLD=20 start_saver /s --seed 4040
 expect_frame "an output at 40000,40000" 3200x2104 4040 20 2 wl_shot
 expect_small "$(program_pid)" "the saver with an output at 40000,40000"
-wtype -k x
+wtype -s 300 -k x
 expect_ends "a key"
 labwc_place HEADLESS-2 1920 0
 
@@ -54,7 +54,7 @@ report_mark
 labwc_place HEADLESS-2 1920 0
 expect_frame "moved back beside the other" "$LAYOUT" 4141 25 2 wl_shot
 expect_small "$(program_pid)" "the saver after an output went far and came back"
-wtype -k x
+wtype -s 300 -k x
 expect_ends "a key"
 
 finish
