@@ -2,7 +2,9 @@
 // The locker's window: the saver's scene and pass on every lock surface (the same light, sweep
 // and frame loop as the full-screen saver), with input handed to the locker instead of ending
 // the program. Keys reach the locker through the backend's keymap, not through this window.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "saver/saver_window.h"
 #include "startup/startup.h"
@@ -27,9 +29,18 @@ class LockWindow : public saver::Velmora_S {
   void Form_KeyDown(int16_t&, int16_t&) override {}
   void Form_MouseDown(int16_t&, int16_t&, float&, float&) override { events_.Button(); }
   void Form_MouseMove(int16_t&, int16_t&, float& x, float& y) override;
+  void Form_Resize() override;
 
  private:
+  // Runs a statement of the loop; a failure (a run-time error, memory refused) is said on stderr
+  // and the loop goes on.
+  template <typename F>
+  bool Guarded(F&& statement);
+  void Failed(int32_t number, const char* what);
+  static constexpr uint32_t kFailedPassPauseMs = 16;
+  static constexpr size_t kSaidKinds = 8;
   LockEvents& events_;
+  std::vector<int32_t> said_;  // the failures said
 };
 
 }  // namespace lock

@@ -1,4 +1,4 @@
-# Shared by the locker's tests (lock_test.sh, lock_keys_test.sh, lock_pam_test.sh): a headless sway with two
+# Shared by the locker's tests (lock_*_test.sh): a headless sway (or labwc, LOCK_COMPOSITOR) with two
 # outputs (wayland-lib.sh) whose clients run as a test user with a password of its own, and
 # the locker's helpers: starting it, typing, waiting for its end, looking at the outputs, and
 # vinput's devices. Set SUITE before sourcing.
@@ -16,11 +16,19 @@ skip() {
   echo "$SUITE: skipped: $1" >&2
   exit 77
 }
-command -v sway >/dev/null || skip "sway is missing (scripts/setup installs it)"
-sway_version=$(sway --version | grep -o '[0-9][0-9.]*' | head -n 1)
+# The compositor: sway (the default), or labwc (LOCK_COMPOSITOR=labwc, Debian 13's has the
+# protocol).
+LOCK_COMPOSITOR=${LOCK_COMPOSITOR:-sway}
 has_protocol=1
-# ext-session-lock-v1 came with sway 1.8.
-[ "$(printf '%s\n1.8\n' "$sway_version" | sort -V | head -n 1)" = 1.8 ] || has_protocol=0
+if [ "$LOCK_COMPOSITOR" = labwc ]; then
+  . "$(dirname "${BASH_SOURCE[0]}")/labwc-lib.sh"
+  labwc_check || exit $?
+else
+  command -v sway >/dev/null || skip "sway is missing (scripts/setup installs it)"
+  sway_version=$(sway --version | grep -o '[0-9][0-9.]*' | head -n 1)
+  # ext-session-lock-v1 came with sway 1.8.
+  [ "$(printf '%s\n1.8\n' "$sway_version" | sort -V | head -n 1)" = 1.8 ] || has_protocol=0
+fi
 
 user=nobody
 password=""
@@ -39,10 +47,11 @@ if [ "$has_protocol" = 1 ]; then
   # The service as cmake --install puts it.
   [ -e /etc/pam.d/velmora ] || cp "$(dirname "${BASH_SOURCE[0]}")/../../packaging/pam/velmora" /etc/pam.d/velmora
 fi
-export SWAY_USER=$user
+export SWAY_USER=$user LABWC_USER=$user
+WL_COMPOSITOR=$LOCK_COMPOSITOR
 . "$(dirname "${BASH_SOURCE[0]}")/wayland-lib.sh"
 # The compositor's own background, magenta where no client covers it.
-sway_msg output '*' bg '#FF00FF' solid_color >/dev/null
+[ "$LOCK_COMPOSITOR" != sway ] || sway_msg output '*' bg '#FF00FF' solid_color >/dev/null
 LAYOUT=3200x1080
 colour_count() {  # colour_count FILE RRGGBB: how many pixels have that colour
   local all
@@ -85,14 +94,24 @@ lockers() {
 # One wtype for all of it: each starts a keyboard of its own, and the first keys after a new
 # keyboard's keymap can be lost.
 type_password() { wtype -s 300 -k Escape "$1" -k Return; }
-lock_daemon() {  # lock_daemon ARGS...: velmora --lock --daemonize ARGS; sets LOCKER
+# lock_daemon ARGS...: velmora --lock --daemonize ARGS (with LOCK_AS set, under that limit of
+# its address space, in bytes); sets LOCKER.
+lock_daemon() {
   # A locker a failed case left behind is unlocked first, so that it fails no other case.
   local left
   left=$(locker_pid) && { type_password "$password"; gone "$left" 10 || kill -KILL "$left"; }
   as_user env ${VELMORA_FRAME_REPORT:+VELMORA_FRAME_REPORT=$VELMORA_FRAME_REPORT} \
     ${VELMORA_HOLD_FRAME:+VELMORA_HOLD_FRAME=$VELMORA_HOLD_FRAME} \
-    "$VELMORA" --lock --daemonize "$@" >>"$tmp/out" 2>>"$tmp/stderr"
-  DAEMON_STATUS=$?
+    ${LOCK_AS:+prlimit --as="$LOCK_AS" --} \
+    "$VELMORA" --lock --daemonize "$@" >>"$tmp/out" 2>>"$tmp/stderr" &
+  # It returns once the session is locked: a locker that never gets there fails the case.
+  local starter=$!
+  if wait_exit "$starter" 30; then
+    DAEMON_STATUS=$EXIT_STATUS
+  else
+    kill "$starter" 2>/dev/null
+    DAEMON_STATUS="none (still waiting for the lock after 30 s)"
+  fi
   LOCKER=$(locker_pid)
 }
 shots() {  # shots NAME: both outputs' pictures
@@ -168,4 +187,9 @@ expect_prompt() {
       cp "$tmp/prompt-$out.png" "${FAILED_SHOTS:-$PWD}/lock_keys_test-$out.png" 2>/dev/null
     fi
   done
+}
+unlocks() {  # unlocks WHAT: the right password ends the locker $LOCKER
+  [ -n "${LOCKER:-}" ] || { fail "$1: no locker runs"; return 1; }
+  type_password "$password"
+  gone "$LOCKER" 10 && pass "$1: the right password unlocks" || fail "$1: the right password did not unlock"
 }

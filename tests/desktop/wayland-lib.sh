@@ -1,24 +1,33 @@
-# Shared by the tests of the native Wayland saver: a headless sway (sway-lib.sh) with two outputs,
-# clients run as the session's user, and looking at the saver's views.
+# Shared by the tests of the native Wayland saver: a headless compositor with two outputs, 1920 x
+# 1080 and 1280 x 1024 side by side (sway, sway-lib.sh; labwc, labwc-lib.sh, where the script
+# sets WL_COMPOSITOR=labwc), clients run as the session's user, and looking at the saver's views.
 # Needs VELMORA, VELMORA_XSS, PIXELS and VELMORA_RENDER.
 set -u
 : "${VELMORA:?}" "${VELMORA_XSS:?}" "${PIXELS:?}" "${VELMORA_RENDER:?}"
 . "$(dirname "${BASH_SOURCE[0]}")/report-lib.sh"
-. "$(dirname "${BASH_SOURCE[0]}")/sway-lib.sh"
-sway_check || exit $?
+WL_COMPOSITOR=${WL_COMPOSITOR:-sway}
+if [ "$WL_COMPOSITOR" = labwc ]; then
+  . "$(dirname "${BASH_SOURCE[0]}")/labwc-lib.sh"
+  labwc_check || exit $?
+  SESSION_USER=${LABWC_USER:-nobody}
+else
+  . "$(dirname "${BASH_SOURCE[0]}")/sway-lib.sh"
+  sway_check || exit $?
+  SESSION_USER=${SWAY_USER:-nobody}
+fi
 
 suite_tmp
-suite_cleanup() { stop_sway; }
+suite_cleanup() { "stop_$WL_COMPOSITOR"; }
 chmod 0755 "$tmp"
 
-start_sway 1920x1080 1280x1024 || { echo "$SUITE: FAILED: no headless sway" >&2; exit 1; }
+"start_$WL_COMPOSITOR" 1920x1080 1280x1024 || { echo "$SUITE: FAILED: no headless $WL_COMPOSITOR" >&2; exit 1; }
 
 # Clients run as the session's user, as an idle daemon would start them: the session's lock
 # lives in its runtime directory. They start in / : the caller's directory may be closed to them.
 as_user() {
   local env=(env -u DISPLAY XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY")
   if [ "$(id -u)" = 0 ]; then
-    local user=${SWAY_USER:-nobody}
+    local user=$SESSION_USER
     (cd / && exec setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- "${env[@]}" "$@")
   else
     "${env[@]}" "$@"
@@ -37,7 +46,7 @@ if [ "$(id -u)" = 0 ]; then
     export LSAN_OPTIONS=${LSAN_OPTIONS//$supp/$tmp/lsan.supp}
   fi
   as_user test -x "$VELMORA" || {
-    echo "$SUITE: FAILED: user ${SWAY_USER:-nobody} cannot run $VELMORA; set TMPDIR to a directory it can reach" >&2
+    echo "$SUITE: FAILED: user $SESSION_USER cannot run $VELMORA; set TMPDIR to a directory it can reach" >&2
     exit 1
   }
 fi
@@ -45,23 +54,69 @@ fi
 # (which that user writes) and the hold if one is set; sets VPID and REPORT.
 start_saver() {
   new_report
-  [ "$(id -u)" != 0 ] || chown "${SWAY_USER:-nobody}" "$REPORT"
+  [ "$(id -u)" != 0 ] || chown "$SESSION_USER" "$REPORT"
   as_user env VELMORA_FRAME_REPORT="$REPORT" ${HOLD:+VELMORA_HOLD_FRAME="$HOLD"} "$VELMORA" "$@" 2>>"$tmp/stderr" &
   VPID=$!
   pids+=("$VPID")
 }
-# How many fullscreen views titled Velmora_Main sway shows, and on which outputs.
-saver_views() {
-  sway_msg -t get_tree -r | tr -d '\n ' | grep -o '"name":"Velmora_Main"[^}]*' |
-    grep -c '"fullscreen_mode":1'
+if [ "$WL_COMPOSITOR" = sway ]; then
+  # How many fullscreen views titled Velmora_Main sway shows, and on which outputs.
+  saver_views() {
+    sway_msg -t get_tree -r | tr -d '\n ' | grep -o '"name":"Velmora_Main"[^}]*' |
+      grep -c '"fullscreen_mode":1'
+  }
+  wait_views() {  # wait_views N [SECONDS]: up to 5 s (or SECONDS) for N saver views
+    local want=$1
+    wait_until "${2:-5}" eval '[ "$(saver_views)" = "$want" ]'
+  }
+  left_behind() { wait_views 0 || echo "saver views"; }
+fi
+# last_frame_on ID: the number of the frame the report names last for output ID (0: none).
+last_frame_on() { report_lines | awk -v id="$1" '$1 == "frame" && $3 == id { n = $2 } END { print n + 0 }'; }
+# expect_goes_on OFF ON WHAT: while output OFF shows no frames (powered off, hidden), output ON goes
+# on at its pace: within 10 s it is 60 frames past the last frame OFF showed (two outputs that
+# wait for each other stay a frame or two apart).
+expect_goes_on() {
+  local off=$1 on=$2
+  if wait_until 10 eval '[ "$(last_frame_on "$on")" -ge $(($(last_frame_on "$off") + 60)) ]'; then
+    pass "$3: with $off showing no frames, $on goes on (frame $(last_frame_on "$on"), $off still at $(last_frame_on "$off"))"
+  else
+    fail "$3: with $off showing no frames, $on stands still too: frames $(last_frame_on "$on") and $(last_frame_on "$off")"
+  fi
 }
-wait_views() {  # wait_views N [SECONDS]: up to 5 s (or SECONDS) for N saver views
-  local want=$1
-  wait_until "${2:-5}" eval '[ "$(saver_views)" = "$want" ]'
+# expect_back OUTPUT OTHER WHAT: OUTPUT, showing frames again, catches up: within 10 s it shows the
+# frame OTHER showed when it came back, or a later one.
+expect_back() {
+  local back=$1 other=$2 at
+  at=$(last_frame_on "$other")
+  if wait_until 10 eval '[ "$(last_frame_on "$back")" -ge "$at" ]'; then
+    pass "$3: $back shows frames again (frame $(last_frame_on "$back"), $other was at $at)"
+  else
+    fail "$3: $back shows no frames again: still at $(last_frame_on "$back"), $other at $(last_frame_on "$other")"
+  fi
 }
-left_behind() { wait_views 0 || echo "saver views"; }
+# program_pid: the program start_saver started ($VPID is the shell that runs it as the user).
+program_pid() {
+  local p=$VPID c
+  while c=$(pgrep -P "$p" | head -n 1) && [ -n "$c" ]; do p=$c; done
+  echo "$p"
+}
+# pictures PID: how many pictures of the saver's window process PID holds in shared memory.
+pictures() { ls -l "/proc/$1/fd" 2>/dev/null | grep -c 'memfd:velmora-frame'; }
+# expect_small PID WHAT: the memory process PID has used at its peak (resident, so that the
+# sanitizers' reserved address space does not count) is below 1 GB: pictures of the outputs'
+# pixels, not of the space between them.
+expect_small() {
+  local peak
+  peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
+  if [ -n "$peak" ] && [ "$peak" -lt 1048576 ]; then
+    pass "$2: at most $((peak / 1024)) MB resident"
+  else
+    fail "$2: ${peak:-?} kB resident at its peak"
+  fi
+}
 # wl_shot FILE ID X Y W H: what output ID shows, for expect_frame.
-wl_shot() { sway_shot "$2" "$1"; }
+wl_shot() { timeout 20 grim -o "$2" "$1"; }
 finish_checks() {
   # A sanitizer's report (the sanitize build) is a failure even when the run went on.
   local report="runtime error|AddressSanitizer|LeakSanitizer"

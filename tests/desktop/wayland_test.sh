@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The full-screen saver as a native Wayland client, on a headless sway with two outputs: what
 # each output shows, keys, one instance per session (with the X11 programs through Xwayland
-# too), outputs coming and going, and the other modes without an X display.
+# too), outputs coming and going, an output that hides it while the other goes on, and the other
+# modes without an X display.
 SUITE="wayland desktop tests"
 . "$(dirname "$0")/wayland-lib.sh"
 
@@ -100,6 +101,20 @@ else
 fi
 sway_key x
 expect_ends "a key once shown again"
+
+echo "== one output hides it"
+# The other goes on at its pace meanwhile, and the one that hid it shows frames again after.
+start_saver /s
+wait_frame 1 2
+out=${SWAY_OUTPUTS[1]}
+ws=$(sway_msg -t get_outputs -r | tr -d '\n ' | grep -o "\"name\":\"$out\"[^}]*" | grep -o '"current_workspace":"[^"]*"' | cut -d'"' -f4)
+sway_msg focus output "$out" >/dev/null
+sway_msg workspace "empty-$out" >/dev/null
+expect_goes_on "$out" "${SWAY_OUTPUTS[0]}" "one output hides the saver"
+sway_msg workspace "$ws" >/dev/null
+expect_back "$out" "${SWAY_OUTPUTS[0]}" "shown again"
+sway_key x
+expect_ends "a key once shown again on both"
 
 echo "== fractional scales"
 # Where the compositor speaks wp_fractional_scale_v1 (sway 1.8 and later), an output at 1.5

@@ -125,6 +125,15 @@ void ReportFrameShown(const std::string& id, int32_t frame, const Rect& part, ui
   WriteLine(("frame " + std::to_string(frame) + " " + id + numbers).c_str());
 }
 
+void ReportBlankShown(const std::string& id) {
+  Report& r = State();
+  if (!r.file) return;
+  auto [it, added] = r.shown.emplace(id, 0);
+  if (!added && it->second == 0) return;
+  it->second = 0;  // no frame: the next one is written
+  WriteLine(("blank " + id + "\n").c_str());
+}
+
 void ReportLight(float r, float g, float b) {
   char line[96];
   std::snprintf(line, sizeof line, "light %.9g %.9g %.9g\n", r, g, b);

@@ -13,6 +13,7 @@
 //                              and what a window shows over the picture (the lock screen's
 //                              prompt, e.g. "indicators ID caps=1 layout=German").
 //                              "prompt TEXT" is what the locker's prompt says (ReportText).
+//                              "blank ID" a window that shows black instead.
 //   VELMORA_HOLD_FRAME=N       the saver draws frames up to N, then keeps showing frame N while
 //                              it goes on reading input.
 #include <cstdint>
@@ -40,6 +41,9 @@ uint32_t PictureGeneration();
 // Window `id` now shows frame `frame` (1 or more), the part `part` of the picture drawn in
 // generation `generation`. Only a change is written.
 void ReportFrameShown(const std::string& id, int32_t frame, const Rect& part, uint32_t generation);
+// Window `id` shows no frame of the picture but black (a lock screen whose picture cannot be
+// had): "blank ID", and its next frame is reported anew.
+void ReportBlankShown(const std::string& id);
 // The light's three draws, as `velmora-render frames --light` takes them.
 void ReportLight(float r, float g, float b);
 // The display's refresh rate as the backend learnt it (0: not known) and the frames a second

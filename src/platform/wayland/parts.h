@@ -49,11 +49,29 @@ struct Buffer {
   bool busy = false;
 };
 
+// A lock surface's own black picture, for when the window's picture cannot be had: a memfd of
+// the output's part that is never mapped (its zeros are black, and cost no memory until the
+// compositor reads them), the overlay written into it and erased again with pwrite.
+struct BlankBuffer {
+  static std::unique_ptr<BlankBuffer> Create(wl_shm* shm, int32_t w, int32_t h);
+  ~BlankBuffer();
+  // Writes rows of pixels (null: black) over the rectangle r of the buffer; false on failure.
+  bool Write(const plat::Rect& r, const uint32_t* pixels) const;
+  int fd = -1;
+  int32_t width = 0, height = 0;
+  wl_shm_pool* pool = nullptr;
+  wl_buffer* buffer = nullptr;
+  bool busy = false;  // the compositor holds it
+  plat::Rect box{};   // where the overlay is written on it (buffer pixels)
+};
+
 struct WaylandWindow::Surface {
   ~Surface();
   // Destroys its buffers (a slot's count of those the compositor holds goes down with each it
   // held): the next one attached is a new one, damaged whole.
   void DropBuffers();
+  // Whether the compositor holds one of its buffers.
+  bool Holds() const;
   WaylandBackend* owner = nullptr;
   Output* output = nullptr;
   wl_surface* surface = nullptr;
@@ -67,11 +85,15 @@ struct WaylandWindow::Surface {
   bool unanswered = false;           // a configure acked and no commit since
   bool sizeAsked = false;            // the configure being sent gives a size
   bool placed = false;               // a configure with a size was acked: the view is on its output
-  bool fresh = true;                 // nothing shown yet: the first buffer is damaged whole
+  // Nothing shown yet, or frames missed: the next buffer is damaged whole.
+  bool fresh = true;
   wl_callback* frame = nullptr;
   uint64_t frameAt = 0;  // ns: when the frame callback pending was asked for
-  bool late = false;     // a frame callback overdue: the output is not showing frames
-  plat::Rect rect;       // in window pixels
+  // A frame callback overdue: the output shows no frames (turned off, or the view hidden), and
+  // is left out until that callback comes.
+  bool late = false;
+  bool showsFrames = false;                      // a frame callback of it came
+  plat::Rect rect;                               // in window pixels
   std::vector<std::unique_ptr<Buffer>> buffers;  // by slot
   // For a frame report: the commits counted, and the latest reported shown.
   uint64_t commits = 0;
@@ -80,6 +102,11 @@ struct WaylandWindow::Surface {
   int32_t destW = 0, destH = 0;     // the viewport's size: the surface's, where it has one
   wp_viewport* viewport = nullptr;  // with fractional scales: shows the part at its
   wp_fractional_scale_v1* fractional = nullptr;  // logical size; the compositor's preference
+  // Without the window's picture (a locker's, memory refused): its black buffers shown in turn,
+  // and the overlay's box and pixels shown last (buffer pixels).
+  std::unique_ptr<BlankBuffer> blank[2];
+  plat::Rect blankBox{};
+  std::vector<uint32_t> blankPixels;
 };
 
 }  // namespace wl

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "ext-session-lock-v1-client-protocol.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/linux/clock.h"
+#include "platform/wayland/layout.h"
 #include "platform/wayland/parts.h"
 #include "runtime/error.h"
 #include "viewporter-client-protocol.h"
@@ -216,12 +218,23 @@ int32_t WaylandBackend::ShowCursor(int32_t show) {
   return cursorCount_;
 }
 
+namespace {
+
+PicturePlane Plane(const std::vector<std::unique_ptr<Output>>& outputs) {
+  std::vector<plat::Rect> ready;
+  for (const auto& o : outputs)
+    if (o->done) ready.push_back(o->Logical());
+  return PicturePlane(ready);
+}
+
+}  // namespace
+
 plat::Rect WaylandBackend::Layout() const {
-  plat::Rect r{0, 0, 0, 0};
-  for (const auto& o : outputs_) {
-    if (o->done) r = plat::Union(r, o->Logical());
-  }
-  return r;
+  return Plane(outputs_).Bounds();
+}
+
+plat::Rect WaylandBackend::Place(const Output& o) const {
+  return Plane(outputs_).Place(o.Logical());
 }
 
 double WaylandBackend::Scale() const {

@@ -10,12 +10,14 @@
 // window; roles.cpp what its surfaces are to the compositor and the session lock; overlay.cpp
 // what is drawn over the picture; buffers.cpp shared memory):
 // - windows: one, the saver's. Its client image is the layout of every output (their logical
-//   rectangles side by side, as the compositor places them); each output gets a fullscreen
-//   xdg_toplevel whose buffer is that output's part of the image. Outputs added while it runs
-//   are covered, those removed dropped.
+//   rectangles side by side, as the compositor places them, less the rows and columns none
+//   covers: layout.h); each output gets a fullscreen xdg_toplevel whose buffer is that output's
+//   part of the image. Outputs added while it runs are covered, those removed dropped.
 // - presenting: the image lives in wl_shm buffers (one memfd each) shown in turn: the DirectDraw
 //   layer draws straight into the buffer the compositor has released and names only what
-//   changed (wl_surface.damage_buffer); frame callbacks pace the loop.
+//   changed (wl_surface.damage_buffer); frame callbacks pace the loop, and an output whose
+//   callbacks stop (turned off, hidden) is left out until they come again. A locker whose
+//   image cannot be had shows black and its prompt on each output instead.
 // - input: any key, a button, the pointer's motion in window pixels; the pointer is hidden over
 //   the saver while the cursor count is below 0 (wl_pointer.set_cursor with no surface)
 // - one instance per session: the lock in $XDG_RUNTIME_DIR that the X11 programs take too
@@ -151,12 +153,16 @@ class WaylandBackend : public plat::Backend, public plat::LockHost {
   // A lock or layer surface's configure: the output is that size (surface-local pixels).
   void Configured(Output* o, int32_t w, int32_t h);
   const std::vector<std::unique_ptr<Output>>& Outputs() const { return outputs_; }
-  // The layout: every ready output's logical rectangle, and the picture's device pixels per
-  // logical one; its top-left is the window's (0, 0). Without fractional scales: the outputs'
-  // common integer scale, 1 when they differ (the compositor scales the picture for the
-  // others). With them (wp_fractional_scale_v1 and wp_viewporter): the largest output's scale,
-  // each output showing its part through a viewport of its logical size.
+  // The layout: every ready output's logical rectangle, with the rows and columns that no output
+  // covers taken out (so the picture costs the outputs' pixels, not the space between them; a
+  // layout without such gaps is the compositor's as it stands), from (0, 0), the window's
+  // top-left; Place is where an output lies in it. Scale is the picture's device pixels per
+  // logical one. Without fractional scales: the outputs' common integer scale, 1 when they
+  // differ (the compositor scales the picture for the others). With them
+  // (wp_fractional_scale_v1 and wp_viewporter): the largest output's scale, each output
+  // showing its part through a viewport of its logical size.
   plat::Rect Layout() const;
+  plat::Rect Place(const Output& o) const;
   double Scale() const;
   bool Fractional() const { return viewporter_ && fractionalScales_; }
   // A rectangle of the layout in the picture's pixels.
@@ -267,8 +273,9 @@ class WaylandWindow : public plat::NativeWindow {
   void OutputsChanged();
   // The output is going: its surface with it.
   void DropOutput(const Output* o);
-  // Frame callbacks: whether every output has shown the last frame, some still shows it, or
-  // every one still to show it is lateNs late (shows no frames).
+  // Frame callbacks: whether the last frame may be followed (every output that shows frames has
+  // shown it; those lateNs late, which show none, are left out until they do), an output still
+  // shows it, or every one still to show it is late.
   FrameState Frames(uint64_t now, uint64_t lateNs) const;
 
   struct Slot;
@@ -276,6 +283,9 @@ class WaylandWindow : public plat::NativeWindow {
 
  private:
   bool TakeFreeSlot();
+  // A locker's picture that cannot be had: every output black, with the overlay (said once).
+  void GoBlank();
+  void PresentBlank(bool pace);
   void Resize(int32_t w, int32_t h);
   // False when the surface cannot show its part now (nothing is attached).
   bool Attach(Surface& s, const std::vector<plat::Rect>& changed, bool whole);
@@ -294,8 +304,11 @@ class WaylandWindow : public plat::NativeWindow {
   plat::WindowEvents* events_;
   int32_t x_ = 0, y_ = 0, width_ = 0, height_ = 0;
   bool visible_ = false;
-  plat::Image spare_;  // the client image while no buffer can hold it (no size yet)
+  plat::Image spare_;  // the client image while no buffer can hold it (no size, or blank)
   std::vector<std::unique_ptr<Slot>> slots_;
+  std::unique_ptr<Slot> previous_;  // the picture shown before a new size, until one replaces it
+  bool blank_ = false, blankSaid_ = false;
+  plat::Image scratch_;     // the overlay of a blank output
   int32_t current_ = -1;    // the slot Client() is, until it is presented
   int32_t presented_ = -1;  // the slot presented last
   std::vector<std::unique_ptr<Surface>> surfaces_;

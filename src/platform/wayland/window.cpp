@@ -5,7 +5,9 @@
 // only the rectangles that changed.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +44,7 @@ void FrameDone(void* data, wl_callback* cb, uint32_t) {
   wl_callback_destroy(cb);
   s->frame = nullptr;
   s->late = false;
+  s->showsFrames = true;
 }
 const wl_callback_listener kFrameListener = {FrameDone};
 
@@ -49,7 +52,7 @@ const wl_callback_listener kFrameListener = {FrameDone};
 // frame of that surface: it does so once it has drawn the output with the commit on it (a
 // surface not yet placed on its output is asked for none).
 struct CommittedFrame {
-  int32_t frame = 0;
+  int32_t frame = 0;  // 0: the black picture of a lock screen without its own
   uint32_t generation = 0;
   std::string output;
   plat::Rect part;
@@ -63,12 +66,33 @@ void CommitShown(void* data, wl_callback* cb, uint32_t) {
   // Callbacks of two commits may come in one go, the older last: it shows no more.
   if (c->commit > *c->lastShown) {
     *c->lastShown = c->commit;
-    plat::ReportFrameShown(c->output, c->frame, c->part, c->generation);
+    if (c->frame > 0)
+      plat::ReportFrameShown(c->output, c->frame, c->part, c->generation);
+    else
+      plat::ReportBlankShown(c->output);
     plat::ReportOverlayShown(c->output, c->overlay);
   }
   delete c;
 }
 const wl_callback_listener kCommitShownListener = {CommitShown};
+
+// A lock or layer surface shows only a buffer of the size it was configured to (through a
+// viewport, the viewport's size is the surface's); the layout follows that size in the next
+// pump.
+bool Fits(const WaylandBackend& b, const WaylandWindow::Surface& s, int32_t w, int32_t h) {
+  if (s.configW <= 0) return true;
+  if (s.viewport) return s.destW == s.configW && s.destH == s.configH;
+  const plat::Rect want = b.ToPicture({0, 0, s.configW, s.configH});
+  return w == want.right - want.left && h == want.bottom - want.top;
+}
+
+// A surface's first frame may wait for its view to be placed on its output: the others wait
+// that long for it before they go on without it (an output off from the start).
+constexpr uint64_t kFirstFrameNs = 1'000'000'000;
+// How long a locker's pass waits for a buffer of its picture to come free before it goes on to
+// read keys and the password check's answer.
+constexpr uint64_t kLockSlotWaitNs = 1'000'000'000;
+constexpr size_t kMaxSlots = 4;
 
 }  // namespace
 
@@ -79,7 +103,15 @@ void WaylandWindow::Surface::DropBuffers() {
     wl_buffer_destroy(b->buffer);
   }
   buffers.clear();
+  blank[0].reset(), blank[1].reset();
+  blankBox = {};
+  blankPixels.clear();
   fresh = true;
+}
+
+bool WaylandWindow::Surface::Holds() const {
+  return std::any_of(buffers.begin(), buffers.end(),
+                     [](const std::unique_ptr<Buffer>& b) { return b && b->busy; });
 }
 
 WaylandWindow::Surface::~Surface() {
@@ -109,17 +141,14 @@ void WaylandWindow::SetBounds(int32_t x, int32_t y, int32_t w, int32_t h) {
 
 void WaylandWindow::Resize(int32_t w, int32_t h) {
   if (w == width_ && h == height_) return;
-  // What the window showed is kept where it still fits, as on any other window.
-  plat::Image keep(w, h, design_.backColor);
-  const plat::Image& old =
-      presented_ >= 0 ? slots_[static_cast<size_t>(presented_)]->image : spare_;
-  for (int32_t row = 0; row < std::min(h, old.height); ++row)
-    std::copy_n(old.Row(row), std::min(w, old.width), keep.Row(row));
+  // What the window showed is kept where it still fits, as on any other window: the picture
+  // shown last stays until the first one of the new size has taken it over.
+  if (presented_ >= 0) previous_ = std::move(slots_[static_cast<size_t>(presented_)]);
   for (auto& s : surfaces_) s->DropBuffers();
   slots_.clear();
   current_ = presented_ = -1;
   width_ = w, height_ = h;
-  spare_ = std::move(keep);
+  blank_ = false;    // a new size: its picture is tried
   ClientReplaced();  // the memory it lies in is new
 }
 
@@ -160,9 +189,7 @@ void WaylandWindow::OutputsChanged() {
     if (!o->done) continue;
     const plat::Rect l = o->Logical();
     const plat::Rect rect =
-        whole ? owner_.ToPicture({0, 0, layout.right - layout.left, layout.bottom - layout.top})
-              : owner_.ToPicture({l.left - layout.left, l.top - layout.top, l.right - layout.left,
-                                  l.bottom - layout.top});
+        owner_.ToPicture(whole ? plat::Rect{0, 0, layout.right, layout.bottom} : owner_.Place(*o));
     auto it = std::find_if(surfaces_.begin(), surfaces_.end(),
                            [&](const std::unique_ptr<Surface>& s) { return s->output == o.get(); });
     if (it != surfaces_.end()) {
@@ -200,8 +227,7 @@ void WaylandWindow::OutputsChanged() {
   }
   // A layout of another size (an output beyond the others, or one fewer) needs another picture;
   // the saver's scene follows it when the pump delivers the news.
-  const plat::Rect picture =
-      owner_.ToPicture({0, 0, layout.right - layout.left, layout.bottom - layout.top});
+  const plat::Rect picture = owner_.ToPicture(layout);
   const int32_t w = picture.right, h = picture.bottom;
   if (w > 0 && h > 0 && (w != width_ || h != height_)) {
     Resize(w, h);
@@ -228,37 +254,87 @@ void WaylandWindow::ShowAtScale(Surface& s, const plat::Rect& logical) {
 }
 
 bool WaylandWindow::TakeFreeSlot() {
-  for (size_t i = 0; i < slots_.size(); ++i) {
-    if (slots_[i]->busy == 0) {
-      current_ = static_cast<int32_t>(i);
-      return true;
+  auto free = [&] {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      if (slots_[i]->busy == 0) {
+        current_ = static_cast<int32_t>(i);
+        return true;
+      }
     }
+    return false;
+  };
+  if (free()) return true;
+  // An output that shows no frames keeps the buffer it was given last, until it shows frames
+  // again: given up, it holds none that the others need (it is shown whole when it is back).
+  bool dropped = false;
+  for (auto& s : surfaces_) {
+    if (!s->late || !s->Holds()) continue;
+    s->DropBuffers();
+    dropped = true;
   }
-  if (slots_.size() >= 4) return false;
-  auto slot = Slot::Create(owner_.Shm(), width_, height_);
-  if (!slot) vb::Raise(7, "Out of memory (no shared memory for the window's picture)");
-  // A new picture starts as what the window shows.
-  const plat::Image& from =
-      presented_ >= 0 ? slots_[static_cast<size_t>(presented_)]->image : spare_;
-  const bool copy = from.width == width_ && from.height == height_;
+  if (dropped && free()) return true;
+  if (slots_.size() >= kMaxSlots) return false;
+  std::unique_ptr<Slot> slot;
+  try {
+    slot = Slot::Create(owner_.Shm(), width_, height_);
+  } catch (const std::bad_alloc&) {
+  }
+  if (!slot) {
+    // While there are others, one of them comes free.
+    if (!slots_.empty()) return false;
+    if (owner_.role() != Role::kLock)
+      vb::Raise(vb::kOutOfMemory, "Out of memory (no shared memory for the window's picture)");
+    GoBlank();
+    return false;
+  }
   slots_.push_back(std::move(slot));
   current_ = static_cast<int32_t>(slots_.size()) - 1;
-  if (copy) {
-    if (presented_ >= 0)
-      CopyFromPresented(*slots_.back(), {plat::Rect{0, 0, width_, height_}});
-    else
-      for (int32_t y = 0; y < height_; ++y)
-        std::copy_n(from.Row(y), width_, slots_.back()->image.Row(y));
+  Slot& made = *slots_.back();
+  // A new picture starts as what the window shows: the picture shown last, or, the first of a
+  // new size, the window's colour with what it showed before where that still fits.
+  if (presented_ >= 0) {
+    CopyFromPresented(made, {plat::Rect{0, 0, width_, height_}});
+    return true;
+  }
+  made.image.Fill(design_.backColor);
+  if (previous_) {
+    RestoreUnder(*previous_);
+    const plat::Image& old = previous_->image;
+    for (int32_t row = 0; row < std::min(height_, old.height); ++row)
+      std::copy_n(old.Row(row), std::min(width_, old.width), made.image.Row(row));
+    previous_.reset();
   }
   return true;
 }
 
+void WaylandWindow::GoBlank() {
+  // The lock holds all the same: each output gets a black picture of its own (which costs no
+  // memory of ours), with the overlay, until the layout changes.
+  blank_ = true;
+  for (auto& s : surfaces_) s->DropBuffers();
+  slots_.clear();
+  previous_.reset();
+  current_ = presented_ = -1;
+  ClientReplaced();
+  if (std::exchange(blankSaid_, true)) return;
+  std::fprintf(stderr,
+               "velmora: no memory for the lock screen's %dx%d picture: each output shows "
+               "black, with the prompt\n",
+               width_, height_);
+  std::fflush(stderr);
+}
+
 plat::Image& WaylandWindow::Client() {
-  if (width_ <= 0 || height_ <= 0) return spare_;
+  if (width_ <= 0 || height_ <= 0 || blank_) return spare_;
   if (current_ >= 0) return slots_[static_cast<size_t>(current_)]->image;
   // The compositor gives a buffer back once a newer one replaced it on every output; the wait
-  // for the last frame has normally read that already.
+  // for the last frame has normally read that already. A locker's pass waits a while only, and
+  // fails: its loop goes on reading keys and the password check's answer.
+  const uint64_t since = lnx::MonotonicNs();
   while (!TakeFreeSlot()) {
+    if (blank_) return spare_;
+    if (owner_.role() == Role::kLock && lnx::MonotonicNs() - since > kLockSlotWaitNs)
+      vb::Raise(vb::kOutOfMemory, "Out of memory (no buffer of the lock screen came free)");
     if (!owner_.Pump(100)) owner_.ConnectionLost();
   }
   Slot& slot = *slots_[static_cast<size_t>(current_)];
@@ -277,17 +353,7 @@ bool WaylandWindow::Attach(Surface& s, const std::vector<plat::Rect>& changed, b
   const plat::Rect part = Intersect(s.rect, {0, 0, width_, height_});
   if (Empty(part)) return false;
   const int32_t w = part.right - part.left, h = part.bottom - part.top;
-  // A lock or layer surface shows only a buffer of the size it was configured to (through a
-  // viewport, the viewport's size is the surface's); the layout follows that size in the next
-  // pump.
-  if (s.configW > 0) {
-    if (s.viewport) {
-      if (s.destW != s.configW || s.destH != s.configH) return false;
-    } else {
-      const plat::Rect want = owner_.ToPicture({0, 0, s.configW, s.configH});
-      if (w != want.right - want.left || h != want.bottom - want.top) return false;
-    }
-  }
+  if (!Fits(owner_, s, w, h)) return false;
   if (!b) {
     b = std::make_unique<Buffer>();
     b->slot = &slot;
@@ -319,19 +385,27 @@ bool WaylandWindow::Attach(Surface& s, const std::vector<plat::Rect>& changed, b
 
 void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
   if (width_ <= 0 || height_ <= 0 || !visible_) return;
-  if (current_ < 0) {
+  if (!blank_ && current_ < 0) {
     // Presented again without drawing: the buffer shown last is shown again.
     if (presented_ >= 0)
       current_ = presented_;
     else
       Client();
   }
+  if (blank_) return PresentBlank(pace);
   const bool whole = presented_ < 0;
-  bool committed = false;
+  bool committed = false, skipped = false;
   // Shown again without drawing: the overlay is drawn afresh on the picture below it.
   RestoreUnder(*slots_[static_cast<size_t>(current_)]);
   for (auto& s : surfaces_) {
-    if (!s->configured || !Attach(*s, changed, whole)) continue;
+    if (!s->configured) continue;
+    // An output that shows no frames (turned off, or the view hidden) is left out, so that the
+    // others go on at their pace; when it shows frames again it is given the whole picture.
+    if (s->late) {
+      s->fresh = skipped = true;
+      continue;
+    }
+    if (!Attach(*s, changed, whole)) continue;
     if (pace && !s->frame) {
       s->frame = wl_surface_frame(s->surface);
       wl_callback_add_listener(s->frame, &kFrameListener, s.get());
@@ -354,7 +428,80 @@ void WaylandWindow::Present(const std::vector<plat::Rect>& changed, bool pace) {
   presented_ = current_;
   current_ = -1;
   wl_display_flush(owner_.Display());
-  if (pace && committed) owner_.FrameCommitted();
+  // Left out only: the wait then lasts until some output shows frames.
+  if (pace && (committed || skipped)) owner_.FrameCommitted();
+}
+
+void WaylandWindow::PresentBlank(bool pace) {
+  Overlay* overlay = owner_.overlay();
+  bool any = false;
+  for (auto& sp : surfaces_) {
+    Surface& s = *sp;
+    if (!s.configured) continue;
+    const plat::Rect part = Intersect(s.rect, {0, 0, width_, height_});
+    const int32_t w = part.right - part.left, h = part.bottom - part.top;
+    if (Empty(part) || !Fits(owner_, s, w, h)) continue;
+    if (s.blank[0] && (s.blank[0]->width != w || s.blank[0]->height != h)) s.DropBuffers();
+    // The overlay as it is now, on black, in the buffer's pixels.
+    plat::Rect box = overlay ? Intersect(overlay->Box(s.rect), part) : plat::Rect{};
+    box = Empty(box) ? plat::Rect{}
+                     : plat::Rect{box.left - part.left, box.top - part.top, box.right - part.left,
+                                  box.bottom - part.top};
+    const int32_t bw = box.right - box.left, bh = box.bottom - box.top;
+    if (bw > 0) {
+      try {
+        if (scratch_.width != bw || scratch_.height != bh) scratch_ = plat::Image(bw, bh);
+        scratch_.Fill(0);
+        overlay->Paint(scratch_, {0, 0, bw, bh});
+      } catch (const std::bad_alloc&) {
+        box = {};  // black without it
+      }
+    }
+    const bool same = box == s.blankBox && (Empty(box) || scratch_.pixels == s.blankPixels);
+    if (same && !s.fresh && !s.unanswered) continue;
+    BlankBuffer* b = nullptr;
+    for (auto& slot : s.blank) {
+      if (!slot) slot = BlankBuffer::Create(owner_.Shm(), w, h);
+      if (slot && !slot->busy) {
+        b = slot.get();
+        break;
+      }
+    }
+    if (!b) continue;  // no memory for one, or both held: the next pass tries again
+    if (!Empty(b->box) && b->box != box) b->Write(b->box, nullptr);
+    b->box = Empty(box) || !b->Write(box, scratch_.pixels.data()) ? plat::Rect{} : box;
+    wl_surface_attach(s.surface, b->buffer, 0, 0);
+    if (s.fresh) {
+      wl_surface_damage_buffer(s.surface, 0, 0, w, h);
+    } else {
+      for (const plat::Rect& r : {s.blankBox, b->box})
+        if (!Empty(r))
+          wl_surface_damage_buffer(s.surface, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    b->busy = true;
+    s.fresh = false;
+    s.blankBox = b->box;
+    if (Empty(b->box))
+      s.blankPixels.clear();
+    else
+      s.blankPixels = scratch_.pixels;
+    s.unanswered = false;
+    if (plat::FrameReportOn() && s.output && s.placed) {
+      auto* c = new CommittedFrame{0,
+                                   0,
+                                   s.output->label,
+                                   part,
+                                   ++s.commits,
+                                   s.lastShown,
+                                   owner_.overlay() ? owner_.overlay()->ReportLines() : ""};
+      wl_callback_add_listener(wl_surface_frame(s.surface), &kCommitShownListener, c);
+    }
+    wl_surface_commit(s.surface);
+    any = true;
+  }
+  if (any) wl_display_flush(owner_.Display());
+  // Paced as the picture was: the loop runs a pass a frame.
+  if (pace) owner_.FrameCommitted();
 }
 
 void WaylandWindow::Commit(Surface& s) {
@@ -374,6 +521,13 @@ void WaylandWindow::Commit(Surface& s) {
 }
 
 void WaylandWindow::CommitConfigured() {
+  if (blank_) {
+    if (std::any_of(surfaces_.begin(), surfaces_.end(), [](const std::unique_ptr<Surface>& s) {
+          return s->configured && s->unanswered;
+        }))
+      PresentBlank(false);
+    return;
+  }
   if (presented_ < 0 || current_ >= 0) return;
   bool any = false;
   current_ = presented_;  // the buffer shown last, shown again
@@ -390,15 +544,20 @@ void WaylandWindow::CommitConfigured() {
 }
 
 FrameState WaylandWindow::Frames(uint64_t now, uint64_t lateNs) const {
-  bool pending = false, showing = false;
+  bool pending = false, waiting = false, showing = false;
   for (const auto& s : surfaces_) {
-    if (!s->frame) continue;
+    if (!s->frame) {
+      showing = showing || s->showsFrames;
+      continue;
+    }
     pending = true;
-    if (now - s->frameAt > lateNs) s->late = true;
-    showing = showing || !s->late;
+    const uint64_t limit = s->showsFrames ? lateNs : std::max(lateNs, kFirstFrameNs);
+    if (now - s->frameAt > limit) s->late = true;
+    waiting = waiting || !s->late;
   }
-  if (!pending) return FrameState::kShown;
-  return showing ? FrameState::kWaiting : FrameState::kNoneShowing;
+  if (waiting) return FrameState::kWaiting;
+  // The outputs that show frames go on without those that are late.
+  return !pending || showing ? FrameState::kShown : FrameState::kNoneShowing;
 }
 
 }  // namespace wl
