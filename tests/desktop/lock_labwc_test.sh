@@ -34,7 +34,7 @@ unlocks "both outputs on"
 
 echo "== an output powered off while locked"
 report_lock --seed 601
-wait_frame 1 2
+wait_shown HEADLESS-1 HEADLESS-2
 labwc_power HEADLESS-2 off
 expect_goes_on HEADLESS-2 HEADLESS-1 "locked"
 # Keys alone, no Enter: nothing but the next frame can show them.

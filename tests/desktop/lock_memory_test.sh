@@ -58,7 +58,7 @@ else
   LOCK_AS=$(((base + 24 * 1024) * 1024)) VELMORA_FRAME_REPORT=$REPORT lock_daemon --seed 900
   VPID=${LOCKER:-0}
   [ "$DAEMON_STATUS" = 0 ] || fail "locking under the limit: status $DAEMON_STATUS: $(tail -n 2 "$tmp/stderr")"
-  wait_frame 1 2 "$LAYOUT"
+  wait_shown HEADLESS-1 HEADLESS-2
   sway_msg create_output >/dev/null
   third=$(sway_msg -t get_outputs -r | grep -o '"name": "HEADLESS-[0-9]*"' | cut -d'"' -f4 | sort -V | tail -n 1)
   sway_msg output "$third" resolution 3840x2160 position 3200 0 >/dev/null

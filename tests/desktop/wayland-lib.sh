@@ -73,6 +73,15 @@ if [ "$WL_COMPOSITOR" = sway ]; then
 fi
 # last_frame_on ID: the number of the frame the report names last for output ID (0: none).
 last_frame_on() { report_lines | awk -v id="$1" '$1 == "frame" && $3 == id { n = $2 } END { print n + 0 }'; }
+# wait_shown ID...: waits up to 10 s until each of these outputs has shown a frame (the first
+# one a compositor reports on an output may be the second or third); fails loudly if not.
+wait_shown() {
+  local id
+  for id in "$@"; do
+    wait_until 10 eval '[ "$(last_frame_on "$id")" -gt 0 ]' ||
+      { fail "$id shows no frame: the report ends '$(tail -n 2 "$REPORT" | tr '\n' ';')'"; return 1; }
+  done
+}
 # expect_goes_on OFF ON WHAT: while output OFF shows no frames (powered off, hidden), output ON goes
 # on at its pace: within 10 s it is 60 frames past the last frame OFF showed (two outputs that
 # wait for each other stay a frame or two apart).

@@ -20,7 +20,7 @@ echo "== an output powered off while it runs, and on again"
 # the held frame. (labwc puts a view made while its output is off on another output, so the saver
 # is started with both on.)
 HOLD=300 start_saver /s --seed 3131
-wait_frame 1 2
+wait_shown HEADLESS-1 HEADLESS-2
 labwc_power HEADLESS-2 off
 expect_goes_on HEADLESS-2 HEADLESS-1 "the saver"
 buffers=$(pictures "$(program_pid)")

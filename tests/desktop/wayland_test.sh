@@ -105,8 +105,8 @@ expect_ends "a key once shown again"
 echo "== one output hides it"
 # The other goes on at its pace meanwhile, and the one that hid it shows frames again after.
 start_saver /s
-wait_frame 1 2
 out=${SWAY_OUTPUTS[1]}
+wait_shown "${SWAY_OUTPUTS[0]}" "$out"
 ws=$(sway_msg -t get_outputs -r | tr -d '\n ' | grep -o "\"name\":\"$out\"[^}]*" | grep -o '"current_workspace":"[^"]*"' | cut -d'"' -f4)
 sway_msg focus output "$out" >/dev/null
 sway_msg workspace "empty-$out" >/dev/null
