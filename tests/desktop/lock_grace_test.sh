@@ -163,11 +163,16 @@ trim() { local v=$1; v=${v#"${v%%[! ]*}"}; printf '%s' "${v%"${v##*[! ]}"}"; }
 while IFS='|' read -r what prepare env says; do
   what=$(trim "$what") prepare=$(trim "$prepare") env=$(trim "$env") says=$(trim "$says")
   eval "$prepare"
+  new_report
+  chown "$user" "$REPORT"
   # shellcheck disable=SC2086
-  as_user env $env "$VELMORA" --lock --daemonize >>"$tmp/out" 2>"$tmp/problem.err"
+  as_user env $env VELMORA_FRAME_REPORT="$REPORT" "$VELMORA" --lock --daemonize >>"$tmp/out" 2>"$tmp/problem.err"
   st=$?
   cat "$tmp/problem.err" >>"$tmp/stderr"
   LOCKER=$(lockers)
+  # Locked, and the lock screen on both outputs: only then is what they show looked at.
+  VPID=${LOCKER:-0}
+  wait_frame 1 2 || true
   if [ "$st" = 0 ] && grep -q "$says" "$tmp/problem.err"; then
     pass "$what: status 0, '$(head -n 1 "$tmp/problem.err")'"
   else
