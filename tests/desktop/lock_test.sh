@@ -25,35 +25,15 @@ has_protocol=1
 # ext-session-lock-v1 came with sway 1.8.
 [ "$(printf '%s\n1.8\n' "$sway_version" | sort -V | head -n 1)" = 1.8 ] || has_protocol=0
 
+. "$(dirname "$0")/lock-lib.sh"
 user=nobody
 password=""
-if [ "$has_protocol" = 1 ]; then
-  [ "$(id -u)" = 0 ] && [ -n "${VELMORA_LOCK_ROOT:-}" ] ||
-    skip "needs a test user with a password, made as root in a throw-away Debian 13 root (scripts/test runs it there through scripts/test-debian13)"
-  user=velmora-locktest
-  id "$user" >/dev/null 2>&1 || useradd -m -s /bin/bash "$user" || skip "useradd failed"
-  # Not ASCII: typed through the compositor's keymap.
-  secret=$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')  # what no output may hold
-  password="pässwörd-$secret"
-  printf '%s:%s\n' "$user" "$password" | chpasswd || skip "chpasswd failed"
-  # As on a booted system, root's: an Xwayland of the test user would make it the user's, and
-  # other users' Xwayland would refuse it afterwards.
-  install -d -m 1777 -o root -g root /tmp/.X11-unix
-  # The service as cmake --install puts it.
-  [ -e /etc/pam.d/velmora ] || cp "$(dirname "$0")/../../packaging/pam/velmora" /etc/pam.d/velmora
-fi
+[ "$has_protocol" = 0 ] || lock_user
 export SWAY_USER=$user
 . "$(dirname "$0")/wayland-lib.sh"
 # The compositor's own background, magenta where no client covers it.
 sway_msg output '*' bg '#FF00FF' solid_color >/dev/null
 LAYOUT=3200x1080
-colour_count() {  # colour_count FILE RRGGBB: how many pixels have that colour
-  local all
-  all=$("$PIXELS" unlike "$1" 0 0 99999 99999 1000000)
-  echo $((all - $("$PIXELS" unlike "$1" 0 0 99999 99999 "$2")))
-}
-red() { colour_count "$1" FF0000; }  # sway's colour for a lock whose locker died
-magenta() { colour_count "$1" FF00FF; }
 # The filter runs as the user too: a copy it can reach, as wayland-lib makes of the programs.
 if [ "$(id -u)" = 0 ] && [ -x "${WL_FILTER:-}" ]; then
   cp "$WL_FILTER" "$tmp/bin/" && chmod 0755 "$tmp/bin/wl_filter" && WL_FILTER=$tmp/bin/wl_filter
@@ -89,21 +69,6 @@ if [ "$has_protocol" = 0 ]; then
   skip "sway $sway_version has no ext-session-lock-v1 (only the refusal above could be tried; the lock tests run in the Debian 13 root)"
 fi
 
-# The locker that holds the session's locker lock file (the daemon's pid after --daemonize).
-locker_pid() {
-  local p
-  for p in /proc/[0-9]*; do
-    if ls -l "$p/fd" 2>/dev/null | grep -q "$XDG_RUNTIME_DIR/velmora-locker.lock"; then
-      echo "${p#/proc/}"
-      return 0
-    fi
-  done
-  return 1
-}
-# Escape first: whatever was typed before goes.
-# One wtype for all of it: each starts a keyboard of its own, and the first keys after a new
-# keyboard's keymap can be lost.
-type_password() { wtype -s 300 -k Escape "$1" -k Return; }
 lock_daemon() {  # lock_daemon ARGS...: velmora --lock --daemonize ARGS; sets LOCKER
   # A locker a failed case left behind is unlocked first, so that it fails no other case.
   local left
