@@ -19,7 +19,8 @@ std::unique_ptr<MutterIdleMonitor> MutterIdleMonitor::Open(std::string* why) {
   std::unique_ptr<MutterIdleMonitor> m(new MutterIdleMonitor);
   int r = sd_bus_open_user(&m->bus_);
   if (r < 0) {
-    *why = std::string("no session bus (") + std::strerror(-r) + ")";
+    *why = std::string("GNOME's idle monitor cannot be asked: no session bus (") +
+           std::strerror(-r) + ")";
     return nullptr;
   }
   r = sd_bus_match_signal(m->bus_, &m->match_, kService, kPath, kInterface, "WatchFired",
