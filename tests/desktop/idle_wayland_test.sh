@@ -84,7 +84,7 @@ fi
 
 echo "== idle starts the saver, a key ends it, the next idle period starts it again"
 HOLD=30 idle_start 2
-wait_until 5 eval '! flock -n "$XDG_RUNTIME_DIR/velmora-idle.lock" true'
+wait_until 5 eval 'ls -l /proc/$IDLE/fd 2>/dev/null | grep -q velmora-idle.lock'
 as_user "$VELMORA" --idle 2 >/dev/null 2>"$tmp/second.err" &
 expect_exit "a second --idle in the session" "$!" 5 1 "another velmora --idle" "$tmp/second.err"
 for round in 1 2; do

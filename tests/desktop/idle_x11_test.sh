@@ -26,8 +26,8 @@ idle_start() {
   VPID=$IDLE
   pids+=("$IDLE")
 }
-# Until the watcher holds the session's watcher lock.
-held_lock() { wait_until 5 eval '! flock -n "$XDG_RUNTIME_DIR/velmora-idle.lock" true'; }
+# Until the watcher holds the session's watcher lock (looked at without touching it).
+held_lock() { wait_until 5 eval 'ls -l /proc/$IDLE/fd 2>/dev/null | grep -q velmora-idle.lock'; }
 children_of() { pgrep -P "$1" | tr '\n' ' '; }
 idle_stop() {
   kill -TERM "$IDLE" 2>/dev/null
