@@ -117,7 +117,9 @@ sleep 6
   fail "the saver started while an inhibitor was held ($(children_of "$IDLE"))"
 echo release >&"$inhibit_fd"
 wait_until 10 grep -q released "$tmp/inhibit.out" || fail "the client did not release its inhibitor"
-if wait_frame 1 2; then pass "released: the saver starts after the idle time"; fi
+# (Its first frames may come before the outputs' layout settles: any frame will do.)
+wait_until 20 eval '[ "$(frame_lines)" -ge 2 ]' && pass "released: the saver starts after the idle time" ||
+  fail "no saver after the inhibitor was released: $(tail -n 2 "$REPORT")"
 sway_key x
 wait_views 0 || fail "the saver outlived a key"
 exec {inhibit_fd}>&-
@@ -163,7 +165,7 @@ BUS=unix:path=$tmp/bus/socket
 rm -f "$tmp/logind.in"
 mkfifo "$tmp/logind.in"
 # At the moment the inhibitor is released: what the first output shows.
-DBUS_SYSTEM_BUS_ADDRESS=$BUS "$FAKE_LOGIND" --on-release "grim -o ${SWAY_OUTPUTS[0]} $tmp/at-release.png" \
+DBUS_SYSTEM_BUS_ADDRESS=$BUS "$FAKE_LOGIND" --on-release "grim -o ${SWAY_OUTPUTS[0]} $tmp/at-release-\$RELEASE.png" \
   <"$tmp/logind.in" >"$tmp/logind.out" 2>>"$tmp/stderr" &
 pids+=("$!")
 exec {logind_fd}>"$tmp/logind.in"
@@ -185,9 +187,10 @@ idle_stop
 echo "== --lock: PrepareForSleep locks first"
 idle_start 600 --lock
 wait_until 10 eval '[ "$(inhibits)" = 2 ]' || fail "no inhibitor taken by the new watcher"
+# The first watcher's inhibitor went with it (release 1); this one's is the second.
 echo sleep >&"$logind_fd"
-wait_until 20 grep -q '^released$' "$tmp/logind.out" && pass "the inhibitor is released" || fail "the inhibitor is never released"
-[ -s "$tmp/at-release.png" ] && [ "$(magenta "$tmp/at-release.png")" = 0 ] &&
+wait_until 20 grep -q '^released 2$' "$tmp/logind.out" && pass "the inhibitor is released" || fail "the inhibitor is never released"
+[ -s "$tmp/at-release-2.png" ] && [ "$(magenta "$tmp/at-release-2.png")" = 0 ] &&
   pass "at its release the session was locked already (no desktop on ${SWAY_OUTPUTS[0]})" ||
   fail "the inhibitor was released before the session was locked"
 LOCKER=$(locker_pid) && alive "$LOCKER" && pass "the locker ($LOCKER) runs on" || fail "no locker after the sleep"

@@ -3,11 +3,13 @@
 // closing it watches, and sends PrepareForSleep when told. On standard output, one line each:
 //   ready                          the name is ours
 //   inhibit WHAT WHO MODE          an inhibitor was taken (WHO with blanks as _)
-//   released                       every copy of an inhibitor's descriptor was closed
+//   released N                     every copy of an inhibitor's descriptor was closed (the Nth
+//                                  release since the start)
 // On standard input, one command a line:
 //   sleep    PrepareForSleep(true)   wake    PrepareForSleep(false)
-// With --on-release COMMAND, COMMAND runs (sh -c) when an inhibitor is released, before
-// "released" is printed: what the session shows at that moment, for instance.
+// With --on-release COMMAND, COMMAND runs (sh -c, with RELEASE=N in its environment) when an
+// inhibitor is released, before "released N" is printed: what the session shows at that moment,
+// for instance.
 // It ends at the end of its input.
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +27,7 @@ namespace {
 
 std::vector<int> g_held;  // the read ends of the inhibitors' pipes
 const char* g_onRelease = nullptr;
+int g_released = 0;
 
 std::string Word(const char* s) {
   std::string w = s ? s : "";
@@ -90,13 +93,15 @@ int main(int argc, char** argv) {
       if (read(fds[i].fd, &c, 1) > 0) continue;
       close(fds[i].fd);
       std::erase(g_held, fds[i].fd);
+      ++g_released;
       if (g_onRelease) {
         std::fflush(stdout);
+        setenv("RELEASE", std::to_string(g_released).c_str(), 1);
         if (std::system(g_onRelease) != 0) {
           std::printf("on-release failed\n");
         }
       }
-      std::printf("released\n");
+      std::printf("released %d\n", g_released);
       std::fflush(stdout);
     }
     if (!fds[0].revents) continue;
