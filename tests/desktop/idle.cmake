@@ -24,3 +24,6 @@ target_link_libraries(idle_xsuspend PRIVATE X11::X11 X11::Xss)
 add_executable(fake_logind ${PROJECT_SOURCE_DIR}/tests/idle/fake_logind.cpp)
 pkg_check_modules(FL_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 target_link_libraries(fake_logind PRIVATE PkgConfig::FL_SYSTEMD)
+
+add_executable(fake_idle_monitor ${PROJECT_SOURCE_DIR}/tests/idle/fake_idle_monitor.cpp)
+target_link_libraries(fake_idle_monitor PRIVATE PkgConfig::FL_SYSTEMD)
