@@ -60,6 +60,9 @@ std::unique_ptr<plat::IdleSource> PickSource(const idle::Options& options) {
       Refuse(idle::CannotLock(desktop, true));
       return nullptr;
     }
+    // GNOME on X11 keeps its inhibitors (a video playing) in its own monitor, not the X server's.
+    if (idle::NamesDesktop(desktop, "GNOME"))
+      if (auto monitor = lnx::MutterIdleMonitor::Open(&why)) return monitor;
     if (auto x = x11::XIdle::Open(&why)) return x;
     Refuse("--idle: " + why);
     return nullptr;

@@ -4,10 +4,8 @@
 #include <cstring>
 
 namespace idle {
-namespace {
 
-// Whether the colon-separated list names that desktop.
-bool Names(const char* desktop, const char* name) {
+bool NamesDesktop(const char* desktop, const char* name) {
   if (!desktop) return false;
   const size_t n = std::strlen(name);
   for (const char* p = desktop; *p;) {
@@ -24,13 +22,11 @@ bool Names(const char* desktop, const char* name) {
   return false;
 }
 
-}  // namespace
-
 std::string CannotLock(const char* desktop, bool x11) {
   std::string own;
-  if (Names(desktop, "GNOME"))
+  if (NamesDesktop(desktop, "GNOME"))
     own = "GNOME locks the screen itself: Settings > Privacy > Screen Lock";
-  else if (Names(desktop, "KDE"))
+  else if (NamesDesktop(desktop, "KDE"))
     own = "KDE Plasma locks the screen itself: System Settings > Screen Locking";
   if (x11) {
     const std::string why = "--lock locks Wayland sessions only, and this is an X11 one; ";

@@ -5,6 +5,9 @@
 
 namespace idle {
 
+// Whether $XDG_CURRENT_DESKTOP (a colon-separated list, may be null) names that desktop.
+bool NamesDesktop(const char* desktop, const char* name);
+
 // desktop: $XDG_CURRENT_DESKTOP (may be null); x11: the session is an X11 one.
 std::string CannotLock(const char* desktop, bool x11);
 
