@@ -55,7 +55,7 @@ new_report
   [ "$(id -u)" != 0 ] || exec setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- \
     "${env[@]}" "$WL_FILTER" --hide ext_idle_notifier_v1 -- "$VELMORA" --idle 2
   exec "${env[@]}" "$WL_FILTER" --hide ext_idle_notifier_v1 -- "$VELMORA" --idle 2
-) 2>>"$tmp/idle.err" &
+) 2>>"$tmp/stderr" &
 FILTER=$!
 pids+=("$FILTER")
 wait_until 5 eval 'IDLE=$(pgrep -P "$FILTER")' || { echo "$SUITE: FAILED: the watcher did not start" >&2; exit 1; }
@@ -77,8 +77,8 @@ key_ends_saver() {
 
 echo "== the saver after idle, through GNOME's idle monitor"
 wait_until 5 grep -q '^watch ' "$tmp/monitor.out" && pass "the watcher asks the monitor for an idle watch ($(grep -m 1 '^watch ' "$tmp/monitor.out"))" ||
-  fail "no idle watch: $(cat "$tmp/idle.err")"
-saver_started && pass "idle starts the saver" || fail "no saver after idling: $(cat "$tmp/idle.err")"
+  fail "no idle watch: $(tail -n 5 "$tmp/stderr")"
+saver_started && pass "idle starts the saver" || fail "no saver after idling: $(tail -n 5 "$tmp/stderr")"
 [ -n "$(children_of "$IDLE")" ] && pass "the saver is the watcher's child" || fail "the saver is no child of the watcher"
 key_ends_saver
 saver_started && pass "the next idle period starts it again" || fail "no saver in the next idle period"

@@ -42,7 +42,8 @@ if [ "$(id -u)" = 0 ]; then
   done
 fi
 
-# idle_start ARGS...: velmora --idle ARGS as the session's user, its stderr in $tmp/idle.err, with
+# idle_start ARGS...: velmora --idle ARGS as the session's user, its stderr in $tmp/stderr (which
+# finish_checks reads for the sanitizers' reports), with
 # a fresh frame report (and HOLD) that the children it starts inherit; sets IDLE (and VPID to it,
 # for wait_frame).
 # It holds none of the pipes to our test clients; the shell becomes it (as as_user does in a
@@ -60,7 +61,7 @@ idle_start() {
   (
     for fd in "${helper_fds[@]}"; do eval "exec $fd>&-"; done
     user_exec env VELMORA_FRAME_REPORT="$REPORT" ${HOLD:+VELMORA_HOLD_FRAME="$HOLD"} \
-      ${BUS:+DBUS_SYSTEM_BUS_ADDRESS="$BUS"} "$VELMORA" --idle "$@" 2>>"$tmp/idle.err"
+      ${BUS:+DBUS_SYSTEM_BUS_ADDRESS="$BUS"} "$VELMORA" --idle "$@" 2>>"$tmp/stderr"
   ) &
   IDLE=$!
   VPID=$IDLE
@@ -108,7 +109,7 @@ as_user "$IDLE_INHIBIT" <"$tmp/inhibit.in" >"$tmp/inhibit.out" 2>>"$tmp/stderr" 
 pids+=("$!")
 exec {inhibit_fd}>"$tmp/inhibit.in"
 helper_fds+=("$inhibit_fd")
-wait_until 10 grep -q held "$tmp/inhibit.out" && pass "the client holds an inhibitor" || fail "the inhibitor client did not start: $(cat "$tmp/stderr")"
+wait_until 10 grep -q held "$tmp/inhibit.out" && pass "the client holds an inhibitor" || fail "the inhibitor client did not start: $(tail -n 5 "$tmp/stderr")"
 idle_start 2
 # Three idle periods: the compositor sends nothing while the inhibitor is held, so no saver (a
 # saver started would have its frames in the report by then).
@@ -175,8 +176,8 @@ inhibits() { grep -c '^inhibit sleep velmora delay$' "$tmp/logind.out"; }
 
 idle_start 2 --lock
 wait_until 10 eval '[ "$(inhibits)" = 1 ]' && pass "a delay sleep inhibitor is taken" ||
-  fail "no delay inhibitor: $(cat "$tmp/logind.out" "$tmp/idle.err")"
-wait_until 20 eval 'LOCKER=$(locker_pid)' && pass "idle starts the locker" || fail "no locker after idling: $(cat "$tmp/idle.err")"
+  fail "no delay inhibitor: $(cat "$tmp/logind.out"; tail -n 5 "$tmp/stderr")"
+wait_until 20 eval 'LOCKER=$(locker_pid)' && pass "idle starts the locker" || fail "no locker after idling: $(tail -n 5 "$tmp/stderr")"
 [ "$(children_of "$IDLE")" = "$LOCKER " ] && pass "the locker is the watcher's child" || fail "the locker ($LOCKER) is not the watcher's child ($(children_of "$IDLE"))"
 wait_until 10 eval 'sway_shot "${SWAY_OUTPUTS[0]}" "$tmp/l.png" && [ "$(magenta "$tmp/l.png")" = 0 ]' &&
   pass "the session is locked" || fail "the desktop still shows"

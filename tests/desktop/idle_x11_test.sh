@@ -28,6 +28,9 @@ idle_start() {
 }
 # Until the watcher holds the session's watcher lock (looked at without touching it).
 held_lock() { wait_until 5 eval 'ls -l /proc/$IDLE/fd 2>/dev/null | grep -q velmora-idle.lock'; }
+# Until the watcher is connected to the X server (a server without -noreset forgets what xset
+# set once its last client has gone).
+connected() { wait_until 5 eval 'ls -l /proc/$IDLE/fd 2>/dev/null | grep -q socket:'; }
 children_of() { pgrep -P "$1" | tr '\n' ' '; }
 idle_stop() {
   kill -TERM "$IDLE" 2>/dev/null
@@ -96,8 +99,8 @@ key_ends_saver "after input"
 idle_stop
 
 echo "== the server's screen saver turned off (xset s off)"
-# Set while the watcher is connected: a server without -noreset forgets it with its last client.
 idle_start 2
+connected
 xset s off
 no_saver "xset s off"
 report_mark
@@ -115,6 +118,7 @@ exec {suspend_fd}>"$tmp/suspend.in"
 helper_fd[suspend]=$suspend_fd
 wait_until 5 grep -q suspended "$tmp/suspend.out" || fail "the client did not suspend the screen saver"
 idle_start 2
+connected
 # The server's own saver after 1 s: once it fails to start, the suspension shows.
 xset s 1
 no_saver "XScreenSaverSuspend held"

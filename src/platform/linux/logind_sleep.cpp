@@ -55,7 +55,7 @@ int LogindSleep::OnSignal(sd_bus_message* m, void* self, sd_bus_error*) {
 
 bool LogindSleep::Hold() {
   if (inhibitor_ >= 0) return true;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   sd_bus_message* reply = nullptr;
   int r =
       sd_bus_call_method(bus_, kService, kPath, kManager, "Inhibit", &error, &reply, "ssss",

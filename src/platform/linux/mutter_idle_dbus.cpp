@@ -31,7 +31,7 @@ std::unique_ptr<MutterIdleMonitor> MutterIdleMonitor::Open(std::string* why) {
     return nullptr;
   }
   // Whether it answers at all.
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   sd_bus_message* reply = nullptr;
   r = sd_bus_call_method(m->bus_, kService, kPath, kInterface, "GetIdletime", &error, &reply, "");
   if (r < 0) {
@@ -51,7 +51,7 @@ MutterIdleMonitor::~MutterIdleMonitor() {
 }
 
 bool MutterIdleMonitor::Call(const char* method, uint32_t* id, const char* types, uint64_t value) {
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   sd_bus_message* reply = nullptr;
   int r;
   if (types && std::strcmp(types, "t") == 0)
@@ -85,7 +85,7 @@ void MutterIdleMonitor::Watch(uint32_t seconds) {
   const uint64_t interval = static_cast<uint64_t>(seconds) * 1000;
   // Idle already (a child ended with no input since): counted from now, or from the next input.
   uint64_t now = 0;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   sd_bus_message* reply = nullptr;
   if (sd_bus_call_method(bus_, kService, kPath, kInterface, "GetIdletime", &error, &reply, "") >=
       0) {
