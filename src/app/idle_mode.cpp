@@ -40,20 +40,25 @@ std::unique_ptr<plat::IdleSource> PickSource(const idle::Options& options) {
   if (Set("WAYLAND_DISPLAY")) {
     wl::IdleNotify::Offer offer;
     std::unique_ptr<plat::IdleSource> source = wl::IdleNotify::Connect(&offer, &why);
-    if (!source && !offer.idleNotify && why.find("cannot reach") == 0) {
-      Refuse("--idle: " + why);
+    if (offer.connected) {
+      if (options.lock && !offer.sessionLock) {
+        Refuse(idle::CannotLock(desktop, false));
+        return nullptr;
+      }
+      if (source) return source;
+      // mutter offers no ext-idle-notify-v1: its own monitor on the session bus.
+      std::string gnome;
+      if (auto monitor = lnx::MutterIdleMonitor::Open(&gnome)) return monitor;
+      Refuse("--idle cannot watch this session: " + why + ", and " + gnome);
       return nullptr;
     }
-    if (options.lock && !offer.sessionLock) {
-      Refuse(idle::CannotLock(desktop, false));
+    // As the saver does: no compositor answers, the X display is watched if there is one.
+    if (!Set("DISPLAY")) {
+      Refuse("--idle: " + why + ", and there is no X display (DISPLAY is not set)");
       return nullptr;
     }
-    if (source) return source;
-    // mutter offers no ext-idle-notify-v1: its own monitor on the session bus.
-    std::string gnome;
-    if (auto monitor = lnx::MutterIdleMonitor::Open(&gnome)) return monitor;
-    Refuse("--idle cannot watch this session: " + why + ", and " + gnome);
-    return nullptr;
+    std::fprintf(stderr, "velmora: %s; --idle watches the X display '%s'\n", why.c_str(),
+                 std::getenv("DISPLAY"));
   }
   if (Set("DISPLAY")) {
     if (options.lock) {

@@ -68,6 +68,14 @@ KDE|KDE Plasma locks the screen itself
 EOF2
 env -u DISPLAY "$VELMORA" --idle 2 >/dev/null 2>"$tmp/err" &
 expect_exit "no display at all" "$!" 5 1 "no session to watch" "$tmp/err"
+env -u DISPLAY WAYLAND_DISPLAY=velmora-no-such-compositor "$VELMORA" --idle 2 >/dev/null 2>"$tmp/err" &
+expect_exit "a compositor that does not answer, no X display" "$!" 5 1 "cannot reach the Wayland compositor.*no X display" "$tmp/err"
+env WAYLAND_DISPLAY=velmora-no-such-compositor "$VELMORA" --idle 3600 >/dev/null 2>"$tmp/err" &
+stale=$!
+wait_until 5 grep -q "watches the X display" "$tmp/err" &&
+  pass "a compositor that does not answer: '$(cat "$tmp/err")'" || fail "a stale WAYLAND_DISPLAY: $(cat "$tmp/err")"
+kill -TERM "$stale"
+expect_exit "and SIGTERM ends that watcher" "$stale" 5 0
 
 echo "== idle starts the saver, a key ends it, the next idle period starts it again"
 wait_no_window Velmora_Main

@@ -46,6 +46,7 @@ std::unique_ptr<IdleNotify> IdleNotify::Connect(Offer* offer, std::string* why) 
     *why = Lost(s->display_);
     return nullptr;
   }
+  offer->connected = true;
   offer->sessionLock = s->sessionLock_;
   offer->idleNotify = s->notifier_ && s->seat_;
   if (!s->notifier_) {

@@ -20,6 +20,7 @@ class IdleNotify : public plat::IdleSource {
  public:
   // What the compositor offers, found on a connection to it (WAYLAND_DISPLAY).
   struct Offer {
+    bool connected = false;    // the compositor answered
     bool idleNotify = false;   // ext-idle-notify-v1 with a seat
     bool sessionLock = false;  // ext-session-lock-v1: `velmora --lock` can lock here
   };
