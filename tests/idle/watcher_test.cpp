@@ -96,7 +96,7 @@ class FakeSleep : public plat::SleepWatch {
   Log& log_;
 };
 
-struct Fixture : ::testing::Test {
+struct IdleWatcher : ::testing::Test {
   Log log;
   FakeSource source{log};
   FakeRunner runner{log};
@@ -108,7 +108,7 @@ struct Fixture : ::testing::Test {
   }
 };
 
-TEST_F(Fixture, IdleStartsTheSaverWaitsForItAndWatchesAgain) {
+TEST_F(IdleWatcher, IdleStartsTheSaverWaitsForItAndWatchesAgain) {
   idle::Watcher w(Parse({"--idle", "2"}), source, runner, &sleep);
   w.Begin();
   // Without --lock there is nothing to do before sleep: no inhibitor.
@@ -134,7 +134,7 @@ TEST_F(Fixture, IdleStartsTheSaverWaitsForItAndWatchesAgain) {
   EXPECT_FALSE(w.Running(idle::kSaver));
 }
 
-TEST_F(Fixture, InhibitedNeverStarts) {
+TEST_F(IdleWatcher, InhibitedNeverStarts) {
   idle::Watcher w(Parse({"--idle", "5"}), source, runner, nullptr);
   w.Begin();
   source.inhibited = true;
@@ -146,7 +146,7 @@ TEST_F(Fixture, InhibitedNeverStarts) {
   EXPECT_EQ(log.Take(), "stop, start /s");
 }
 
-TEST_F(Fixture, LockOnIdleWithGrace) {
+TEST_F(IdleWatcher, LockOnIdleWithGrace) {
   idle::Watcher w(Parse({"--idle", "60", "--lock", "--grace", "5"}), source, runner, &sleep);
   w.Begin();
   EXPECT_EQ(log.Take(), "watch 60, hold");
@@ -157,7 +157,7 @@ TEST_F(Fixture, LockOnIdleWithGrace) {
   EXPECT_EQ(log.Take(), "watch 60");
 }
 
-TEST_F(Fixture, SleepLocksAndReleasesOnlyOnceLocked) {
+TEST_F(IdleWatcher, SleepLocksAndReleasesOnlyOnceLocked) {
   idle::Watcher w(Parse({"--idle", "60", "--lock"}), source, runner, &sleep);
   w.Begin();
   log.Take();
@@ -174,7 +174,7 @@ TEST_F(Fixture, SleepLocksAndReleasesOnlyOnceLocked) {
   EXPECT_TRUE(sleep.holding);
 }
 
-TEST_F(Fixture, SleepWhileTheIdleLockerRuns) {
+TEST_F(IdleWatcher, SleepWhileTheIdleLockerRuns) {
   idle::Watcher w(Parse({"--idle", "60", "--lock", "--grace", "30"}), source, runner, &sleep);
   w.Begin();
   source.GoIdle(w);
@@ -188,7 +188,7 @@ TEST_F(Fixture, SleepWhileTheIdleLockerRuns) {
   EXPECT_EQ(log.Take(), "watch 60");
 }
 
-TEST_F(Fixture, ResumeBeforeTheLockIsConfirmed) {
+TEST_F(IdleWatcher, ResumeBeforeTheLockIsConfirmed) {
   // The system slept on without us (its delay is bounded): the inhibitor taken on waking would
   // be released by the lock's end, so it is taken after that instead.
   idle::Watcher w(Parse({"--idle", "60", "--lock"}), source, runner, &sleep);
@@ -201,7 +201,7 @@ TEST_F(Fixture, ResumeBeforeTheLockIsConfirmed) {
   EXPECT_EQ(log.Take(), "release, hold, watch 60");
 }
 
-TEST_F(Fixture, ALockThatFailsStillLetsTheMachineSleep) {
+TEST_F(IdleWatcher, ALockThatFailsStillLetsTheMachineSleep) {
   idle::Watcher w(Parse({"--idle", "60", "--lock"}), source, runner, &sleep);
   w.Begin();
   log.Take();
@@ -216,7 +216,7 @@ TEST_F(Fixture, ALockThatFailsStillLetsTheMachineSleep) {
   EXPECT_FALSE(w.Running(idle::kLockNow));
 }
 
-TEST_F(Fixture, EndingTakesTheSaverNotTheLocker) {
+TEST_F(IdleWatcher, EndingTakesTheSaverNotTheLocker) {
   {
     idle::Watcher w(Parse({"--idle", "2"}), source, runner, nullptr);
     w.Begin();
