@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/idle_mode.h"
 #include "app/mode_windows.h"
 #include "lock/options.h"
 #include "lock/run.h"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
   // Answered without a display: the backends open one as they start.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (const auto status = Velmora_B2::AnswerInformationRequest(args, stdout)) return *status;
+  if (const auto status = app::RunIdleIfAsked(args)) return *status;
   std::optional<int32_t> seed;
   std::string problem = Velmora_B2::TakeSeedOption(args, seed);
   if (problem.empty()) problem = plat::StartFrameReport();

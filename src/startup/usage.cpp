@@ -12,6 +12,7 @@ namespace Velmora_B2 {
 std::string UsageText() {
   return "Usage: velmora [/s | /c | /p WINDOW | /a WINDOW] [--seed N]\n"
          "       velmora --lock [--grace SECONDS] [--daemonize] [--seed N]\n"
+         "       velmora --idle SECONDS [--lock [--grace SECONDS]]\n"
          "       velmora --help | --version\n"
          "A screen saver: a slowly turning wireframe of a circular water wave.\n"
          "\n"
@@ -30,6 +31,8 @@ std::string UsageText() {
          "               output; the user's password (PAM service velmora) unlocks it\n"
          "    --grace SECONDS   for that long after locking, what ends /s unlocks\n"
          "    --daemonize       returns once the session is locked; the locker runs on\n"
+         "  --idle SECONDS  (Linux) watches the session: after SECONDS without input runs the\n"
+         "               saver, or with --lock the locker, and locks before the machine sleeps\n"
          "  --help       this text\n"
          "  --version    the version\n"
          "\n"

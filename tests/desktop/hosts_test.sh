@@ -122,6 +122,9 @@ grep -q "Copyright (c) 2026 The Velmora developers" "$dest/usr/share/doc/velmora
   grep -q "^MIT License" "$dest/usr/share/doc/velmora/LICENSE" && pass "the licence is MIT" || fail "LICENSE text"
 entry=$dest/usr/share/applications/velmora-settings.desktop
 grep -q '^Exec=velmora /c$' "$entry" && pass "the desktop entry opens the settings" || fail "desktop entry Exec"
+autostart=$dest/etc/xdg/autostart/velmora-idle.desktop
+grep -q '^Exec=velmora --idle 600$' "$autostart" && grep -q '^Hidden=true$' "$autostart" &&
+  pass "the idle watcher's autostart entry is installed, off" || fail "no autostart entry, or not off: $(cat "$autostart" 2>&1)"
 
 xml=$dest/usr/share/xscreensaver/config/velmora-xss.xml
 if xmllint --noout "$xml" 2>"$tmp/xml.err"; then pass "the description is well formed"; else fail "xmllint: $(cat "$tmp/xml.err")"; fi
@@ -221,12 +224,14 @@ if [ -n "$deb" ]; then
   # The locker's PAM service: a conffile, the system's standard auth stack.
   dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles 2>/dev/null | grep -qx /etc/pam.d/velmora &&
     pass "/etc/pam.d/velmora is a conffile" || fail "/etc/pam.d/velmora is no conffile"
+  dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles 2>/dev/null | grep -qx /etc/xdg/autostart/velmora-idle.desktop &&
+    pass "the autostart entry is a conffile" || fail "/etc/xdg/autostart/velmora-idle.desktop is no conffile"
   dpkg-deb --fsys-tarfile "$deb" | tar -xO ./etc/pam.d/velmora 2>/dev/null | grep -qx "@include common-auth" &&
     pass "the PAM service includes common-auth" || fail "the PAM service lacks @include common-auth"
   for f in usr/bin/velmora usr/bin/velmora-render usr/libexec/xscreensaver/velmora-xss \
     usr/share/xscreensaver/config/velmora-xss.xml usr/share/man/man6/velmora-xss.6.gz \
     usr/share/doc/velmora/LICENSE usr/share/doc/velmora/copyright \
-    usr/share/doc/velmora/changelog.gz etc/pam.d/velmora; do
+    usr/share/doc/velmora/changelog.gz etc/pam.d/velmora etc/xdg/autostart/velmora-idle.desktop; do
     echo "$contents" | grep -q " \./$f$" && pass "the .deb holds $f" || fail "the .deb lacks $f"
   done
   if dpkg-deb -x "$deb" "$tmp/debroot"; then

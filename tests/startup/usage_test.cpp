@@ -31,8 +31,9 @@ TEST(UsageTest, HelpNamesEveryModeAndVersionTheVersion) {
   const auto [helpStatus, help] = Answer({"--help"});
   EXPECT_EQ(helpStatus, 0);
   EXPECT_EQ(help, Velmora_B2::UsageText());
-  for (const char* mode : {"/s ", "(nothing)", "/c ", "/p WINDOW", "/a WINDOW", "--seed N",
-                           "--lock ", "  --grace SECONDS", "  --daemonize", "--help", "--version"})
+  for (const char* mode :
+       {"/s ", "(nothing)", "/c ", "/p WINDOW", "/a WINDOW", "--seed N", "--lock ",
+        "  --grace SECONDS", "  --daemonize", "--idle SECONDS", "--help", "--version"})
     EXPECT_NE(help.find(std::string("\n  ") + mode), std::string::npos) << mode;
   const auto [versionStatus, version] = Answer({"--version"});
   EXPECT_EQ(versionStatus, 0);

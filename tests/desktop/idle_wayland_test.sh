@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# velmora --idle on a headless sway with two outputs (sway 1.10 in the Debian 13 root, which has
+# ext-idle-notify-v1): idle starts the saver on both outputs (what they show compared exactly),
+# a key ends it, the next idle period starts it again; a second --idle; SIGTERM; an idle
+# inhibitor held on a visible window keeps the saver off until released; and --lock: the locker
+# after idle, and with a stand-in logind on a bus of our own, a lock at PrepareForSleep(true)
+# with the delay inhibitor released only once the session is locked, and taken again on waking.
+# With a sway older than 1.8 (Debian 12's 1.7: no ext-idle-notify-v1) only the refusals can be
+# tried. The lock part makes a user with a password: only as root in a throw-away root
+# (VELMORA_LOCK_ROOT=1); elsewhere it says it was skipped. VELMORA_REQUIRE_LOCK=1 makes a skip
+# a failure.
+SUITE="idle Wayland desktop tests"
+set -u
+: "${VELMORA:?}" "${PIXELS:?}" "${IDLE_INHIBIT:?}" "${FAKE_LOGIND:?}"
+# The sway, the test user (where it may be made) and the locker's helpers. ext-idle-notify-v1
+# and ext-session-lock-v1 came with sway 1.8 alike.
+. "$(dirname "$0")/lock-lib.sh"
+has_protocols=$has_protocol
+lock_root=$has_protocol
+if [ "$(id -u)" = 0 ]; then
+  for p in IDLE_INHIBIT WL_FILTER; do
+    [ -x "${!p:-}" ] || continue
+    cp "${!p}" "$tmp/bin/" && chmod 0755 "$tmp/bin/$(basename "${!p}")" && printf -v "$p" '%s' "$tmp/bin/$(basename "${!p}")"
+  done
+fi
+
+# idle_start ARGS...: velmora --idle ARGS as the session's user, its stderr in $tmp/stderr (which
+# finish_checks reads for the sanitizers' reports), with
+# a fresh frame report (and HOLD) that the children it starts inherit; sets IDLE (and VPID to it,
+# for wait_frame).
+# It holds none of the pipes to our test clients; the shell becomes it (as as_user does in a
+# child), so that IDLE is the watcher itself.
+helper_fds=()
+user_exec() {
+  local env=(env -u DISPLAY XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY")
+  cd / || exit 1
+  [ "$(id -u)" != 0 ] || exec setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- "${env[@]}" "$@"
+  exec "${env[@]}" "$@"
+}
+idle_start() {
+  new_report
+  [ "$(id -u)" != 0 ] || chown "$user" "$REPORT"
+  (
+    for fd in "${helper_fds[@]}"; do eval "exec $fd>&-"; done
+    user_exec env VELMORA_FRAME_REPORT="$REPORT" ${HOLD:+VELMORA_HOLD_FRAME="$HOLD"} \
+      ${BUS:+DBUS_SYSTEM_BUS_ADDRESS="$BUS"} "$VELMORA" --idle "$@" 2>>"$tmp/stderr"
+  ) &
+  IDLE=$!
+  VPID=$IDLE
+  pids+=("$IDLE")
+}
+children_of() { pgrep -P "$1" | tr '\n' ' '; }
+# idle_stop: SIGTERM ends the watcher with status 0 (and a saver it runs).
+idle_stop() {
+  kill -TERM "$IDLE" 2>/dev/null
+  expect_exit "${1:-SIGTERM}" "$IDLE" 5 0
+}
+
+if [ "$has_protocols" = 0 ]; then
+  echo "== sway $sway_version: no ext-idle-notify-v1"
+  as_user "$VELMORA" --idle 2 >/dev/null 2>"$tmp/err" &
+  VPID=$!
+  expect_exit "--idle 2 on sway $sway_version" "$VPID" 10 1 "ext-idle-notify-v1.*GNOME's idle monitor" "$tmp/err"
+  [ "$failures" = 0 ] || finish
+  skip "sway $sway_version has no ext-idle-notify-v1 (only the refusals above could be tried; the idle tests run in the Debian 13 root)"
+fi
+
+echo "== idle starts the saver, a key ends it, the next idle period starts it again"
+HOLD=30 idle_start 2
+wait_until 5 eval 'ls -l /proc/$IDLE/fd 2>/dev/null | grep -q velmora-idle.lock'
+as_user "$VELMORA" --idle 2 >/dev/null 2>"$tmp/second.err" &
+expect_exit "a second --idle in the session" "$!" 5 1 "another velmora --idle" "$tmp/second.err"
+for round in 1 2; do
+  expect_frame "idle period $round: the saver" "$LAYOUT" "" 30 2 wl_shot
+  saver=$(children_of "$IDLE")
+  [ -n "$saver" ] && pass "the saver ($saver) is the watcher's child" || fail "the saver is no child of the watcher"
+  if [ "$round" = 1 ]; then
+    sway_key x
+    wait_views 0 && pass "a key ends it" || fail "the saver outlived a key"
+    gone "$saver" 5 && pass "its process is gone" || fail "its process lingers"
+    report_mark
+  fi
+done
+idle_stop "SIGTERM while the saver runs"
+gone "$saver" 5 && wait_views 0 && pass "the saver ended with the watcher" || fail "the saver outlived the watcher"
+
+echo "== an idle inhibitor on a visible window"
+rm -f "$tmp/inhibit.in"
+mkfifo "$tmp/inhibit.in"
+as_user "$IDLE_INHIBIT" <"$tmp/inhibit.in" >"$tmp/inhibit.out" 2>>"$tmp/stderr" &
+pids+=("$!")
+exec {inhibit_fd}>"$tmp/inhibit.in"
+helper_fds+=("$inhibit_fd")
+wait_until 10 grep -q held "$tmp/inhibit.out" && pass "the client holds an inhibitor" || fail "the inhibitor client did not start: $(tail -n 5 "$tmp/stderr")"
+idle_start 2
+# Three idle periods: the compositor sends nothing while the inhibitor is held, so no saver (a
+# saver started would have its frames in the report by then).
+sleep 6
+[ -z "$(children_of "$IDLE")" ] && [ "$(frame_lines)" = 0 ] && pass "no saver in three idle periods" ||
+  fail "the saver started while an inhibitor was held ($(children_of "$IDLE"))"
+echo release >&"$inhibit_fd"
+wait_until 10 grep -q released "$tmp/inhibit.out" || fail "the client did not release its inhibitor"
+# (Its first frames may come before the outputs' layout settles: any frame will do.)
+wait_until 20 eval '[ "$(frame_lines)" -ge 2 ]' && pass "released: the saver starts after the idle time" ||
+  fail "no saver after the inhibitor was released: $(tail -n 2 "$REPORT")"
+sway_key x
+wait_views 0 || fail "the saver outlived a key"
+exec {inhibit_fd}>&-
+idle_stop
+
+echo "== --lock where the compositor cannot lock"
+if [ -x "${WL_FILTER:-}" ]; then
+  as_user env XDG_CURRENT_DESKTOP=GNOME "$WL_FILTER" --hide ext_session_lock_manager_v1 -- \
+    "$VELMORA" --idle 2 --lock >/dev/null 2>"$tmp/err" &
+  expect_exit "--idle --lock, GNOME without ext-session-lock-v1" "$!" 10 1 "GNOME locks the screen itself: Settings > Privacy > Screen Lock" "$tmp/err"
+else
+  fail "no WL_FILTER to hide the protocol with"
+fi
+
+if [ "$lock_root" = 0 ]; then
+  [ "$failures" = 0 ] || finish
+  skip "the lock part needs a test user with a password, made as root in a throw-away root (scripts/test runs it in the Debian 13 root); the saver's part above passed"
+fi
+
+echo "== --lock: the locker after idle"
+# The stand-in logind on a system bus of our own, which the user's watcher reaches.
+mkdir "$tmp/bus" && chmod 0755 "$tmp/bus"
+cat >"$tmp/bus/system.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$tmp/bus/socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$tmp/bus/system.conf" --nofork --nopidfile 2>>"$tmp/stderr" &
+pids+=("$!")
+wait_until 5 test -S "$tmp/bus/socket" || fail "no private bus"
+chmod 0777 "$tmp/bus/socket"
+BUS=unix:path=$tmp/bus/socket
+rm -f "$tmp/logind.in"
+mkfifo "$tmp/logind.in"
+# At the moment the inhibitor is released: what the first output shows.
+DBUS_SYSTEM_BUS_ADDRESS=$BUS "$FAKE_LOGIND" --on-release "grim -o ${SWAY_OUTPUTS[0]} $tmp/at-release-\$RELEASE.png" \
+  <"$tmp/logind.in" >"$tmp/logind.out" 2>>"$tmp/stderr" &
+pids+=("$!")
+exec {logind_fd}>"$tmp/logind.in"
+helper_fds+=("$logind_fd")
+wait_until 10 grep -q ready "$tmp/logind.out" || fail "the stand-in logind did not start: $(tail -n 3 "$tmp/stderr")"
+inhibits() { grep -c '^inhibit sleep velmora delay$' "$tmp/logind.out"; }
+
+idle_start 2 --lock
+wait_until 10 eval '[ "$(inhibits)" = 1 ]' && pass "a delay sleep inhibitor is taken" ||
+  fail "no delay inhibitor: $(cat "$tmp/logind.out"; tail -n 5 "$tmp/stderr")"
+wait_until 20 eval 'LOCKER=$(locker_pid)' && pass "idle starts the locker" || fail "no locker after idling: $(tail -n 5 "$tmp/stderr")"
+[ "$(children_of "$IDLE")" = "$LOCKER " ] && pass "the locker is the watcher's child" || fail "the locker ($LOCKER) is not the watcher's child ($(children_of "$IDLE"))"
+wait_until 10 eval 'sway_shot "${SWAY_OUTPUTS[0]}" "$tmp/l.png" && [ "$(magenta "$tmp/l.png")" = 0 ]' &&
+  pass "the session is locked" || fail "the desktop still shows"
+type_password "$password"
+gone "$LOCKER" 10 && pass "the password unlocks; the locker ends" || fail "no unlock"
+idle_stop
+
+echo "== --lock: PrepareForSleep locks first"
+idle_start 600 --lock
+wait_until 10 eval '[ "$(inhibits)" = 2 ]' || fail "no inhibitor taken by the new watcher"
+# The first watcher's inhibitor went with it (release 1); this one's is the second.
+echo sleep >&"$logind_fd"
+wait_until 20 grep -q '^released 2$' "$tmp/logind.out" && pass "the inhibitor is released" || fail "the inhibitor is never released"
+[ -s "$tmp/at-release-2.png" ] && [ "$(magenta "$tmp/at-release-2.png")" = 0 ] &&
+  pass "at its release the session was locked already (no desktop on ${SWAY_OUTPUTS[0]})" ||
+  fail "the inhibitor was released before the session was locked"
+LOCKER=$(locker_pid) && alive "$LOCKER" && pass "the locker ($LOCKER) runs on" || fail "no locker after the sleep"
+echo wake >&"$logind_fd"
+wait_until 10 eval '[ "$(inhibits)" = 3 ]' && pass "awake again: the inhibitor is taken again" || fail "no inhibitor after waking"
+type_password "$password"
+gone "$LOCKER" 10 && pass "the password unlocks" || fail "no unlock after the sleep"
+alive "$IDLE" && pass "the watcher runs on" || fail "the watcher ended"
+idle_stop
+exec {logind_fd}>&-
+
+finish
