@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,22 +144,79 @@ std::string UserName() {
 
 }  // namespace
 
-int RunLock(int argc, char** argv, const LockBackend& backend) {
-  Harden();
-  Options options;
+namespace {
+
+// The options after --lock, and whether this session can be locked here; false with the
+// message said.
+bool Startable(int argc, char** argv, const LockBackend& backend, Options* options) {
   const std::string problem =
-      ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options);
+      ParseOptions(std::vector<std::string>(argv + 1, argv + argc), *options);
   if (!problem.empty()) {
     std::fprintf(stderr,
                  "velmora: %s\nUsage: velmora --lock [--grace SECONDS] [--daemonize] [--seed N]\n",
                  problem.c_str());
-    return 1;
+    return false;
   }
   std::string why;
-  if (!backend.available(&why)) {
-    std::fprintf(stderr, "velmora: %s\n", why.c_str());
-    return 1;
+  if (backend.available(&why)) return true;
+  std::fprintf(stderr, "velmora: %s\n", why.c_str());
+  return false;
+}
+
+// The session's one locker: this start takes the lock file, or asks the locker that holds it to
+// lock at once. The start's exit status when it is done here, or nothing when it locks itself.
+std::optional<int> TakeOrAsk(lnx::SessionLock& single, lnx::SessionLock::Hold* hold) {
+  std::string why;
+  *hold = single.Acquire(&why);
+  if (*hold == lnx::SessionLock::Hold::kUnusable)
+    std::fprintf(stderr,
+                 "velmora: %s: a second velmora --lock cannot find this one (no %s); locking all "
+                 "the same\n",
+                 why.c_str(), kLockFile);
+  if (*hold != lnx::SessionLock::Hold::kElsewhere) return std::nullopt;
+  const int status = AskTheRunningLocker(single);
+  if (status >= 0) return status;
+  *hold = lnx::SessionLock::Hold::kOurs;  // that one ended meanwhile: the lock file is ours
+  return std::nullopt;
+}
+
+// The socket a further start asks on, where the runtime directory has room for it.
+void Listen(ControlServer& control, lnx::SessionLock::Hold hold) {
+  if (hold == lnx::SessionLock::Hold::kUnusable) return;
+  std::string why;
+  if (!control.Listen(lnx::RuntimePath(kControlName), geteuid(), &why))
+    std::fprintf(stderr,
+                 "velmora: %s: a second velmora --lock cannot reach this one; locking all the "
+                 "same\n",
+                 why.c_str());
+}
+
+// The session lock, connected once the checker runs; null with the message said. Nothing is
+// locked that no password could unlock: without the service's file PAM would use its "other"
+// service, which denies everyone on many systems.
+std::unique_ptr<plat::Backend> Connect(const LockBackend& backend) {
+  std::string why;
+  std::unique_ptr<plat::Backend> connected = backend.open(&why);
+  if (!connected || !connected->Locking()) {
+    std::fprintf(stderr, "velmora: %s; nothing was locked\n", why.c_str());
+    return nullptr;
   }
+  if (std::string missing; sys::PamServiceFile(kService, nullptr, &missing).empty()) {
+    std::fprintf(stderr,
+                 "velmora: cannot check passwords: %s (cmake --install and the .deb install "
+                 "it); nothing was locked\n",
+                 missing.c_str());
+    return nullptr;
+  }
+  return connected;
+}
+
+}  // namespace
+
+int RunLock(int argc, char** argv, const LockBackend& backend) {
+  Harden();
+  Options options;
+  if (!Startable(argc, argv, backend, &options)) return 1;
   // Writing to a checker that died must be an error, not the end of the locker.
   std::signal(SIGPIPE, SIG_IGN);
   int report = -1;
@@ -167,18 +225,10 @@ int RunLock(int argc, char** argv, const LockBackend& backend) {
     return 1;
   }
   lnx::SessionLock single(kLockFile);
-  const lnx::SessionLock::Hold hold = single.Acquire(&why);
-  if (hold == lnx::SessionLock::Hold::kUnusable)
-    std::fprintf(stderr,
-                 "velmora: %s: a second velmora --lock cannot find this one (no %s); locking all "
-                 "the same\n",
-                 why.c_str(), kLockFile);
-  if (hold == lnx::SessionLock::Hold::kElsewhere) {
-    const int status = AskTheRunningLocker(single);
-    if (status >= 0) {
-      TellStarter(report, status == 0);
-      return status;
-    }
+  lnx::SessionLock::Hold hold;
+  if (const std::optional<int> status = TakeOrAsk(single, &hold)) {
+    TellStarter(report, *status == 0);
+    return *status;
   }
   const std::string user = UserName();
   if (user.empty()) {
@@ -194,31 +244,13 @@ int RunLock(int argc, char** argv, const LockBackend& backend) {
     return 1;
   }
   ControlServer control;
-  if (hold != lnx::SessionLock::Hold::kUnusable) {
-    const std::string path = lnx::RuntimePath(kControlName);
-    if (!control.Listen(path, geteuid(), &why))
-      std::fprintf(stderr,
-                   "velmora: %s: a second velmora --lock cannot reach this one; locking all the "
-                   "same\n",
-                   why.c_str());
-  }
-  std::unique_ptr<plat::Backend> connected = backend.open(&why);
-  plat::LockHost* host = connected ? connected->Locking() : nullptr;
-  if (!host) {
-    std::fprintf(stderr, "velmora: %s; nothing was locked\n", why.c_str());
+  Listen(control, hold);
+  std::unique_ptr<plat::Backend> connected = Connect(backend);
+  if (!connected) {
     TellStarter(report, false);
     return 1;
   }
-  // Nothing is locked that no password could unlock: without the service's file PAM would use
-  // its "other" service, which denies everyone on many systems.
-  if (std::string missing; sys::PamServiceFile(kService, nullptr, &missing).empty()) {
-    std::fprintf(stderr,
-                 "velmora: cannot check passwords: %s (cmake --install and the .deb install "
-                 "it); nothing was locked\n",
-                 missing.c_str());
-    TellStarter(report, false);
-    return 1;
-  }
+  plat::LockHost* host = connected->Locking();
   plat::Install(connected.get());
   Locker locker(*connected, *host, checker, control, options, report);
   host->SetKeySink(&locker);

@@ -87,6 +87,45 @@ void IgnoreRemove(void*, wl_registry*, uint32_t) {}
 
 }  // namespace
 
+namespace {
+
+// Binds the globals the saver needs (the first round trip); false with the reason when the
+// compositor does not answer.
+bool BindGlobals(wl_display* display, const std::string& handed, Globals* g, std::string* why) {
+  g->registry = wl_display_get_registry(display);
+  static const wl_registry_listener kFirst = {BindGlobal, IgnoreRemove};
+  wl_registry_add_listener(g->registry, &kFirst, g);
+  if (wl_display_roundtrip(display) >= 0) return true;
+  *why = handed.empty() ? "the Wayland compositor closed the connection"
+                        : "the Wayland connection handed over in WAYLAND_SOCKET (" + handed +
+                              ") does not answer";
+  return false;
+}
+
+// Whether the compositor offers what the role needs; the saver's role becomes the background's
+// where it offers the layer shell but no xdg-shell (a locker's connection).
+bool RoleOffered(const Globals& g, Role* role, std::string* why) {
+  if (*role == Role::kSaver && !g.shell && g.layers) *role = Role::kBackground;
+  if (!g.compositor || !g.shm) {
+    *why = "the Wayland compositor offers no wl_shm or wl_compositor 4";
+    return false;
+  }
+  if (*role == Role::kSaver && !g.shell) {
+    *why = "the Wayland compositor offers no xdg-shell";
+    return false;
+  }
+  if (*role == Role::kLock && !g.lock) {
+    *why =
+        "the Wayland compositor cannot lock the session: it offers no ext-session-lock-v1 "
+        "(sway 1.8 and later, Hyprland, river, niri and labwc do; GNOME and KDE Plasma do not "
+        "yet)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, std::string* why,
                                                         Role role) {
   // A connection handed over in WAYLAND_SOCKET (a locker's, for its background) comes first:
@@ -111,31 +150,7 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, s
     b->arguments_ += argv[i];
   }
   Globals g;
-  g.registry = wl_display_get_registry(display);
-  static const wl_registry_listener kFirst = {BindGlobal, IgnoreRemove};
-  wl_registry_add_listener(g.registry, &kFirst, &g);
-  if (wl_display_roundtrip(display) < 0) {
-    *why = handed.empty() ? "the Wayland compositor closed the connection"
-                          : "the Wayland connection handed over in WAYLAND_SOCKET (" + handed +
-                                ") does not answer";
-    return nullptr;
-  }
-  if (role == Role::kSaver && !g.shell && g.layers) role = Role::kBackground;
-  if (!g.compositor || !g.shm) {
-    *why = "the Wayland compositor offers no wl_shm or wl_compositor 4";
-    return nullptr;
-  }
-  if (role == Role::kSaver && !g.shell) {
-    *why = "the Wayland compositor offers no xdg-shell";
-    return nullptr;
-  }
-  if (role == Role::kLock && !g.lock) {
-    *why =
-        "the Wayland compositor cannot lock the session: it offers no ext-session-lock-v1 "
-        "(sway 1.8 and later, Hyprland, river, niri and labwc do; GNOME and KDE Plasma do not "
-        "yet)";
-    return nullptr;
-  }
+  if (!BindGlobals(display, handed, &g, why) || !RoleOffered(g, &role, why)) return nullptr;
   b->role_ = role;
   b->lockManager_ = g.lock;
   b->layerShell_ = g.layers;
@@ -160,35 +175,40 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, s
         [](void*, wl_seat*, const char*) {}};
     wl_seat_add_listener(b->seat_, &kSeat, b.get());
   }
+  if (!b->WaitForOutputs(why)) return nullptr;
+  return b;
+}
+
+bool WaylandBackend::WaitForOutputs(std::string* why) {
   // Two round trips: the outputs are bound in the first, their properties come in the second.
-  for (int i = 0; i < 3; ++i) wl_display_roundtrip(display);
+  for (int i = 0; i < 3; ++i) wl_display_roundtrip(display_);
   auto anyReady = [&] {
-    for (const auto& o : b->outputs_)
+    for (const auto& o : outputs_)
       if (o->done) return true;
     return false;
   };
   // A locker announces each output only once it shows its own surface there: a background waits
   // for the first (and covers the others as they come).
   for (uint64_t until = lnx::MonotonicNs() + 10'000'000'000u;
-       role == Role::kBackground && !anyReady() && lnx::MonotonicNs() < until;) {
-    if (!b->Pump(100)) {
+       role_ == Role::kBackground && !anyReady() && lnx::MonotonicNs() < until;) {
+    if (!Pump(100)) {
       *why = "the Wayland compositor closed the connection";
-      return nullptr;
+      return false;
     }
   }
   if (!anyReady()) {
     *why = "the Wayland compositor has no output to show the saver on";
-    return nullptr;
+    return false;
   }
   double refresh = 0;
-  for (const auto& o : b->outputs_) {
+  for (const auto& o : outputs_) {
     if (o->done && o->refreshMilliHz > 0) {
       refresh = o->refreshMilliHz / 1000.0;
       break;
     }
   }
-  b->pacer_.SetRefreshRate(refresh);
-  return b;
+  pacer_.SetRefreshRate(refresh);
+  return true;
 }
 
 WaylandBackend::~WaylandBackend() {

@@ -208,6 +208,9 @@ class WaylandBackend : public plat::Backend, public plat::LockHost {
 
  private:
   WaylandBackend() = default;
+  // Waits for the first output's properties (a locker's background, for the locker to announce
+  // one); false with the reason when none comes.
+  bool WaitForOutputs(std::string* why);
   void WaitForFrames(uint64_t until);
 
   Role role_ = Role::kSaver;
