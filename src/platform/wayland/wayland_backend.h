@@ -171,7 +171,11 @@ class WaylandBackend : public plat::Backend, public plat::LockHost {
   // not at all) for something to arrive. False when the connection is lost.
   bool Pump(int32_t timeoutMs);
   void Queue(const Input& in) { input_.push_back(in); }
-  bool outputsChanged_ = false;  // the window's surfaces are to follow the outputs
+  // The window's surfaces are to follow the outputs (a scale, an output come or gone), at the
+  // next pump.
+  void FollowOutputs() { outputsChanged_ = true; }
+  wp_viewporter* Viewporter() const { return viewporter_; }
+  wp_fractional_scale_manager_v1* FractionalScales() const { return fractionalScales_; }
   // The window the seat's pointer and keyboard events are for.
   WaylandWindow* Window() const { return window_; }
   void Forget(WaylandWindow* w);
@@ -199,15 +203,15 @@ class WaylandBackend : public plat::Backend, public plat::LockHost {
   void KeyFocusLost() { repeat_.Stop(); }
   void KeyboardGone();
 
+ private:
+  WaylandBackend() = default;
+  bool outputsChanged_ = false;
   wl_seat* seat_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
   wl_pointer* pointer_ = nullptr;
   zxdg_output_manager_v1* outputManager_ = nullptr;
   wp_viewporter* viewporter_ = nullptr;
   wp_fractional_scale_manager_v1* fractionalScales_ = nullptr;
-
- private:
-  WaylandBackend() = default;
   // Waits for the first output's properties (a locker's background, for the locker to announce
   // one); false with the reason when none comes.
   bool WaitForOutputs(std::string* why);

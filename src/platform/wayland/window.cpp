@@ -35,7 +35,7 @@ void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale120) {
   auto* s = static_cast<WaylandWindow::Surface*>(data);
   if (!s->output || s->output->preferred120 == static_cast<int32_t>(scale120)) return;
   s->output->preferred120 = static_cast<int32_t>(scale120);
-  s->owner->outputsChanged_ = true;
+  s->owner->FollowOutputs();
 }
 const wp_fractional_scale_v1_listener kPreferredScaleListener = {PreferredScale};
 
@@ -183,7 +183,7 @@ void WaylandWindow::OutputsChanged() {
   const bool fractional = owner_.Fractional();
   // A locker's background has every output at 0,0: each shows the whole picture, at its own
   // size through a viewport where the compositor has them (else its top-left part).
-  const bool whole = owner_.role() == Role::kBackground && owner_.viewporter_;
+  const bool whole = owner_.role() == Role::kBackground && owner_.Viewporter();
   bool created = false;
   for (const auto& o : owner_.Outputs()) {
     if (!o->done) continue;
@@ -211,10 +211,10 @@ void WaylandWindow::OutputsChanged() {
     s->scale = scale;
     s->surface = wl_compositor_create_surface(owner_.Compositor());
     if (fractional || whole)
-      s->viewport = wp_viewporter_get_viewport(owner_.viewporter_, s->surface);
+      s->viewport = wp_viewporter_get_viewport(owner_.Viewporter(), s->surface);
     if (fractional) {
       s->fractional =
-          wp_fractional_scale_manager_v1_get_fractional_scale(owner_.fractionalScales_, s->surface);
+          wp_fractional_scale_manager_v1_get_fractional_scale(owner_.FractionalScales(), s->surface);
       wp_fractional_scale_v1_add_listener(s->fractional, &kPreferredScaleListener, s.get());
     }
     ShowAtScale(*s, l);
