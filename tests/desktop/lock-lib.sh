@@ -128,13 +128,7 @@ held_lock() {
   VELMORA_FRAME_REPORT=$REPORT VELMORA_HOLD_FRAME=$hold lock_daemon "$@"
   VPID=${LOCKER:-0}
 }
-expect_unlock() {  # expect_unlock WHAT: the locker $VPID ends within 10 s with status 0
-  if wait_exit "$VPID" 10; then
-    [ "$EXIT_STATUS" = 0 ] && pass "$1: unlocked, status 0" || fail "$1: status $EXIT_STATUS"
-  else
-    fail "$1: still locked"
-  fi
-}
+expect_unlock() { expect_exit "$1: unlocked" "$VPID" 10 0; }  # expect_unlock WHAT: $VPID ends, 0
 unlocked() {  # unlocked WHAT: the desktop shows again
   sway_shot HEADLESS-1 "$tmp/u.png"
   [ "$(magenta "$tmp/u.png")" -gt 100000 ] && pass "$1: the desktop shows again" || fail "$1: the desktop does not show"

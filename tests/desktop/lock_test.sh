@@ -87,12 +87,8 @@ expect_frame "locked" "$LAYOUT" 100 40 2 wl_shot
 as_user "$VELMORA" --lock >/dev/null 2>"$tmp/second.err" &
 second=$!
 pids+=("$second")
-if wait_exit "$second" 5; then
-  [ "$EXIT_STATUS" = 0 ] && [ ! -s "$tmp/second.err" ] &&
-    pass "a second --lock ends with status 0 once the first confirms the lock" || fail "a second --lock: status $EXIT_STATUS $(cat "$tmp/second.err")"
-else
-  fail "a second --lock keeps running"
-fi
+expect_exit "a second --lock, once the first confirms the lock" "$second" 5 0 &&
+  { [ ! -s "$tmp/second.err" ] || fail "a second --lock says: $(cat "$tmp/second.err")"; }
 [ "$(locker_pid)" = "$LOCKER" ] && pass "the first locker runs on, the lock file's holder" || fail "the first locker went"
 # A locker that does not see ours (another runtime directory, the same compositor): the
 # compositor refuses it the lock (the protocol's finished), and it says so.
@@ -103,13 +99,7 @@ as_user env XDG_RUNTIME_DIR="$other" WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_
   "$VELMORA" --lock >/dev/null 2>"$tmp/third.err" &
 third_locker=$!
 pids+=("$third_locker")
-if wait_exit "$third_locker" 5; then
-  [ "$EXIT_STATUS" = 1 ] && grep -q "locked already" "$tmp/third.err" &&
-    pass "a lock another locker holds: status 1, '$(grep -m1 velmora "$tmp/third.err")'" ||
-    fail "a lock another locker holds: status $EXIT_STATUS: $(cat "$tmp/third.err")"
-else
-  fail "a locker refused the lock keeps running"
-fi
+expect_exit "a lock another locker holds" "$third_locker" 5 1 "locked already" "$tmp/third.err"
 rm -rf "$other"
 shots held
 [ "$(magenta "$tmp/held-1.png")" = 0 ] && pass "the lock holds" || fail "the desktop shows after a second start"
