@@ -51,8 +51,7 @@ const wl_callback_listener kFrameListener = {FrameDone};
 struct CommittedFrame {
   int32_t frame = 0;
   uint32_t generation = 0;
-  std::string output;
-  plat::Rect part;
+  std::vector<ShownPart> shown;         // the outputs it shows on, and each one's part
   uint64_t commit = 0;                  // the surface's count of commits at this one
   std::shared_ptr<uint64_t> lastShown;  // the latest commit of the surface reported shown
 };
@@ -62,7 +61,8 @@ void CommitShown(void* data, wl_callback* cb, uint32_t) {
   // Callbacks of two commits may come in one go, the older last: it shows no more.
   if (c->commit > *c->lastShown) {
     *c->lastShown = c->commit;
-    plat::ReportFrameShown(c->output, c->frame, c->part, c->generation);
+    for (const ShownPart& p : c->shown)
+      plat::ReportFrameShown(p.output, c->frame, p.part, c->generation);
   }
   delete c;
 }
@@ -156,13 +156,15 @@ void WaylandWindow::OutputsChanged() {
   bool created = false;
   for (const auto& o : owner_.Outputs()) {
     if (!o->done) continue;
-    const plat::Rect l = o->Logical();
-    const plat::Rect rect =
-        whole ? owner_.ToPicture({0, 0, layout.right - layout.left, layout.bottom - layout.top})
-              : owner_.ToPicture({l.left - layout.left, l.top - layout.top, l.right - layout.left,
-                                  l.bottom - layout.top});
     auto it = std::find_if(surfaces_.begin(), surfaces_.end(),
                            [&](const std::unique_ptr<Surface>& s) { return s->output == o.get(); });
+    // Where the surface lies: its output, or what the compositor configured it to.
+    const plat::Rect l =
+        whole ? o->Logical()
+              : SurfacePlace(owner_, *o, it != surfaces_.end() ? it->get() : nullptr);
+    const plat::Rect rect =
+        whole ? owner_.ToPicture({0, 0, layout.right - layout.left, layout.bottom - layout.top})
+              : owner_.ToPicture(l);
     if (it != surfaces_.end()) {
       Surface& s = **it;
       if (s.rect != rect || s.scale != scale) {
@@ -208,6 +210,8 @@ void WaylandWindow::OutputsChanged() {
   if (created) {
     // Until the compositor has configured them, the new surfaces can show nothing.
     wl_display_roundtrip(owner_.Display());
+    // A configure of another size than the output's moves a surface's part before it shows one.
+    if (std::exchange(owner_.outputsChanged_, false)) OutputsChanged();
     if (presented_ >= 0 || !spare_.pixels.empty()) {
       Present({plat::Rect{0, 0, width_, height_}}, false);
     }
@@ -286,6 +290,7 @@ bool WaylandWindow::Attach(Surface& s, const std::vector<plat::Rect>& changed, b
       if (w != want.right - want.left || h != want.bottom - want.top) return false;
     }
   }
+  if (!FitsConfigured(owner_, s, w, h)) return false;  // until its new part is had, in the pump
   if (!b) {
     b = std::make_unique<Buffer>();
     b->slot = &slot;
@@ -359,9 +364,9 @@ void WaylandWindow::Commit(Surface& s) {
   s.unanswered = false;
   // Only a view the compositor has placed on its output shows what it is given.
   if (FrameLabel() > 0 && plat::FrameReportOn() && s.output && s.placed) {
-    auto* c = new CommittedFrame{FrameLabel(),    FrameGeneration(),
-                                 s.output->label, Intersect(s.rect, {0, 0, width_, height_}),
-                                 ++s.commits,     s.lastShown};
+    auto* c = new CommittedFrame{FrameLabel(), FrameGeneration(),
+                                 ShownParts(owner_, s, Intersect(s.rect, {0, 0, width_, height_})),
+                                 ++s.commits, s.lastShown};
     wl_callback_add_listener(wl_surface_frame(s.surface), &kCommitShownListener, c);
   }
   wl_surface_commit(s.surface);
