@@ -10,6 +10,10 @@
 //   release NAME      releases it
 //   type TEXT         types TEXT (the rest of the line), Shift where the layout needs it
 // Keys are sent as evdev codes, as a real keyboard's are. It ends at the end of its input.
+// On KWin, which offers neither protocol, the same commands go through its fake input
+// (org_kde_kwin_fake_input, which KWin gives only to a program its desktop file names, see
+// compositor-lib.sh), built in where plasma-wayland-protocols was found: KWin types the codes in
+// its own keymap, so the layout only says which code each key name has.
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,14 +28,20 @@
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+#ifdef VINPUT_FAKE_INPUT
+#include "fake-input-client-protocol.h"
+#endif
 
 namespace {
 
 zwlr_virtual_pointer_manager_v1* g_pointers = nullptr;
 zwp_virtual_keyboard_manager_v1* g_keyboards = nullptr;
 wl_seat* g_seat = nullptr;
+#ifdef VINPUT_FAKE_INPUT
+org_kde_kwin_fake_input* g_fake = nullptr;
+#endif
 
-void Global(void*, wl_registry* r, uint32_t name, const char* iface, uint32_t) {
+void Global(void*, wl_registry* r, uint32_t name, const char* iface, uint32_t version) {
   if (std::strcmp(iface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
     g_pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
         wl_registry_bind(r, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
@@ -40,6 +50,12 @@ void Global(void*, wl_registry* r, uint32_t name, const char* iface, uint32_t) {
         wl_registry_bind(r, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
   else if (std::strcmp(iface, wl_seat_interface.name) == 0 && !g_seat)
     g_seat = static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
+#ifdef VINPUT_FAKE_INPUT
+  // Version 4 has the keyboard.
+  else if (std::strcmp(iface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4)
+    g_fake = static_cast<org_kde_kwin_fake_input*>(
+        wl_registry_bind(r, name, &org_kde_kwin_fake_input_interface, 4));
+#endif
 }
 void GlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener kRegistry = {Global, GlobalRemove};
@@ -51,6 +67,7 @@ struct Keyboard {
   xkb_keymap* keymap = nullptr;
   uint32_t shiftMask = 0;
   uint32_t time = 1;
+  bool made = false;  // "keyboard" was done
 
   bool Make(wl_display* d, const std::string& layout) {
     context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -59,6 +76,9 @@ struct Keyboard {
         context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
     if (!keymap) return false;
     shiftMask = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
+#ifdef VINPUT_FAKE_INPUT
+    if (g_fake) return made = true;  // the compositor's own keymap types the codes
+#endif
     char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
     const size_t size = std::strlen(text) + 1;
     const int fd = memfd_create("vinput-keymap", MFD_CLOEXEC);
@@ -69,7 +89,7 @@ struct Keyboard {
     zwp_virtual_keyboard_v1_keymap(device, XKB_KEYMAP_FORMAT_TEXT_V1, fd,
                                    static_cast<uint32_t>(size));
     close(fd);
-    return wl_display_roundtrip(d) >= 0;
+    return made = wl_display_roundtrip(d) >= 0;
   }
 
   // The evdev code and level (0 plain, 1 with Shift) of sym in the first layout; false if none.
@@ -94,6 +114,15 @@ struct Keyboard {
     uint32_t code;
     int level;
     if (!Find(sym, code, level)) return false;
+#ifdef VINPUT_FAKE_INPUT
+    if (g_fake) {
+      if (level) org_kde_kwin_fake_input_keyboard_key(g_fake, KEY_LEFTSHIFT, 1);
+      if (down) org_kde_kwin_fake_input_keyboard_key(g_fake, code, 1);
+      if (up) org_kde_kwin_fake_input_keyboard_key(g_fake, code, 0);
+      if (level) org_kde_kwin_fake_input_keyboard_key(g_fake, KEY_LEFTSHIFT, 0);
+      return true;
+    }
+#endif
     if (level) zwp_virtual_keyboard_v1_modifiers(device, shiftMask, 0, 0, 0);
     if (down) zwp_virtual_keyboard_v1_key(device, time++, code, WL_KEYBOARD_KEY_STATE_PRESSED);
     if (up) zwp_virtual_keyboard_v1_key(device, time++, code, WL_KEYBOARD_KEY_STATE_RELEASED);
@@ -112,15 +141,25 @@ int main() {
   }
   wl_registry_add_listener(wl_display_get_registry(d), &kRegistry, nullptr);
   wl_display_roundtrip(d);
-  if (!g_pointers || !g_keyboards) {
+  const bool wlroots = g_pointers && g_keyboards;
+#ifdef VINPUT_FAKE_INPUT
+  if (wlroots && g_fake) org_kde_kwin_fake_input_destroy(g_fake);
+  if (wlroots) g_fake = nullptr;
+  if (g_fake) org_kde_kwin_fake_input_authenticate(g_fake, "velmora tests", "the tests' input");
+  const bool fake = g_fake != nullptr;
+#else
+  const bool fake = false;
+#endif
+  if (!wlroots && !fake) {
     std::fputs(
         "vinput: the compositor lacks zwlr_virtual_pointer_manager_v1 or "
-        "zwp_virtual_keyboard_manager_v1\n",
+        "zwp_virtual_keyboard_manager_v1 (and org_kde_kwin_fake_input)\n",
         stderr);
     return 1;
   }
   zwlr_virtual_pointer_v1* p =
-      zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_pointers, g_seat);
+      wlroots ? zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_pointers, g_seat)
+              : nullptr;
   wl_display_roundtrip(d);
   std::cout << "ok" << std::endl;
   Keyboard keyboard;
@@ -131,26 +170,36 @@ int main() {
     std::string cmd;
     in >> cmd;
     bool done = true;
-    if (cmd == "move") {
+    if (cmd == "move" && p) {
       double dx = 0, dy = 0;
       in >> dx >> dy;
       zwlr_virtual_pointer_v1_motion(p, time++, wl_fixed_from_double(dx), wl_fixed_from_double(dy));
       zwlr_virtual_pointer_v1_frame(p);
-    } else if (cmd == "click") {
+    } else if (cmd == "click" && p) {
       zwlr_virtual_pointer_v1_button(p, time++, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
       zwlr_virtual_pointer_v1_frame(p);
       zwlr_virtual_pointer_v1_button(p, time++, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
       zwlr_virtual_pointer_v1_frame(p);
-    } else if (cmd == "keyboard" && !keyboard.device) {
+#ifdef VINPUT_FAKE_INPUT
+    } else if (cmd == "move" && fake) {
+      double dx = 0, dy = 0;
+      in >> dx >> dy;
+      org_kde_kwin_fake_input_pointer_motion(g_fake, wl_fixed_from_double(dx),
+                                             wl_fixed_from_double(dy));
+    } else if (cmd == "click" && fake) {
+      org_kde_kwin_fake_input_button(g_fake, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+      org_kde_kwin_fake_input_button(g_fake, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+#endif
+    } else if (cmd == "keyboard" && !keyboard.made) {
       std::string layout;
       in >> layout;
       done = keyboard.Make(d, layout);
-    } else if ((cmd == "key" || cmd == "press" || cmd == "release") && keyboard.device) {
+    } else if ((cmd == "key" || cmd == "press" || cmd == "release") && keyboard.made) {
       std::string name;
       in >> name;
       done = keyboard.Press(xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS),
                             cmd != "release", cmd != "press");
-    } else if (cmd == "type" && keyboard.device) {
+    } else if (cmd == "type" && keyboard.made) {
       std::string text;
       std::getline(in >> std::ws, text);
       for (unsigned char c : text)
