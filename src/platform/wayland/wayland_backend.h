@@ -7,12 +7,14 @@
 // What this backend implements, beside the others (its parts: wayland_backend.cpp the
 // connection, the services, pacing and the program's end; outputs.cpp the outputs and their
 // layout; input.cpp the seat; keyboard.cpp the keymap for the locker; window.cpp the saver's
-// window; roles.cpp what its surfaces are to the compositor and the session lock; overlay.cpp
-// what is drawn over the picture; buffers.cpp shared memory):
+// window; roles.cpp what its surfaces are to the compositor and the session lock; placement.cpp
+// where the compositor shows each surface; overlay.cpp what is drawn over the picture;
+// buffers.cpp shared memory):
 // - windows: one, the saver's. Its client image is the layout of every output (their logical
 //   rectangles side by side, as the compositor places them); each output gets a fullscreen
-//   xdg_toplevel whose buffer is that output's part of the image. Outputs added while it runs
-//   are covered, those removed dropped.
+//   xdg_toplevel whose buffer is that output's part of the image (or, where the compositor
+//   configures it to another size, the part of that size where it shows it). Outputs added
+//   while it runs are covered, those removed dropped.
 // - presenting: the image lives in wl_shm buffers (one memfd each) shown in turn: the DirectDraw
 //   layer draws straight into the buffer the compositor has released and names only what
 //   changed (wl_surface.damage_buffer); frame callbacks pace the loop.
