@@ -198,12 +198,12 @@ start_compositor() {
       wait_until 10 test -s "$COMP_RUNTIME/child" || comp_failed "its application did not start"
       COMP_CHILD=$(cat "$COMP_RUNTIME/child")
       local args=() x=0 n=0 out mode
-      local names=($(as_user wlr-randr | awk '/^[^ ]/ { print $1 }' | sort))
       for mode in ${COMP_MODES:-}; do
-        out=${names[$n]:-}
+        n=$((n + 1))
+        out=$(comp_output "$n")
         [ -n "$out" ] || comp_failed "fewer outputs than modes"
         args+=(--output "$out" --custom-mode "$mode" --pos "$x,0")
-        x=$((x + ${mode%x*})) n=$((n + 1))
+        x=$((x + ${mode%x*}))
       done
       [ ${#args[@]} -eq 0 ] || as_user wlr-randr "${args[@]}" || comp_failed "wlr-randr refused the modes"
       start_vinput
@@ -232,6 +232,9 @@ start_vinput() {
     comp_failed "vinput has no keyboard: $(tail -n 1 "$tmp/stderr")"
   comp_device "keyboard us" || comp_failed "vinput made no keyboard"
 }
+
+# comp_output N: cage's Nth output by name (HEADLESS-1, ...), which comes first in the layout.
+comp_output() { as_user wlr-randr | awk '/^[^ ]/ { print $1 }' | sort | sed -n "$1p"; }
 
 comp_version() {
   case "$COMPOSITOR" in
