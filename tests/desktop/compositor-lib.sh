@@ -271,7 +271,7 @@ start_saver() {
   pids+=("$VPID")
 }
 
-# comp_device COMMAND: vinput (KWin) does it; returns once the compositor has it.
+# comp_device COMMAND: vinput (cage, KWin) does it; returns once the compositor has it.
 comp_device() {
   local before
   before=$(grep -c . "$tmp/vinput.out")
