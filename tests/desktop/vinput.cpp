@@ -41,7 +41,8 @@ wl_seat* g_seat = nullptr;
 org_kde_kwin_fake_input* g_fake = nullptr;
 #endif
 
-void Global(void*, wl_registry* r, uint32_t name, const char* iface, uint32_t version) {
+void Global(void*, wl_registry* r, uint32_t name, const char* iface,
+            [[maybe_unused]] uint32_t version) {
   if (std::strcmp(iface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
     g_pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
         wl_registry_bind(r, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
