@@ -11,6 +11,8 @@
 //   pixels lit FILE.png X Y W H    how many pixels of that part are not black
 //   pixels white FILE.png X Y W H  how many pixels of that part are white
 //   pixels unlike FILE.png X Y W H RRGGBB  how many pixels of that part differ from the colour
+//   pixels crop FILE.png X Y W H OUT.png   writes that part (inside the picture) to OUT, for a
+//                                  screenshot of several outputs at once
 // Status 2: bad arguments or a picture that cannot be read.
 #include <algorithm>
 #include <cstdio>
@@ -123,12 +125,27 @@ int main(int argc, char** argv) {
     std::printf("%ld\n", n);
     return 0;
   }
+  if (cmd == "crop" && argc >= 8) {
+    plat::Image a;
+    if (!Read(argv[2], a)) return 2;
+    const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), w = std::atoi(argv[5]),
+              h = std::atoi(argv[6]);
+    if (w <= 0 || h <= 0 || x0 < 0 || y0 < 0 || x0 + w > a.width || y0 + h > a.height) {
+      std::fprintf(stderr, "pixels: %dx%d at %d,%d is not inside the %dx%d picture\n", w, h, x0, y0,
+                   a.width, a.height);
+      return 2;
+    }
+    plat::Image part(w, h, 0);
+    for (int y = 0; y < h; ++y) std::copy_n(a.Row(y0 + y) + x0, w, part.Row(y));
+    return lnx::WritePng(argv[7], part) ? 0 : 2;
+  }
   std::fputs(
       "usage: pixels compare FRAME.png X Y W H SHOT.png [--shape]\n"
       "       pixels diff A.png B.png [W H]\n"
       "       pixels diff-outside A.png B.png X Y W H\n"
       "       pixels lit|white FILE.png X Y W H\n"
-      "       pixels unlike FILE.png X Y W H RRGGBB\n",
+      "       pixels unlike FILE.png X Y W H RRGGBB\n"
+      "       pixels crop FILE.png X Y W H OUT.png\n",
       stderr);
   return 2;
 }

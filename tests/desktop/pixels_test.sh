@@ -34,6 +34,13 @@ a missing shot|$a7 0 0 320 240 $tmp/none.png|2|
 a frame is not its own 5-6-5 bits (the low bits count)|$a7 0 0 320 240 $a7 --565|1|
 the next frame is not, in 5-6-5 bits|$a7 0 0 320 240 $a8 --565|1|
 EOF2
+# crop: the part it writes is that part of the picture; none outside it.
+"$PIXELS" crop "$a7" 10 20 160 120 "$tmp/crop.png" && [ "$("$PIXELS" compare "$a7" 10 20 160 120 "$tmp/crop.png")" = 0 ] &&
+  [ "$("$PIXELS" compare "$a7" 11 20 160 120 "$tmp/crop.png")" != 0 ] &&
+  pass "crop writes exactly the part asked for" || fail "crop: the part written is not 160x120 at 10,20"
+"$PIXELS" crop "$a7" 200 0 160 120 "$tmp/out.png" 2>/dev/null
+[ $? = 2 ] && [ ! -e "$tmp/out.png" ] && pass "crop refuses a part outside the picture" ||
+  fail "crop wrote a part outside the picture"
 got=$("$PIXELS" compare "$a7" 0 0 320 240 "$b7")
 grep -Eq '^[1-9][0-9]* pixels differ, the first at [0-9]+,[0-9]+: shot [0-9A-F]{6}, frame [0-9A-F]{6}$' <<<"$got" &&
   pass "a mismatch says how many pixels differ and which is first ($got)" || fail "a mismatch says '$got'"

@@ -14,7 +14,11 @@
 //   group N           makes layout N (0 the first) the active one, as a layout switch does
 // Keys are sent as evdev codes, as a real keyboard's are, and the modifiers and the layout they
 // leave (Caps Lock locked, say) as a real keyboard's compositor works them out.
-// It ends at the end of its input.
+// On KWin, which offers neither protocol, the same commands go through its fake input
+// (org_kde_kwin_fake_input, which KWin gives only to a program its desktop file names, see
+// compositor-lib.sh), built in where plasma-wayland-protocols was found: KWin types the codes in
+// its own keymap, so the layout only says which code each key name has. It ends at the end of
+// its input.
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -29,14 +33,21 @@
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+#ifdef VINPUT_FAKE_INPUT
+#include "fake-input-client-protocol.h"
+#endif
 
 namespace {
 
 zwlr_virtual_pointer_manager_v1* g_pointers = nullptr;
 zwp_virtual_keyboard_manager_v1* g_keyboards = nullptr;
 wl_seat* g_seat = nullptr;
+#ifdef VINPUT_FAKE_INPUT
+org_kde_kwin_fake_input* g_fake = nullptr;
+#endif
 
-void Global(void*, wl_registry* r, uint32_t name, const char* iface, uint32_t) {
+void Global(void*, wl_registry* r, uint32_t name, const char* iface,
+            [[maybe_unused]] uint32_t version) {
   if (std::strcmp(iface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
     g_pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
         wl_registry_bind(r, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
@@ -45,6 +56,12 @@ void Global(void*, wl_registry* r, uint32_t name, const char* iface, uint32_t) {
         wl_registry_bind(r, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
   else if (std::strcmp(iface, wl_seat_interface.name) == 0 && !g_seat)
     g_seat = static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, 1));
+#ifdef VINPUT_FAKE_INPUT
+  // Version 4 has the keyboard.
+  else if (std::strcmp(iface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4)
+    g_fake = static_cast<org_kde_kwin_fake_input*>(
+        wl_registry_bind(r, name, &org_kde_kwin_fake_input_interface, 4));
+#endif
 }
 void GlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener kRegistry = {Global, GlobalRemove};
@@ -56,6 +73,7 @@ struct Keyboard {
   xkb_keymap* keymap = nullptr;
   xkb_state* state = nullptr;  // what the keys sent so far leave
   uint32_t time = 1;
+  bool made = false;  // "keyboard" was done
 
   bool Make(wl_display* d, const std::string& layout) {
     context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -65,6 +83,9 @@ struct Keyboard {
     if (!keymap) return false;
     state = xkb_state_new(keymap);
     if (!state) return false;
+#ifdef VINPUT_FAKE_INPUT
+    if (g_fake) return made = true;  // the compositor's own keymap types the codes
+#endif
     char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
     const size_t size = std::strlen(text) + 1;
     const int fd = memfd_create("vinput-keymap", MFD_CLOEXEC);
@@ -75,7 +96,7 @@ struct Keyboard {
     zwp_virtual_keyboard_v1_keymap(device, XKB_KEYMAP_FORMAT_TEXT_V1, fd,
                                    static_cast<uint32_t>(size));
     close(fd);
-    return wl_display_roundtrip(d) >= 0;
+    return made = wl_display_roundtrip(d) >= 0;
   }
 
   // The evdev code and level (0 plain, 1 with Shift) of sym in the first layout; false if none.
@@ -116,6 +137,15 @@ struct Keyboard {
     uint32_t code;
     int level;
     if (!Find(sym, code, level)) return false;
+#ifdef VINPUT_FAKE_INPUT
+    if (g_fake) {
+      if (level) org_kde_kwin_fake_input_keyboard_key(g_fake, KEY_LEFTSHIFT, 1);
+      if (down) org_kde_kwin_fake_input_keyboard_key(g_fake, code, 1);
+      if (up) org_kde_kwin_fake_input_keyboard_key(g_fake, code, 0);
+      if (level) org_kde_kwin_fake_input_keyboard_key(g_fake, KEY_LEFTSHIFT, 0);
+      return true;
+    }
+#endif
     if (level) Send(KEY_LEFTSHIFT, true);
     if (down) Send(code, true);
     if (up) Send(code, false);
@@ -143,15 +173,25 @@ int main() {
   }
   wl_registry_add_listener(wl_display_get_registry(d), &kRegistry, nullptr);
   wl_display_roundtrip(d);
-  if (!g_pointers || !g_keyboards) {
+  const bool wlroots = g_pointers && g_keyboards;
+#ifdef VINPUT_FAKE_INPUT
+  if (wlroots && g_fake) org_kde_kwin_fake_input_destroy(g_fake);
+  if (wlroots) g_fake = nullptr;
+  if (g_fake) org_kde_kwin_fake_input_authenticate(g_fake, "velmora tests", "the tests' input");
+  const bool fake = g_fake != nullptr;
+#else
+  const bool fake = false;
+#endif
+  if (!wlroots && !fake) {
     std::fputs(
         "vinput: the compositor lacks zwlr_virtual_pointer_manager_v1 or "
-        "zwp_virtual_keyboard_manager_v1\n",
+        "zwp_virtual_keyboard_manager_v1 (and org_kde_kwin_fake_input)\n",
         stderr);
     return 1;
   }
   zwlr_virtual_pointer_v1* p =
-      zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_pointers, g_seat);
+      wlroots ? zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_pointers, g_seat)
+              : nullptr;
   wl_display_roundtrip(d);
   std::cout << "ok" << std::endl;
   Keyboard keyboard;
@@ -162,21 +202,31 @@ int main() {
     std::string cmd;
     in >> cmd;
     bool done = true;
-    if (cmd == "move") {
+    if (cmd == "move" && p) {
       double dx = 0, dy = 0;
       in >> dx >> dy;
       zwlr_virtual_pointer_v1_motion(p, time++, wl_fixed_from_double(dx), wl_fixed_from_double(dy));
       zwlr_virtual_pointer_v1_frame(p);
-    } else if (cmd == "click") {
+    } else if (cmd == "click" && p) {
       zwlr_virtual_pointer_v1_button(p, time++, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
       zwlr_virtual_pointer_v1_frame(p);
       zwlr_virtual_pointer_v1_button(p, time++, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
       zwlr_virtual_pointer_v1_frame(p);
-    } else if (cmd == "keyboard" && !keyboard.device) {
+#ifdef VINPUT_FAKE_INPUT
+    } else if (cmd == "move" && fake) {
+      double dx = 0, dy = 0;
+      in >> dx >> dy;
+      org_kde_kwin_fake_input_pointer_motion(g_fake, wl_fixed_from_double(dx),
+                                             wl_fixed_from_double(dy));
+    } else if (cmd == "click" && fake) {
+      org_kde_kwin_fake_input_button(g_fake, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+      org_kde_kwin_fake_input_button(g_fake, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+#endif
+    } else if (cmd == "keyboard" && !keyboard.made) {
       std::string layout;
       in >> layout;
       done = keyboard.Make(d, layout);
-    } else if ((cmd == "key" || cmd == "press" || cmd == "release") && keyboard.device) {
+    } else if ((cmd == "key" || cmd == "press" || cmd == "release") && keyboard.made) {
       std::string name;
       in >> name;
       done = keyboard.Press(xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS),
@@ -184,7 +234,7 @@ int main() {
     } else if (cmd == "group" && keyboard.device) {
       uint32_t n = 0;
       done = static_cast<bool>(in >> n) && keyboard.Group(n);
-    } else if (cmd == "type" && keyboard.device) {
+    } else if (cmd == "type" && keyboard.made) {
       std::string text;
       std::getline(in >> std::ws, text);
       for (unsigned char c : text)

@@ -19,6 +19,23 @@ namespace wl {
 void GiveRole(WaylandBackend& b, WaylandWindow::Surface& s, Output& o, const std::string& title);
 void DropRole(WaylandWindow::Surface& s);
 
+// placement.cpp: where the compositor shows a saver's surface. FollowOutputs hears which outputs
+// it is on. SurfacePlace: where the surface of output o lies in the layout (logical, the
+// layout's top-left at 0,0): its output's rectangle, or the size its toplevel was configured to
+// (from the layout's top-left where that is the whole layout's size). FitsConfigured: whether a
+// buffer of w x h picture pixels may be shown on it now (a toplevel's, none larger than its
+// configured size). ShownParts: the outputs that show `part` of the picture from this surface,
+// and each one's piece of it, for the frame report.
+struct ShownPart {
+  std::string output;
+  plat::Rect part;
+};
+void FollowOutputs(WaylandWindow::Surface& s);
+plat::Rect SurfacePlace(const WaylandBackend& b, const Output& o, const WaylandWindow::Surface* s);
+bool FitsConfigured(const WaylandBackend& b, const WaylandWindow::Surface& s, int32_t w, int32_t h);
+std::vector<ShownPart> ShownParts(const WaylandBackend& b, const WaylandWindow::Surface& s,
+                                  const plat::Rect& part);
+
 // One picture of the whole window in a memfd the compositor maps too.
 struct WaylandWindow::Slot {
   // A slot for a w x h picture, or null when the memory cannot be had.
@@ -81,6 +98,9 @@ struct WaylandWindow::Surface {
   zwlr_layer_surface_v1* layer = nullptr;
   bool configured = false;
   int32_t configW = 0, configH = 0;  // the size a lock or layer surface was configured to
+  int32_t askedW = 0, askedH = 0;    // the size a toplevel was configured to (0: none given)
+  std::vector<uint32_t> on;          // the outputs (registry names) it is shown on
+  bool told = false;                 // the compositor has said so at least once
   plat::Rect overlayBox{};           // the overlay's box shown last on this surface
   bool unanswered = false;           // a configure acked and no commit since
   bool sizeAsked = false;            // the configure being sent gives a size

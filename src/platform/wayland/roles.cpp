@@ -20,10 +20,15 @@ void SurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
 }
 const xdg_surface_listener kXdgSurfaceListener = {SurfaceConfigure};
 
-// The size asked for is the output's, which the buffer already has. A size at all means the
-// compositor has placed the view (its first configure may leave the size to us).
+// A size at all means the compositor has placed the view (its first configure may leave the
+// size to us). It is normally the output's, which the buffer already has; another one (a
+// kiosk's view across every output) gives the surface another part of the picture, in the pump.
 void ToplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array*) {
-  static_cast<WaylandWindow::Surface*>(data)->sizeAsked = w > 0 && h > 0;
+  auto* s = static_cast<WaylandWindow::Surface*>(data);
+  s->sizeAsked = w > 0 && h > 0;
+  if (!s->sizeAsked || (w == s->askedW && h == s->askedH)) return;
+  s->askedW = w, s->askedH = h;
+  s->owner->FollowOutputs();
 }
 void ToplevelClose(void* data, xdg_toplevel*) {
   static_cast<WaylandWindow::Surface*>(data)->owner->Queue({Input::Kind::kClose});
@@ -88,6 +93,7 @@ void GiveRole(WaylandBackend& b, WaylandWindow::Surface& s, Output& o, const std
       xdg_toplevel_set_title(s.toplevel, title.c_str());
       xdg_toplevel_set_app_id(s.toplevel, "velmora");
       xdg_toplevel_set_fullscreen(s.toplevel, o.output);
+      FollowOutputs(s);
       break;
     case Role::kLock:
       s.lockSurface = ext_session_lock_v1_get_lock_surface(b.SessionLock(), s.surface, o.output);

@@ -7,12 +7,15 @@
 // What this backend implements, beside the others (its parts: wayland_backend.cpp the
 // connection, the services, pacing and the program's end; outputs.cpp the outputs and their
 // layout; input.cpp the seat; keyboard.cpp the keymap for the locker; window.cpp the saver's
-// window; roles.cpp what its surfaces are to the compositor and the session lock; overlay.cpp
-// what is drawn over the picture; buffers.cpp shared memory):
+// window; roles.cpp what its surfaces are to the compositor and the session lock; placement.cpp
+// where the compositor shows each surface; overlay.cpp what is drawn over the picture;
+// buffers.cpp shared memory):
 // - windows: one, the saver's. Its client image is the layout of every output (their logical
 //   rectangles side by side, as the compositor places them, less the rows and columns none
 //   covers: layout.h); each output gets a fullscreen xdg_toplevel whose buffer is that output's
-//   part of the image. Outputs added while it runs are covered, those removed dropped.
+//   part of the image (or, where the compositor configures it to another size, the part of
+//   that size where it shows it). Outputs added while it runs are covered, those removed
+//   dropped.
 // - presenting: the image lives in wl_shm buffers (one memfd each) shown in turn: the DirectDraw
 //   layer draws straight into the buffer the compositor has released and names only what
 //   changed (wl_surface.damage_buffer); frame callbacks pace the loop, and an output whose
@@ -31,6 +34,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/api/backend.h"
@@ -174,6 +178,7 @@ class WaylandBackend : public plat::Backend, public plat::LockHost {
   // The window's surfaces are to follow the outputs (a scale, an output come or gone), at the
   // next pump.
   void FollowOutputs() { outputsChanged_ = true; }
+  bool TakeOutputsChanged() { return std::exchange(outputsChanged_, false); }
   wp_viewporter* Viewporter() const { return viewporter_; }
   wp_fractional_scale_manager_v1* FractionalScales() const { return fractionalScales_; }
   // The window the seat's pointer and keyboard events are for.

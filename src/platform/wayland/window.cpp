@@ -54,8 +54,7 @@ const wl_callback_listener kFrameListener = {FrameDone};
 struct CommittedFrame {
   int32_t frame = 0;  // 0: the black picture of a lock screen without its own
   uint32_t generation = 0;
-  std::string output;
-  plat::Rect part;
+  std::vector<ShownPart> shown;         // the outputs it shows on, and each one's part
   uint64_t commit = 0;                  // the surface's count of commits at this one
   std::shared_ptr<uint64_t> lastShown;  // the latest commit of the surface reported shown
   std::string overlay;                  // what the overlay showed on it (Overlay::ReportLines)
@@ -66,11 +65,13 @@ void CommitShown(void* data, wl_callback* cb, uint32_t) {
   // Callbacks of two commits may come in one go, the older last: it shows no more.
   if (c->commit > *c->lastShown) {
     *c->lastShown = c->commit;
-    if (c->frame > 0)
-      plat::ReportFrameShown(c->output, c->frame, c->part, c->generation);
-    else
-      plat::ReportBlankShown(c->output);
-    plat::ReportOverlayShown(c->output, c->overlay);
+    for (const ShownPart& p : c->shown) {
+      if (c->frame > 0)
+        plat::ReportFrameShown(p.output, c->frame, p.part, c->generation);
+      else
+        plat::ReportBlankShown(p.output);
+      plat::ReportOverlayShown(p.output, c->overlay);
+    }
   }
   delete c;
 }
@@ -187,11 +188,14 @@ void WaylandWindow::OutputsChanged() {
   bool created = false;
   for (const auto& o : owner_.Outputs()) {
     if (!o->done) continue;
-    const plat::Rect l = o->Logical();
-    const plat::Rect rect =
-        owner_.ToPicture(whole ? plat::Rect{0, 0, layout.right, layout.bottom} : owner_.Place(*o));
     auto it = std::find_if(surfaces_.begin(), surfaces_.end(),
                            [&](const std::unique_ptr<Surface>& s) { return s->output == o.get(); });
+    // Where the surface lies: its output, or what the compositor configured it to.
+    const plat::Rect l =
+        whole ? o->Logical()
+              : SurfacePlace(owner_, *o, it != surfaces_.end() ? it->get() : nullptr);
+    const plat::Rect rect =
+        owner_.ToPicture(whole ? plat::Rect{0, 0, layout.right, layout.bottom} : l);
     if (it != surfaces_.end()) {
       Surface& s = **it;
       if (s.rect != rect || s.scale != scale) {
@@ -213,8 +217,8 @@ void WaylandWindow::OutputsChanged() {
     if (fractional || whole)
       s->viewport = wp_viewporter_get_viewport(owner_.Viewporter(), s->surface);
     if (fractional) {
-      s->fractional =
-          wp_fractional_scale_manager_v1_get_fractional_scale(owner_.FractionalScales(), s->surface);
+      s->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(owner_.FractionalScales(),
+                                                                          s->surface);
       wp_fractional_scale_v1_add_listener(s->fractional, &kPreferredScaleListener, s.get());
     }
     ShowAtScale(*s, l);
@@ -236,6 +240,8 @@ void WaylandWindow::OutputsChanged() {
   if (created) {
     // Until the compositor has configured them, the new surfaces can show nothing.
     wl_display_roundtrip(owner_.Display());
+    // A configure of another size than the output's moves a surface's part before it shows one.
+    if (owner_.TakeOutputsChanged()) OutputsChanged();
     if (presented_ >= 0 || !spare_.pixels.empty()) {
       Present({plat::Rect{0, 0, width_, height_}}, false);
     }
@@ -353,7 +359,10 @@ bool WaylandWindow::Attach(Surface& s, const std::vector<plat::Rect>& changed, b
   const plat::Rect part = Intersect(s.rect, {0, 0, width_, height_});
   if (Empty(part)) return false;
   const int32_t w = part.right - part.left, h = part.bottom - part.top;
-  if (!Fits(owner_, s, w, h)) return false;
+  // A lock or layer surface shows only a buffer of the size it was configured to (through a
+  // viewport, the viewport's size is the surface's); a toplevel no more than it was configured
+  // to; the layout follows in the next pump.
+  if (!Fits(owner_, s, w, h) || !FitsConfigured(owner_, s, w, h)) return false;
   if (!b) {
     b = std::make_unique<Buffer>();
     b->slot = &slot;
@@ -487,13 +496,9 @@ void WaylandWindow::PresentBlank(bool pace) {
       s.blankPixels = scratch_.pixels;
     s.unanswered = false;
     if (plat::FrameReportOn() && s.output && s.placed) {
-      auto* c = new CommittedFrame{0,
-                                   0,
-                                   s.output->label,
-                                   part,
-                                   ++s.commits,
-                                   s.lastShown,
-                                   owner_.overlay() ? owner_.overlay()->ReportLines() : ""};
+      auto* c = new CommittedFrame{
+          0,           0,           {ShownPart{s.output->label, part}},
+          ++s.commits, s.lastShown, owner_.overlay() ? owner_.overlay()->ReportLines() : ""};
       wl_callback_add_listener(wl_surface_frame(s.surface), &kCommitShownListener, c);
     }
     wl_surface_commit(s.surface);
@@ -510,8 +515,7 @@ void WaylandWindow::Commit(Surface& s) {
   if (FrameLabel() > 0 && plat::FrameReportOn() && s.output && s.placed) {
     auto* c = new CommittedFrame{FrameLabel(),
                                  FrameGeneration(),
-                                 s.output->label,
-                                 Intersect(s.rect, {0, 0, width_, height_}),
+                                 ShownParts(owner_, s, Intersect(s.rect, {0, 0, width_, height_})),
                                  ++s.commits,
                                  s.lastShown,
                                  owner_.overlay() ? owner_.overlay()->ReportLines() : ""};

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The saver on cage, a kiosk that extends one view across its outputs: two outputs of different
+# sizes side by side. cage configures every toplevel to the whole layout and shows the one mapped
+# last over the others; the outputs must show their parts of the picture, also once an output's
+# mode changes under the saver (the views configured anew), drawn on, and a key ends it. See
+# compositor-lib.sh for how cage runs.
+SUITE="cage desktop tests"
+COMPOSITOR=cage
+COMP_MODES="1920x1080 1280x1024"
+. "$(dirname "$0")/compositor-lib.sh"
+
+start_compositor
+echo "== two outputs"
+HOLD=20 start_saver /s --seed 2020
+expect_frame "both outputs" 3200x1080 2020 20 2 comp_shot
+# Another mode on the second output: cage configures the views to the new layout, and both
+# outputs show their parts of the new picture.
+report_mark
+as_user wlr-randr --output "$(comp_output 2)" --custom-mode 1600x900 --pos 1920,0 ||
+  fail "wlr-randr refused a new mode"
+expect_frame "after a mode change" 3520x1080 2020 20 2 comp_shot
+comp_key
+expect_ends "a key"
+echo "== it animates"
+start_saver /s
+wait_frame 2 2 3520x1080
+frames_grow && pass "the frames go on on both outputs" ||
+  fail "no new frames: $(report_lines | tail -n 2 | tr '\n' ';')"
+comp_key
+expect_ends "a key while it animates"
+finish
