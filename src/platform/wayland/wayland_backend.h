@@ -308,6 +308,11 @@ class WaylandWindow : public plat::NativeWindow {
   // The surface shows its part at its output's logical size: through its viewport, or by the
   // buffer's integer scale.
   void ShowAtScale(Surface& s, const plat::Rect& logical);
+  // OutputsChanged's parts: a surface there already follows its place (rect: in the picture,
+  // logical: on the compositor's layout); one for a new output; the picture to the layout's size.
+  void Follow(Surface& s, const plat::Rect& rect, const plat::Rect& logical);
+  void AddSurface(Output& o, const plat::Rect& rect, const plat::Rect& logical, bool whole);
+  void FitPicture(const plat::Rect& layout);
   // Commits the surface, asking to hear when it is shown where a frame report wants it.
   void Commit(Surface& s);
 

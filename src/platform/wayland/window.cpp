@@ -180,8 +180,6 @@ void WaylandWindow::OutputsChanged() {
   });
   if (!visible_) return;
   const plat::Rect layout = owner_.Layout();
-  const double scale = owner_.Scale();
-  const bool fractional = owner_.Fractional();
   // A locker's background has every output at 0,0: each shows the whole picture, at its own
   // size through a viewport where the compositor has them (else its top-left part).
   const bool whole = owner_.role() == Role::kBackground && owner_.Viewporter();
@@ -197,46 +195,13 @@ void WaylandWindow::OutputsChanged() {
     const plat::Rect rect =
         owner_.ToPicture(whole ? plat::Rect{0, 0, layout.right, layout.bottom} : l);
     if (it != surfaces_.end()) {
-      Surface& s = **it;
-      if (s.rect != rect || s.scale != scale) {
-        // Moved in the layout: its buffers name another part of the picture.
-        s.DropBuffers();
-        s.rect = rect, s.scale = scale;
-        ShowAtScale(s, l);
-      } else if (s.viewport && (s.destW != l.right - l.left || s.destH != l.bottom - l.top)) {
-        ShowAtScale(s, l);  // the same part, shown at the output's new size
-      }
-      continue;
+      Follow(**it, rect, l);
+    } else {
+      AddSurface(*o, rect, l, whole);
+      created = true;
     }
-    auto s = std::make_unique<Surface>();
-    s->owner = &owner_;
-    s->output = o.get();
-    s->rect = rect;
-    s->scale = scale;
-    s->surface = wl_compositor_create_surface(owner_.Compositor());
-    if (fractional || whole)
-      s->viewport = wp_viewporter_get_viewport(owner_.Viewporter(), s->surface);
-    if (fractional) {
-      s->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(owner_.FractionalScales(),
-                                                                          s->surface);
-      wp_fractional_scale_v1_add_listener(s->fractional, &kPreferredScaleListener, s.get());
-    }
-    ShowAtScale(*s, l);
-    GiveRole(owner_, *s, *o, design_.caption);
-    // No buffer yet: asks for the first configure (a lock surface is configured unasked, and
-    // must never be committed without a buffer).
-    if (owner_.role() != Role::kLock) wl_surface_commit(s->surface);
-    surfaces_.push_back(std::move(s));
-    created = true;
   }
-  // A layout of another size (an output beyond the others, or one fewer) needs another picture;
-  // the saver's scene follows it when the pump delivers the news.
-  const plat::Rect picture = owner_.ToPicture(layout);
-  const int32_t w = picture.right, h = picture.bottom;
-  if (w > 0 && h > 0 && (w != width_ || h != height_)) {
-    Resize(w, h);
-    owner_.Queue({Input::Kind::kResized});
-  }
+  FitPicture(layout);
   if (created) {
     // Until the compositor has configured them, the new surfaces can show nothing.
     wl_display_roundtrip(owner_.Display());
@@ -245,6 +210,54 @@ void WaylandWindow::OutputsChanged() {
     if (presented_ >= 0 || !spare_.pixels.empty()) {
       Present({plat::Rect{0, 0, width_, height_}}, false);
     }
+  }
+}
+
+void WaylandWindow::Follow(Surface& s, const plat::Rect& rect, const plat::Rect& logical) {
+  const double scale = owner_.Scale();
+  if (s.rect != rect || s.scale != scale) {
+    // Moved in the layout: its buffers name another part of the picture.
+    s.DropBuffers();
+    s.rect = rect, s.scale = scale;
+    ShowAtScale(s, logical);
+  } else if (s.viewport &&
+             (s.destW != logical.right - logical.left || s.destH != logical.bottom - logical.top)) {
+    ShowAtScale(s, logical);  // the same part, shown at the output's new size
+  }
+}
+
+void WaylandWindow::AddSurface(Output& o, const plat::Rect& rect, const plat::Rect& logical,
+                               bool whole) {
+  const bool fractional = owner_.Fractional();
+  auto s = std::make_unique<Surface>();
+  s->owner = &owner_;
+  s->output = &o;
+  s->rect = rect;
+  s->scale = owner_.Scale();
+  s->surface = wl_compositor_create_surface(owner_.Compositor());
+  if (fractional || whole)
+    s->viewport = wp_viewporter_get_viewport(owner_.Viewporter(), s->surface);
+  if (fractional) {
+    s->fractional =
+        wp_fractional_scale_manager_v1_get_fractional_scale(owner_.FractionalScales(), s->surface);
+    wp_fractional_scale_v1_add_listener(s->fractional, &kPreferredScaleListener, s.get());
+  }
+  ShowAtScale(*s, logical);
+  GiveRole(owner_, *s, o, design_.caption);
+  // No buffer yet: asks for the first configure (a lock surface is configured unasked, and must
+  // never be committed without a buffer).
+  if (owner_.role() != Role::kLock) wl_surface_commit(s->surface);
+  surfaces_.push_back(std::move(s));
+}
+
+void WaylandWindow::FitPicture(const plat::Rect& layout) {
+  // A layout of another size (an output beyond the others, or one fewer) needs another picture;
+  // the saver's scene follows it when the pump delivers the news.
+  const plat::Rect picture = owner_.ToPicture(layout);
+  const int32_t w = picture.right, h = picture.bottom;
+  if (w > 0 && h > 0 && (w != width_ || h != height_)) {
+    Resize(w, h);
+    owner_.Queue({Input::Kind::kResized});
   }
 }
 
