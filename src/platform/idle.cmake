@@ -6,7 +6,7 @@
 #                        has 1.31), its binding made here by wayland-scanner
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 add_library(velmora_linux_idle STATIC linux/child_runner.cpp linux/logind_sleep.cpp
-            linux/mutter_idle_dbus.cpp)
+            linux/mutter_idle_dbus.cpp linux/bus_wait.cpp)
 target_include_directories(velmora_linux_idle PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(velmora_linux_idle PUBLIC PkgConfig::SYSTEMD)
 

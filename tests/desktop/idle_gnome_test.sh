@@ -15,27 +15,7 @@ user=${SWAY_USER:-nobody}
 [ "$(id -u)" = 0 ] || user=$(id -un)
 
 # The session bus of our own, which the session's user reaches.
-mkdir "$tmp/bus" && chmod 0755 "$tmp/bus"
-cat >"$tmp/bus/session.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$tmp/bus/socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$tmp/bus/session.conf" --nofork --nopidfile 2>>"$tmp/stderr" &
-pids+=("$!")
-wait_until 5 test -S "$tmp/bus/socket" || { echo "$SUITE: FAILED: no session bus (dbus-daemon)" >&2; exit 1; }
-chmod 0777 "$tmp/bus/socket"
-BUS=unix:path=$tmp/bus/socket
+private_bus session || { echo "$SUITE: FAILED: no session bus (dbus-daemon)" >&2; exit 1; }
 rm -f "$tmp/monitor.in"
 mkfifo "$tmp/monitor.in"
 DBUS_SESSION_BUS_ADDRESS=$BUS "$FAKE_IDLE_MONITOR" <"$tmp/monitor.in" >"$tmp/monitor.out" 2>>"$tmp/stderr" &

@@ -124,27 +124,7 @@ fi
 
 echo "== --lock: the locker after idle"
 # The stand-in logind on a system bus of our own, which the user's watcher reaches.
-mkdir "$tmp/bus" && chmod 0755 "$tmp/bus"
-cat >"$tmp/bus/system.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$tmp/bus/socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$tmp/bus/system.conf" --nofork --nopidfile 2>>"$tmp/stderr" &
-pids+=("$!")
-wait_until 5 test -S "$tmp/bus/socket" || fail "no private bus"
-chmod 0777 "$tmp/bus/socket"
-BUS=unix:path=$tmp/bus/socket
+private_bus system || fail "no private bus"
 rm -f "$tmp/logind.in"
 mkfifo "$tmp/logind.in"
 # At the moment the inhibitor is released: what the first output shows.

@@ -134,3 +134,28 @@ finish_checks() {
     fail "the saver reported errors on stderr"
   fi
 }
+# private_bus session|system: a D-Bus bus of the tests' own that every user may reach and own
+# names on (stand-ins for GNOME's idle monitor, logind); sets BUS to its address.
+private_bus() {
+  mkdir -p "$tmp/bus" && chmod 0755 "$tmp/bus"
+  cat >"$tmp/bus/$1.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>$1</type>
+  <listen>unix:path=$tmp/bus/socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+CONF
+  dbus-daemon --config-file="$tmp/bus/$1.conf" --nofork --nopidfile 2>>"$tmp/stderr" &
+  pids+=("$!")
+  wait_until 5 test -S "$tmp/bus/socket" || return 1
+  chmod 0777 "$tmp/bus/socket"
+  BUS=unix:path=$tmp/bus/socket
+}

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/linux/bus_wait.h"
+
 namespace lnx {
 namespace {
 
@@ -108,14 +110,7 @@ int MutterIdleMonitor::Fd() const {
 }
 
 int MutterIdleMonitor::TimeoutMs() const {
-  uint64_t usec = 0;
-  if (sd_bus_get_timeout(bus_, &usec) < 0 || usec == UINT64_MAX) return -1;
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t nowUsec = static_cast<uint64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-  if (usec <= nowUsec) return 0;
-  const uint64_t ms = (usec - nowUsec + 999) / 1000;
-  return ms > 60000 ? 60000 : static_cast<int>(ms);
+  return BusTimeoutMs(bus_);
 }
 
 int MutterIdleMonitor::OnFired(sd_bus_message* m, void* self, sd_bus_error*) {
