@@ -11,19 +11,33 @@
 namespace wl {
 namespace {
 
+// Enough frames for a compositor to have the view where it shows it (sway 1.7 damages the old
+// place for a while after placing a view anew).
+constexpr int kWholeFramesAfterConfigure = 3;
+
 void SurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
   xdg_surface_ack_configure(xdg, serial);
   auto* s = static_cast<WaylandWindow::Surface*>(data);
   s->configured = true;
   s->unanswered = true;
-  s->placed = s->placed || s->sizeAsked;
+  // Each configure says anew where the view is: one that is no longer fullscreen there shows
+  // elsewhere, or in part.
+  s->placed = s->sizeAsked;
+  s->wholeFrames = kWholeFramesAfterConfigure;
 }
 const xdg_surface_listener kXdgSurfaceListener = {SurfaceConfigure};
 
-// The size asked for is the output's, which the buffer already has. A size at all means the
-// compositor has placed the view (its first configure may leave the size to us).
-void ToplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array*) {
-  static_cast<WaylandWindow::Surface*>(data)->sizeAsked = w > 0 && h > 0;
+// The view covers its output only once the compositor makes it fullscreen there at the output's
+// size (the buffer's): before that (a first configure that leaves the size to us, a tiled one on
+// the way) it may show elsewhere, or part of it.
+void ToplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array* states) {
+  auto* s = static_cast<WaylandWindow::Surface*>(data);
+  bool fullscreen = false;
+  const auto* state = static_cast<const uint32_t*>(states->data);
+  for (size_t i = 0; i < states->size / sizeof(uint32_t); ++i)
+    fullscreen = fullscreen || state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN;
+  const plat::Rect l = s->output ? s->output->Logical() : plat::Rect{};
+  s->sizeAsked = fullscreen && w > 0 && w == l.right - l.left && h == l.bottom - l.top;
 }
 void ToplevelClose(void* data, xdg_toplevel*) {
   static_cast<WaylandWindow::Surface*>(data)->owner->Queue({Input::Kind::kClose});
