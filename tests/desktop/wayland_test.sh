@@ -62,10 +62,17 @@ start_first_frame() {
   VPID=$!
   pids+=("$VPID")
 }
-end_idle() {
-  # The daemon goes first, so that it starts no saver after this one.
-  kill "$VPID" 2>/dev/null
+# idle_gone: swayidle, started as the user under $VPID, ends first, so that it starts no saver
+# after this one.
+idle_gone() {
+  local daemon
+  daemon=$(pgrep -P "$VPID")
+  kill $daemon "$VPID" 2>/dev/null
   wait "$VPID" 2>/dev/null
+  [ -z "$daemon" ] || gone "$daemon" || fail "swayidle outlived its end"
+}
+end_idle() {
+  idle_gone
   sway_key x
   wait_views 0 || fail "the saver outlived a key"
 }
@@ -78,11 +85,8 @@ as_user env VELMORA_FRAME_REPORT="$REPORT" VELMORA_HOLD_FRAME=3 \
   swayidle -w timeout 1 "$VELMORA /s --seed 3131" 2>>"$tmp/stderr" &
 VPID=$!
 pids+=("$VPID")
-idle=$VPID
 expect_frame "started by swayidle, frame 3" 3200x1080 3131 3 2 wl_shot
-# The daemon goes first, so that it starts no saver after this one.
-kill "$idle" 2>/dev/null
-wait "$idle" 2>/dev/null
+idle_gone
 sway_key x
 wait_views 0 || fail "the saver outlived a key"
 
