@@ -62,19 +62,16 @@ start_first_frame() {
   VPID=$!
   pids+=("$VPID")
 }
-# idle_gone: swayidle, started as the user under $VPID, ends first, so that it starts no saver
-# after this one.
-idle_gone() {
+# end_idle: swayidle, started as the user under $VPID, is told to end first, so that it starts
+# no saver after this one; it ends once a key has ended the saver it waits for.
+end_idle() {
   local daemon
   daemon=$(pgrep -P "$VPID")
   kill $daemon "$VPID" 2>/dev/null
-  wait "$VPID" 2>/dev/null
-  [ -z "$daemon" ] || gone "$daemon" || fail "swayidle outlived its end"
-}
-end_idle() {
-  idle_gone
   sway_key x
   wait_views 0 || fail "the saver outlived a key"
+  [ -z "$daemon" ] || gone "$daemon" || fail "swayidle outlived the saver it started"
+  wait "$VPID" 2>/dev/null
 }
 expect_first_frames "started by swayidle" 3200x1080 5 end_idle
 unset -f start_first_frame
@@ -86,9 +83,7 @@ as_user env VELMORA_FRAME_REPORT="$REPORT" VELMORA_HOLD_FRAME=3 \
 VPID=$!
 pids+=("$VPID")
 expect_frame "started by swayidle, frame 3" 3200x1080 3131 3 2 wl_shot
-idle_gone
-sway_key x
-wait_views 0 || fail "the saver outlived a key"
+end_idle
 
 echo "== the same speed at 144 and 60 Hz"
 for hz in 144 60; do
