@@ -11,9 +11,10 @@
 namespace wl {
 namespace {
 
-// Enough frames for a compositor to have the view where it shows it (sway 1.7 damages the old
-// place for a while after placing a view anew).
-constexpr int kWholeFramesAfterConfigure = 3;
+// The frames after a configure that are damaged whole: a second's worth, for a compositor that
+// has the view where it shows it only a while after placing it anew (sway 1.7, under load: with
+// three such frames an output still showed the desktop after 2 s in 2 starts of 20).
+constexpr int kWholeFramesAfterConfigure = 60;
 
 void SurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
   xdg_surface_ack_configure(xdg, serial);
