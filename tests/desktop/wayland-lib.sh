@@ -126,6 +126,24 @@ expect_small() {
 }
 # wl_shot FILE ID X Y W H: what output ID shows, for expect_frame.
 wl_shot() { timeout 20 grim -o "$2" "$1"; }
+# expect_first_frames WHAT LAYOUT STARTS END...: the saver started STARTS times, held at frame 1
+# (by start_first_frame WHAT, or directly), each time shows on both outputs exactly frame 1 as
+# soon as the report names it there, with nothing of the desktop left: the compositor may place
+# a view and size it on the way, and a frame counts as shown only once the view covers its
+# output. END (a command) ends each start.
+expect_first_frames() {
+  local what=$1 layout=$2 starts=$3 run
+  shift 3
+  for ((run = 1; run <= starts; run++)); do
+    if [ "$(type -t start_first_frame)" = function ]; then
+      start_first_frame "$what"
+    else
+      HOLD=1 start_saver /s --seed 1111
+    fi
+    expect_frame "$what, start $run: frame 1" "$layout" 1111 1 2 wl_shot
+    "$@"
+  done
+}
 finish_checks() {
   # A sanitizer's report (the sanitize build) is a failure even when the run went on.
   local report="runtime error|AddressSanitizer|LeakSanitizer"

@@ -15,6 +15,13 @@ expect_frame "both outputs" "$LAYOUT" 3030 30 2 wl_shot
 wtype -s 300 -k x
 expect_ends "a key"
 
+echo "== frame 1 on every output from the start"
+end_key() {
+  wtype -s 300 -k x
+  expect_ends "a key"
+}
+expect_first_frames "started directly" "$LAYOUT" 5 end_key
+
 echo "== an output powered off while it runs, and on again"
 # Held at frame 300 (5 s): the output goes off long before, and comes back once the other shows
 # the held frame. (labwc puts a view made while its output is off on another output, so the saver

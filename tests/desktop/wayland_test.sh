@@ -47,6 +47,34 @@ for run in 1 2 3; do
   sway_key x
   expect_ends "run $run: a key"
 done
+# What the report calls shown is on screen: frame 1 from the start, on every output, whether the
+# view is made at once or by the idle daemon.
+end_direct() {
+  sway_key x
+  expect_ends "a key"
+}
+expect_first_frames "started directly" 3200x1080 5 end_direct
+start_first_frame() {
+  new_report
+  [ "$(id -u)" != 0 ] || chown "${SWAY_USER:-nobody}" "$REPORT"
+  as_user env VELMORA_FRAME_REPORT="$REPORT" VELMORA_HOLD_FRAME=1 \
+    swayidle -w timeout 1 "$VELMORA /s --seed 1111" 2>>"$tmp/stderr" &
+  VPID=$!
+  pids+=("$VPID")
+}
+# end_idle: swayidle, started as the user under $VPID, is told to end first, so that it starts
+# no saver after this one; it ends once a key has ended the saver it waits for.
+end_idle() {
+  local daemon
+  daemon=$(pgrep -P "$VPID")
+  kill $daemon "$VPID" 2>/dev/null
+  sway_key x
+  wait_views 0 || fail "the saver outlived a key"
+  [ -z "$daemon" ] || gone "$daemon" || fail "swayidle outlived the saver it started"
+  wait "$VPID" 2>/dev/null
+}
+expect_first_frames "started by swayidle" 3200x1080 5 end_idle
+unset -f start_first_frame
 # Started by the idle daemon, as a user has it: held at frame 3, both outputs show all of it.
 new_report
 [ "$(id -u)" != 0 ] || chown "${SWAY_USER:-nobody}" "$REPORT"
@@ -54,13 +82,8 @@ as_user env VELMORA_FRAME_REPORT="$REPORT" VELMORA_HOLD_FRAME=3 \
   swayidle -w timeout 1 "$VELMORA /s --seed 3131" 2>>"$tmp/stderr" &
 VPID=$!
 pids+=("$VPID")
-idle=$VPID
 expect_frame "started by swayidle, frame 3" 3200x1080 3131 3 2 wl_shot
-# The daemon goes first, so that it starts no saver after this one.
-kill "$idle" 2>/dev/null
-wait "$idle" 2>/dev/null
-sway_key x
-wait_views 0 || fail "the saver outlived a key"
+end_idle
 
 echo "== the same speed at 144 and 60 Hz"
 for hz in 144 60; do

@@ -103,10 +103,13 @@ struct WaylandWindow::Surface {
   bool told = false;                 // the compositor has said so at least once
   plat::Rect overlayBox{};           // the overlay's box shown last on this surface
   bool unanswered = false;           // a configure acked and no commit since
-  bool sizeAsked = false;            // the configure being sent gives a size
-  bool placed = false;               // a configure with a size was acked: the view is on its output
+  bool sizeAsked = false;  // the configure being sent makes it fullscreen at its output's size
+  bool placed = false;     // such a configure was acked last: the view covers its output
   // Nothing shown yet, or frames missed: the next buffer is damaged whole.
   bool fresh = true;
+  // Frames still to be shown damaged whole since the last configure: a compositor that moved
+  // the view may go on repainting only what is damaged where it had the view before.
+  int wholeFrames = 0;
   wl_callback* frame = nullptr;
   uint64_t frameAt = 0;  // ns: when the frame callback pending was asked for
   // A frame callback overdue: the output shows no frames (turned off, or the view hidden), and

@@ -11,22 +11,35 @@
 namespace wl {
 namespace {
 
+// The frames after a configure that are damaged whole: a second's worth, for a compositor that
+// has the view where it shows it only a while after placing it anew (sway 1.7, under load: with
+// three such frames an output still showed the desktop after 2 s in 2 starts of 20).
+constexpr int kWholeFramesAfterConfigure = 60;
+
 void SurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
   xdg_surface_ack_configure(xdg, serial);
   auto* s = static_cast<WaylandWindow::Surface*>(data);
   s->configured = true;
   s->unanswered = true;
-  s->placed = s->placed || s->sizeAsked;
+  // Each configure says anew where the view is: one that is no longer fullscreen there shows
+  // elsewhere, or in part.
+  s->placed = s->sizeAsked;
+  s->wholeFrames = kWholeFramesAfterConfigure;
 }
 const xdg_surface_listener kXdgSurfaceListener = {SurfaceConfigure};
 
-// A size at all means the compositor has placed the view (its first configure may leave the
-// size to us). It is normally the output's, which the buffer already has; another one (a
+// The view covers where it is shown only once the compositor makes it fullscreen (before that: a
+// first configure that leaves the size to us, a tiled one on the way, it may show elsewhere, or
+// part of it). Its size is normally the output's, which the buffer already has; another one (a
 // kiosk's view across every output) gives the surface another part of the picture, in the pump.
-void ToplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array*) {
+void ToplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array* states) {
   auto* s = static_cast<WaylandWindow::Surface*>(data);
-  s->sizeAsked = w > 0 && h > 0;
-  if (!s->sizeAsked || (w == s->askedW && h == s->askedH)) return;
+  bool fullscreen = false;
+  const auto* state = static_cast<const uint32_t*>(states->data);
+  for (size_t i = 0; i < states->size / sizeof(uint32_t); ++i)
+    fullscreen = fullscreen || state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN;
+  s->sizeAsked = fullscreen && w > 0 && h > 0;
+  if (w <= 0 || h <= 0 || (w == s->askedW && h == s->askedH)) return;
   s->askedW = w, s->askedH = h;
   s->owner->FollowOutputs();
 }

@@ -45,6 +45,7 @@ void FrameDone(void* data, wl_callback* cb, uint32_t) {
   s->frame = nullptr;
   s->late = false;
   s->showsFrames = true;
+  if (s->placed && s->wholeFrames > 0) --s->wholeFrames;
 }
 const wl_callback_listener kFrameListener = {FrameDone};
 
@@ -389,7 +390,10 @@ bool WaylandWindow::Attach(Surface& s, const std::vector<plat::Rect>& changed, b
     b->busy = true;
     ++slot.busy;
   }
-  if (whole || s.fresh) {
+  // After a configure the compositor may have moved or resized the view, and what it drew of
+  // the buffers before is not on the output any more: the whole buffer is new to it, for the
+  // first frames shown there.
+  if (whole || s.fresh || s.unanswered || s.wholeFrames > 0) {
     wl_surface_damage_buffer(s.surface, 0, 0, w, h);
   } else {
     for (const plat::Rect& r : changed) {
