@@ -8,6 +8,8 @@
 #   HOLD=H start_saver ARGS...       velmora as the session's user (VPID, REPORT), see report-lib.sh
 #   comp_key                         types x into the session (the focused window gets it)
 #   comp_shot FILE ID X Y W H        what output ID shows (weston and cage), for expect_frame
+#   idle_start ARGS... / idle_stop   velmora --idle ARGS as that user (IDLE), and its end
+#   start_inhibitor                  a visible window holding an idle inhibitor (IDLE_INHIBIT)
 # Needs VELMORA, PIXELS and VELMORA_RENDER (and VINPUT for KWin, RDKEYS for mutter). Where the
 # compositor or a tool of its test is missing, or the compositor does not come up, the suite is
 # skipped with the reason (status 77); under VELMORA_REQUIRE_LOCK (the Debian 13 root, which
@@ -68,13 +70,14 @@ comp_as=()
 # The build tree may be closed to that user (a clone in root's 0700 home): it runs copies of the
 # programs from our directory, which it can reach (KWin trusts vinput by that path).
 mkdir "$tmp/bin"
-for p in "$VELMORA" ${VINPUT:-} ${RDKEYS:-}; do
+for p in "$VELMORA" ${VINPUT:-} ${RDKEYS:-} ${IDLE_INHIBIT:-}; do
   cp "$p" "$tmp/bin/" || comp_unavailable "cannot copy $p to $tmp/bin"
 done
 chmod 0755 "$tmp/bin" "$tmp/bin/"*
 VELMORA=$tmp/bin/$(basename "$VELMORA")
 [ -z "${VINPUT:-}" ] || VINPUT=$tmp/bin/$(basename "$VINPUT")
 [ -z "${RDKEYS:-}" ] || RDKEYS=$tmp/bin/$(basename "$RDKEYS")
+[ -z "${IDLE_INHIBIT:-}" ] || IDLE_INHIBIT=$tmp/bin/$(basename "$IDLE_INHIBIT")
 supp=$(sed -n 's/.*suppressions=\([^:]*\).*/\1/p' <<<"${LSAN_OPTIONS:-}")
 if [ -n "$supp" ]; then
   cp "$supp" "$tmp/lsan.supp" && chmod 0644 "$tmp/lsan.supp"
@@ -85,12 +88,13 @@ COMP_PID="" COMP_CHILD="" COMP_BUS_PID="" COMP_XVFB="" COMP_RUNTIME=""
 suite_cleanup() { stop_compositor; }
 
 # as_user CMD...: CMD as the session's user, in its session, from / (the caller's directory may
-# be closed to it).
-as_user() {
-  (cd / && exec "${comp_as[@]}" env -u DISPLAY XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
+# be closed to it). user_exec: the same, the shell becoming CMD.
+user_exec() {
+  cd / && exec "${comp_as[@]}" env -u DISPLAY XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
     WAYLAND_DISPLAY="$WAYLAND_DISPLAY" HOME="$COMP_RUNTIME" ${COMP_BUS:+DBUS_SESSION_BUS_ADDRESS="$COMP_BUS"} \
-    ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} "$@")
+    ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} "$@"
 }
+as_user() { (user_exec "$@"); }
 
 # comp_run LOG CMD...: CMD as the user in its runtime directory, in the background, with a clean
 # environment of its own and the caller's extra variables (COMP_ENV); sets COMP_RUN_PID.
@@ -269,6 +273,53 @@ start_saver() {
   as_user env VELMORA_FRAME_REPORT="$REPORT" ${HOLD:+VELMORA_HOLD_FRAME="$HOLD"} "$VELMORA" "$@" 2>>"$tmp/stderr" &
   VPID=$!
   pids+=("$VPID")
+}
+
+# idle_start ARGS...: velmora --idle ARGS as the session's user, with a frame report of its own
+# that the saver it starts inherits; sets IDLE (the watcher itself), VPID to it and REPORT. It
+# holds none of the pipes to the tests' clients.
+idle_start() {
+  new_report
+  [ "$(id -u)" != 0 ] || chown "$COMP_USER" "$REPORT"
+  (
+    for fd in ${rdkeys_fd:-} ${vinput_fd:-} ${inhibit_fd:-}; do eval "exec $fd>&-"; done
+    user_exec env VELMORA_FRAME_REPORT="$REPORT" "$VELMORA" --idle "$@"
+  ) 2>>"$tmp/stderr" &
+  IDLE=$!
+  VPID=$IDLE
+  pids+=("$IDLE")
+}
+children_of() { pgrep -P "$1" | tr '\n' ' '; }
+# idle_stop: SIGTERM ends the watcher, and a saver it runs.
+idle_stop() {
+  local saver
+  saver=$(children_of "$IDLE")
+  kill -TERM "$IDLE" 2>/dev/null
+  gone "$IDLE $saver" 5 && pass "SIGTERM ends the watcher${saver:+ and its saver}" || fail "the watcher outlived SIGTERM"
+}
+# start_inhibitor: idle_inhibit as the session's user, a visible window holding an idle
+# inhibitor; inhibit_fd is its input ("release" lets it go).
+start_inhibitor() {
+  rm -f "$tmp/inhibit.in"
+  mkfifo "$tmp/inhibit.in"
+  as_user "$IDLE_INHIBIT" <"$tmp/inhibit.in" >"$tmp/inhibit.out" 2>>"$tmp/stderr" &
+  pids+=("$!")
+  exec {inhibit_fd}>"$tmp/inhibit.in"
+  wait_until 10 grep -q held "$tmp/inhibit.out" && pass "the client holds an inhibitor" ||
+    fail "the inhibitor client did not start: $(tail -n 5 "$tmp/stderr")"
+}
+# expect_no_saver WHAT: three idle periods of --idle 2 pass without a saver (one started would
+# have its frames in the report by then).
+expect_no_saver() {
+  sleep 6
+  [ -z "$(children_of "$IDLE")" ] && [ "$(frame_lines)" = 0 ] && pass "$1: no saver in three idle periods" ||
+    fail "$1: the saver started ($(children_of "$IDLE"))"
+}
+# expect_refused DESKTOP MESSAGE: velmora --idle 2 --lock in a session XDG_CURRENT_DESKTOP names
+# DESKTOP ends with status 1, its message naming the desktop's own lock.
+expect_refused() {
+  as_user env XDG_CURRENT_DESKTOP="$1" "$VELMORA" --idle 2 --lock >/dev/null 2>"$tmp/refused.err" &
+  expect_exit "--idle 2 --lock on $COMPOSITOR as $1" "$!" 10 1 "$2" "$tmp/refused.err"
 }
 
 # comp_device COMMAND: vinput (cage, KWin) does it; returns once the compositor has it.

@@ -24,37 +24,7 @@ if [ "$(id -u)" = 0 ]; then
   done
 fi
 
-# idle_start ARGS...: velmora --idle ARGS as the session's user, its stderr in $tmp/stderr (which
-# finish_checks reads for the sanitizers' reports), with
-# a fresh frame report (and HOLD) that the children it starts inherit; sets IDLE (and VPID to it,
-# for wait_frame).
-# It holds none of the pipes to our test clients; the shell becomes it (as as_user does in a
-# child), so that IDLE is the watcher itself.
-helper_fds=()
-user_exec() {
-  local env=(env -u DISPLAY XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY")
-  cd / || exit 1
-  [ "$(id -u)" != 0 ] || exec setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- "${env[@]}" "$@"
-  exec "${env[@]}" "$@"
-}
-idle_start() {
-  new_report
-  [ "$(id -u)" != 0 ] || chown "$user" "$REPORT"
-  (
-    for fd in "${helper_fds[@]}"; do eval "exec $fd>&-"; done
-    user_exec env VELMORA_FRAME_REPORT="$REPORT" ${HOLD:+VELMORA_HOLD_FRAME="$HOLD"} \
-      ${BUS:+DBUS_SYSTEM_BUS_ADDRESS="$BUS"} "$VELMORA" --idle "$@" 2>>"$tmp/stderr"
-  ) &
-  IDLE=$!
-  VPID=$IDLE
-  pids+=("$IDLE")
-}
-children_of() { pgrep -P "$1" | tr '\n' ' '; }
-# idle_stop: SIGTERM ends the watcher with status 0 (and a saver it runs).
-idle_stop() {
-  kill -TERM "$IDLE" 2>/dev/null
-  expect_exit "${1:-SIGTERM}" "$IDLE" 5 0
-}
+. "$(dirname "$0")/idle-lib.sh"
 
 if [ "$has_protocols" = 0 ]; then
   echo "== sway $sway_version: no ext-idle-notify-v1"
@@ -85,13 +55,7 @@ idle_stop "SIGTERM while the saver runs"
 gone "$saver" 5 && wait_views 0 && pass "the saver ended with the watcher" || fail "the saver outlived the watcher"
 
 echo "== an idle inhibitor on a visible window"
-rm -f "$tmp/inhibit.in"
-mkfifo "$tmp/inhibit.in"
-as_user "$IDLE_INHIBIT" <"$tmp/inhibit.in" >"$tmp/inhibit.out" 2>>"$tmp/stderr" &
-pids+=("$!")
-exec {inhibit_fd}>"$tmp/inhibit.in"
-helper_fds+=("$inhibit_fd")
-wait_until 10 grep -q held "$tmp/inhibit.out" && pass "the client holds an inhibitor" || fail "the inhibitor client did not start: $(tail -n 5 "$tmp/stderr")"
+start_inhibitor
 idle_start 2
 # Three idle periods: the compositor sends nothing while the inhibitor is held, so no saver (a
 # saver started would have its frames in the report by then).
@@ -123,18 +87,8 @@ if [ "$lock_root" = 0 ]; then
 fi
 
 echo "== --lock: the locker after idle"
-# The stand-in logind on a system bus of our own, which the user's watcher reaches.
-private_bus system || fail "no private bus"
-rm -f "$tmp/logind.in"
-mkfifo "$tmp/logind.in"
 # At the moment the inhibitor is released: what the first output shows.
-DBUS_SYSTEM_BUS_ADDRESS=$BUS "$FAKE_LOGIND" --on-release "grim -o ${SWAY_OUTPUTS[0]} $tmp/at-release-\$RELEASE.png" \
-  <"$tmp/logind.in" >"$tmp/logind.out" 2>>"$tmp/stderr" &
-pids+=("$!")
-exec {logind_fd}>"$tmp/logind.in"
-helper_fds+=("$logind_fd")
-wait_until 10 grep -q ready "$tmp/logind.out" || fail "the stand-in logind did not start: $(tail -n 3 "$tmp/stderr")"
-inhibits() { grep -c '^inhibit sleep velmora delay$' "$tmp/logind.out"; }
+start_logind "grim -o ${SWAY_OUTPUTS[0]} $tmp/at-release-\$RELEASE.png"
 
 idle_start 2 --lock
 wait_until 10 eval '[ "$(inhibits)" = 1 ]' && pass "a delay sleep inhibitor is taken" ||
