@@ -18,8 +18,7 @@
 # How each runs (start_compositor's options are the compositor's own, added to these):
 #   weston  its desktop shell (panel and background) on its X11 backend in a private Xvfb, with
 #           the pixman renderer and --debug (the screenshot protocol): the headless backend has
-#           no seat, and without one weston's desktop shell leaves a fullscreen window that draws
-#           more than once where it puts a new window, below the panel. Shots: weston-screenshooter
+#           no seat, so nothing could type the key that ends the saver. Shots: weston-screenshooter
 #           (every output at once, cut to the part asked). Keys: xdotool into the Xvfb.
 #   cage    its headless wlroots backend (pixman) with COMP_OUTPUTS outputs (default 2), then
 #           sized with wlr-randr (COMP_MODES, "WxH..." left to right); its application is a sleep.

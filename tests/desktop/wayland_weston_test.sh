@@ -18,20 +18,13 @@ left_behind() { [ -z "$(saver_views)" ] || echo "saver views"; }
 echo "== the desktop shell, two outputs"
 start_compositor --width=1920 --height=1080 --output-count=2
 HOLD=20 start_saver /s --seed 4242
-# Each output shows its part of the layout's picture, its panel covered. Open fault: with frames
-# left out for outputs that show none, weston's desktop shell takes the second output's view out
-# of its fullscreen layer (it shows below the panel there); VELMORA_WESTON_DESKTOP=1 checks it.
-if [ -n "${VELMORA_WESTON_DESKTOP:-}" ]; then
-  expect_frame "desktop shell" 3840x1080 4242 20 2 comp_shot
-  want="0xb0000000 0 0 1920 1080
+# Each output shows its part of the layout's picture, its panel covered.
+expect_frame "desktop shell" 3840x1080 4242 20 2 comp_shot
+want="0xb0000000 0 0 1920 1080
 0xb0000000 1920 0 3840 1080"
-  views=$(saver_views)
-  [ "$views" = "$want" ] && pass "weston shows both views over the panels, one on each output" ||
-    fail "weston's views of the saver: $(tr '\n' ';' <<<"$views") (wanted $(tr '\n' ';' <<<"$want"))"
-else
-  echo "  skipped: the desktop shell's two views compared (an open fault: the second output's view is put below its panel; VELMORA_WESTON_DESKTOP=1 checks it)"
-  wait_frame 20 2 || true
-fi
+views=$(saver_views)
+[ "$views" = "$want" ] && pass "weston shows both views over the panels, one on each output" ||
+  fail "weston's views of the saver: $(tr '\n' ';' <<<"$views") (wanted $(tr '\n' ';' <<<"$want"))"
 comp_key
 expect_ends "a key"
 echo "== it animates"

@@ -91,7 +91,24 @@ struct WaylandWindow::Surface {
   bool Holds() const;
   WaylandBackend* owner = nullptr;
   Output* output = nullptr;
-  wl_surface* surface = nullptr;
+  wl_surface* surface = nullptr;  // shows the picture's part: buffers, frames, outputs, scale
+  // The saver's toplevel, where the compositor has subsurfaces: `surface` is its subsurface, so
+  // the toplevel itself is committed only to map it and to answer a configure of another size
+  // or fullscreen state, never for a frame. A desktop (weston's) may take a fullscreen
+  // toplevel's first commit after it mapped for a state change, and place it where a new
+  // window goes for a moment: on the output with the pointer, whose fullscreen view it then
+  // sends below the panels.
+  wl_surface* top = nullptr;
+  wl_subsurface* sub = nullptr;
+  wp_viewport* topViewport = nullptr;
+  std::unique_ptr<BlankBuffer> topBuffer;  // black: one pixel through its viewport, else its size
+  int32_t topW = 0, topH = 0;              // its logical size as committed (0: not yet)
+  int32_t topAskedW = 0, topAskedH = 0;    // the configure it answered last: its size,
+  bool topFullscreen = false;              // and whether it made it fullscreen
+  bool topDue = false;                     // a configure the toplevel is still to answer
+  int32_t logicalW = 0, logicalH = 0;      // the surface's size on the layout
+  // The surface the role is given to: the toplevel, or the one surface.
+  wl_surface* RoleSurface() const { return top ? top : surface; }
   xdg_surface* xdg = nullptr;
   xdg_toplevel* toplevel = nullptr;
   ext_session_lock_surface_v1* lockSurface = nullptr;

@@ -25,6 +25,11 @@ void SurfaceConfigure(void* data, xdg_surface* xdg, uint32_t serial) {
   // elsewhere, or in part.
   s->placed = s->sizeAsked;
   s->wholeFrames = kWholeFramesAfterConfigure;
+  // The toplevel answers a configure of another size or fullscreen state (a compositor may hold
+  // the view back until then), and the first; one that changes less (activated) needs none.
+  if (s->topW == 0 || s->askedW != s->topAskedW || s->askedH != s->topAskedH ||
+      s->sizeAsked != s->topFullscreen)
+    s->topDue = true;
 }
 const xdg_surface_listener kXdgSurfaceListener = {SurfaceConfigure};
 
@@ -99,7 +104,7 @@ void GiveRole(WaylandBackend& b, WaylandWindow::Surface& s, Output& o, const std
   s.owner = &b;
   switch (b.role()) {
     case Role::kSaver:
-      s.xdg = xdg_wm_base_get_xdg_surface(b.Shell(), s.surface);
+      s.xdg = xdg_wm_base_get_xdg_surface(b.Shell(), s.RoleSurface());
       xdg_surface_add_listener(s.xdg, &kXdgSurfaceListener, &s);
       s.toplevel = xdg_surface_get_toplevel(s.xdg);
       xdg_toplevel_add_listener(s.toplevel, &kToplevelListener, &s);
@@ -109,12 +114,14 @@ void GiveRole(WaylandBackend& b, WaylandWindow::Surface& s, Output& o, const std
       FollowOutputs(s);
       break;
     case Role::kLock:
-      s.lockSurface = ext_session_lock_v1_get_lock_surface(b.SessionLock(), s.surface, o.output);
+      s.lockSurface =
+          ext_session_lock_v1_get_lock_surface(b.SessionLock(), s.RoleSurface(), o.output);
       ext_session_lock_surface_v1_add_listener(s.lockSurface, &kLockSurfaceListener, &s);
       break;
     case Role::kBackground:
-      s.layer = zwlr_layer_shell_v1_get_layer_surface(
-          b.LayerShell(), s.surface, o.output, ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "wallpaper");
+      s.layer =
+          zwlr_layer_shell_v1_get_layer_surface(b.LayerShell(), s.RoleSurface(), o.output,
+                                                ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "wallpaper");
       // The whole output, under nothing and moved by nothing.
       zwlr_layer_surface_v1_set_anchor(
           s.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |

@@ -53,6 +53,7 @@ struct Globals {
   ext_session_lock_manager_v1* lock = nullptr;
   zwlr_layer_shell_v1* layers = nullptr;
   wp_viewporter* viewporter = nullptr;
+  wl_subcompositor* subcompositor = nullptr;
   wp_fractional_scale_manager_v1* fractional = nullptr;
 };
 void BindGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
@@ -79,6 +80,8 @@ void BindGlobal(void* data, wl_registry* registry, uint32_t name, const char* in
     g->layers = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 1));
   else if (std::strcmp(interface, wp_viewporter_interface.name) == 0)
     g->viewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
+  else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0)
+    g->subcompositor = static_cast<wl_subcompositor*>(bind(&wl_subcompositor_interface, 1));
   else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0)
     g->fractional = static_cast<wp_fractional_scale_manager_v1*>(
         bind(&wp_fractional_scale_manager_v1_interface, 1));
@@ -160,6 +163,7 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Connect(int argc, char** argv, s
   b->seat_ = g.seat;
   b->outputManager_ = g.outputs;
   b->viewporter_ = g.viewporter;
+  b->subcompositor_ = g.subcompositor;
   b->fractionalScales_ = g.fractional;
   if (b->shell_) xdg_wm_base_add_listener(b->shell_, &kShellListener, nullptr);
   // A second registry follows the outputs from here on, those there now included.

@@ -12,10 +12,10 @@
 // buffers.cpp shared memory):
 // - windows: one, the saver's. Its client image is the layout of every output (their logical
 //   rectangles side by side, as the compositor places them, less the rows and columns none
-//   covers: layout.h); each output gets a fullscreen xdg_toplevel whose buffer is that output's
-//   part of the image (or, where the compositor configures it to another size, the part of
-//   that size where it shows it). Outputs added while it runs are covered, those removed
-//   dropped.
+//   covers: layout.h); each output gets a fullscreen xdg_toplevel whose subsurface's buffer is
+//   that output's part of the image (or, where the compositor configures it to another size,
+//   the part of that size where it shows it). Outputs added while it runs are covered, those
+//   removed dropped.
 // - presenting: the image lives in wl_shm buffers (one memfd each) shown in turn: the DirectDraw
 //   layer draws straight into the buffer the compositor has released and names only what
 //   changed (wl_surface.damage_buffer); frame callbacks pace the loop, and an output whose
@@ -180,6 +180,7 @@ class WaylandBackend : public plat::Backend, public plat::LockHost {
   void FollowOutputs() { outputsChanged_ = true; }
   bool TakeOutputsChanged() { return std::exchange(outputsChanged_, false); }
   wp_viewporter* Viewporter() const { return viewporter_; }
+  wl_subcompositor* Subcompositor() const { return subcompositor_; }
   wp_fractional_scale_manager_v1* FractionalScales() const { return fractionalScales_; }
   // The window the seat's pointer and keyboard events are for.
   WaylandWindow* Window() const { return window_; }
@@ -216,6 +217,7 @@ class WaylandBackend : public plat::Backend, public plat::LockHost {
   wl_pointer* pointer_ = nullptr;
   zxdg_output_manager_v1* outputManager_ = nullptr;
   wp_viewporter* viewporter_ = nullptr;
+  wl_subcompositor* subcompositor_ = nullptr;
   wp_fractional_scale_manager_v1* fractionalScales_ = nullptr;
   // Waits for the first output's properties (a locker's background, for the locker to announce
   // one); false with the reason when none comes.
@@ -313,8 +315,10 @@ class WaylandWindow : public plat::NativeWindow {
   void Follow(Surface& s, const plat::Rect& rect, const plat::Rect& logical);
   void AddSurface(Output& o, const plat::Rect& rect, const plat::Rect& logical, bool whole);
   void FitPicture(const plat::Rect& layout);
-  // Commits the surface, asking to hear when it is shown where a frame report wants it.
+  // Commits the surface, asking to hear when it is shown where a frame report wants it; and its
+  // toplevel where that is to be mapped, to follow a new size or to answer a configure.
   void Commit(Surface& s);
+  void CommitTop(Surface& s);
 
   WaylandBackend& owner_;
   plat::WindowSpec design_;

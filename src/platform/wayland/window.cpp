@@ -121,8 +121,12 @@ WaylandWindow::Surface::~Surface() {
   if (frame) wl_callback_destroy(frame);
   if (fractional) wp_fractional_scale_v1_destroy(fractional);
   if (viewport) wp_viewport_destroy(viewport);
+  if (sub) wl_subsurface_destroy(sub);
   DropRole(*this);
   if (surface) wl_surface_destroy(surface);
+  topBuffer.reset();
+  if (topViewport) wp_viewport_destroy(topViewport);
+  if (top) wl_surface_destroy(top);
 }
 
 WaylandWindow::WaylandWindow(WaylandBackend& owner, const plat::WindowSpec& design,
@@ -165,7 +169,7 @@ void WaylandWindow::DropOutput(const Output* o) {
 
 bool WaylandWindow::Locate(wl_surface* s, plat::Point* origin) const {
   for (const auto& surface : surfaces_) {
-    if (surface->surface != s) continue;
+    if (surface->surface != s && surface->top != s) continue;
     *origin = {surface->rect.left, surface->rect.top};
     return true;
   }
@@ -236,6 +240,14 @@ void WaylandWindow::AddSurface(Output& o, const plat::Rect& rect, const plat::Re
   s->rect = rect;
   s->scale = owner_.Scale();
   s->surface = wl_compositor_create_surface(owner_.Compositor());
+  if (owner_.role() == Role::kSaver && owner_.Subcompositor()) {
+    // The frames go to a subsurface over the toplevel, apart from it (desynchronized).
+    s->top = wl_compositor_create_surface(owner_.Compositor());
+    s->sub = wl_subcompositor_get_subsurface(owner_.Subcompositor(), s->surface, s->top);
+    wl_subsurface_set_desync(s->sub);
+    if (owner_.Viewporter())
+      s->topViewport = wp_viewporter_get_viewport(owner_.Viewporter(), s->top);
+  }
   if (fractional || whole)
     s->viewport = wp_viewporter_get_viewport(owner_.Viewporter(), s->surface);
   if (fractional) {
@@ -247,7 +259,7 @@ void WaylandWindow::AddSurface(Output& o, const plat::Rect& rect, const plat::Re
   GiveRole(owner_, *s, o, design_.caption);
   // No buffer yet: asks for the first configure (a lock surface is configured unasked, and must
   // never be committed without a buffer).
-  if (owner_.role() != Role::kLock) wl_surface_commit(s->surface);
+  if (owner_.role() != Role::kLock) wl_surface_commit(s->RoleSurface());
   surfaces_.push_back(std::move(s));
 }
 
@@ -263,6 +275,7 @@ void WaylandWindow::FitPicture(const plat::Rect& layout) {
 }
 
 void WaylandWindow::ShowAtScale(Surface& s, const plat::Rect& logical) {
+  s.logicalW = logical.right - logical.left, s.logicalH = logical.bottom - logical.top;
   if (s.viewport) {
     // The buffer has the picture's pixels; the compositor shows it at the output's size.
     wl_surface_set_buffer_scale(s.surface, 1);
@@ -539,6 +552,28 @@ void WaylandWindow::Commit(Surface& s) {
     wl_callback_add_listener(wl_surface_frame(s.surface), &kCommitShownListener, c);
   }
   wl_surface_commit(s.surface);
+  // The toplevel maps with its part already on the subsurface.
+  if (s.top && (s.topDue || s.topW != s.logicalW || s.topH != s.logicalH)) CommitTop(s);
+}
+
+void WaylandWindow::CommitTop(Surface& s) {
+  const int32_t w = s.logicalW, h = s.logicalH;
+  if (w <= 0 || h <= 0) return;
+  // Its own picture is black and lies under the subsurface's, of the same size.
+  std::unique_ptr<BlankBuffer> old;
+  if (!s.topBuffer || (!s.topViewport && (s.topBuffer->width != w || s.topBuffer->height != h))) {
+    auto made = BlankBuffer::Create(owner_.Shm(), s.topViewport ? 1 : w, s.topViewport ? 1 : h);
+    if (!made) return;  // no memory for it now: the next commit tries again
+    old = std::exchange(s.topBuffer, std::move(made));
+    wl_surface_attach(s.top, s.topBuffer->buffer, 0, 0);
+    wl_surface_damage_buffer(s.top, 0, 0, s.topBuffer->width, s.topBuffer->height);
+  }
+  if (s.topViewport && (s.topW != w || s.topH != h))
+    wp_viewport_set_destination(s.topViewport, w, h);
+  wl_surface_commit(s.top);
+  s.topW = w, s.topH = h;
+  s.topAskedW = s.askedW, s.topAskedH = s.askedH, s.topFullscreen = s.sizeAsked;
+  s.topDue = false;
 }
 
 void WaylandWindow::CommitConfigured() {
