@@ -2,8 +2,8 @@
 # The saver on cage, a kiosk that extends one view across its outputs: two outputs of different
 # sizes side by side. cage configures every toplevel to the whole layout and shows the one mapped
 # last over the others; the outputs must show their parts of the picture, also once an output's
-# mode changes under the saver (the views configured anew), drawn on, and a key ends it. See
-# compositor-lib.sh for how cage runs.
+# mode changes under the saver (the views configured anew), drawn on, and a key ends it; and
+# velmora --idle starts it after the idle time. See compositor-lib.sh for how cage runs.
 SUITE="cage desktop tests"
 COMPOSITOR=cage
 COMP_MODES="1920x1080 1280x1024"
@@ -28,4 +28,12 @@ frames_grow && pass "the frames go on on both outputs" ||
   fail "no new frames: $(report_lines | tail -n 2 | tr '\n' ';')"
 comp_key
 expect_ends "a key while it animates"
+echo "== velmora --idle through cage's ext-idle-notify-v1"
+idle_start 2
+wait_frame 2 2 3520x1080 && pass "the saver after the idle time, on both outputs (frame report)"
+saver=$(children_of "$IDLE")
+[ -n "$saver" ] && pass "the saver ($saver) is the watcher's child" || fail "the saver is no child of the watcher"
+comp_key
+gone "$saver" 5 && pass "a key ends the saver" || fail "the saver outlived a key"
+idle_stop
 finish

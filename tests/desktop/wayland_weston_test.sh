@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The saver on weston: its desktop shell with two outputs side by side, a panel on each, and its
 # kiosk shell. What each output shows is compared with velmora-render's frame, and weston's own
-# account of its views says where it put them. See compositor-lib.sh for how weston runs.
+# account of its views says where it put them; velmora --idle, which weston gives nothing to
+# watch, refused with the reason. See compositor-lib.sh for how weston runs.
 SUITE="weston desktop tests"
 COMPOSITOR=weston
 . "$(dirname "$0")/compositor-lib.sh"
@@ -32,6 +33,9 @@ start_saver /s
 frames_grow && pass "the frames go on" || fail "no new frames: $(report_lines | tail -n 2 | tr '\n' ';')"
 comp_key
 expect_ends "a key while it animates"
+# weston tells clients nothing of idle time (it blanks and locks by itself): --idle says so.
+idle_start 2
+expect_exit "velmora --idle on weston" "$IDLE" 10 1 "offers no ext-idle-notify-v1" "$tmp/stderr"
 stop_compositor
 
 echo "== the kiosk shell"
