@@ -2,7 +2,8 @@
 # The saver on cage, a kiosk that extends one view across its outputs: two outputs of different
 # sizes side by side. cage configures every toplevel to the whole layout and shows the one mapped
 # last over the others; the outputs must show their parts of the picture, also once an output's
-# mode changes under the saver (the views configured anew), drawn on, and a key ends it; and
+# mode changes under the saver (the views configured anew), drawn on, and a key or the pointer
+# ends it; and
 # velmora --idle starts it after the idle time. See compositor-lib.sh for how cage runs.
 SUITE="cage desktop tests"
 COMPOSITOR=cage
@@ -28,6 +29,13 @@ frames_grow && pass "the frames go on on both outputs" ||
   fail "no new frames: $(report_lines | tail -n 2 | tr '\n' ';')"
 comp_key
 expect_ends "a key while it animates"
+echo "== the pointer"
+# Frames on a surface of their own over the window: the pointer is over that surface.
+start_saver /s
+wait_frame 2 2 3520x1080
+comp_device "move 0 5" || fail "vinput could not move the pointer"  # onto the saver: where it is
+comp_device "move 40 30" || fail "vinput could not move the pointer"
+expect_ends "a pointer movement"
 echo "== velmora --idle through cage's ext-idle-notify-v1"
 idle_start 2
 wait_frame 2 2 3520x1080 && pass "the saver after the idle time, on both outputs (frame report)"
