@@ -314,6 +314,17 @@ expect_no_saver() {
   [ -z "$(children_of "$IDLE")" ] && [ "$(frame_lines)" = 0 ] && pass "$1: no saver in three idle periods" ||
     fail "$1: the saver started ($(children_of "$IDLE"))"
 }
+# expect_keys_keep_it_off: with a watcher of --idle 2, 6 s of keys (one every half second) start
+# no saver.
+expect_keys_keep_it_off() {
+  local i
+  for i in $(seq 1 12); do
+    comp_key || fail "no key could be typed"
+    sleep 0.5
+  done
+  [ -z "$(children_of "$IDLE")" ] && [ "$(frame_lines)" = 0 ] && pass "6 s of keys: no saver" ||
+    fail "the saver started while keys were typed"
+}
 # expect_refused DESKTOP MESSAGE: velmora --idle 2 --lock in a session XDG_CURRENT_DESKTOP names
 # DESKTOP ends with status 1, its message naming the desktop's own lock.
 expect_refused() {

@@ -66,3 +66,21 @@ start_inhibitor() {
   wait_until 10 grep -q held "$tmp/inhibit.out" && pass "the client holds an inhibitor" ||
     fail "the inhibitor client did not start: $(tail -n 5 "$tmp/stderr")"
 }
+
+# expect_inhibited KEY...: with start_inhibitor's window holding its inhibitor, a watcher (--idle
+# 2) starts no saver in three idle periods (one started would have its frames in the report by
+# then); released, the saver starts after the idle time, and KEY (a command) ends it.
+expect_inhibited() {
+  local saver
+  sleep 6
+  [ -z "$(children_of "$IDLE")" ] && [ "$(frame_lines)" = 0 ] && pass "no saver in three idle periods" ||
+    fail "the saver started while an inhibitor was held ($(children_of "$IDLE"))"
+  echo release >&"$inhibit_fd"
+  wait_until 10 grep -q released "$tmp/inhibit.out" || fail "the client did not release its inhibitor"
+  # (Its first frames may come before the outputs' layout settles: any frame will do.)
+  wait_until 20 eval '[ "$(frame_lines)" -ge 2 ]' && pass "released: the saver starts after the idle time" ||
+    fail "no saver after the inhibitor was released: $(tail -n 2 "$REPORT")"
+  saver=$(children_of "$IDLE")
+  "$@"
+  gone "$saver" 5 || fail "the saver outlived a key"
+}

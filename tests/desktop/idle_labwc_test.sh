@@ -74,18 +74,7 @@ idle_stop
 echo "== an idle inhibitor on a visible window"
 start_inhibitor
 idle_start 2
-# Three idle periods: labwc sends nothing while the inhibitor is held, so no saver (a saver
-# started would have its frames in the report by then).
-sleep 6
-[ -z "$(children_of "$IDLE")" ] && [ "$(frame_lines)" = 0 ] && pass "no saver in three idle periods" ||
-  fail "the saver started while an inhibitor was held ($(children_of "$IDLE"))"
-echo release >&"$inhibit_fd"
-wait_until 10 grep -q released "$tmp/inhibit.out" || fail "the client did not release its inhibitor"
-wait_until 20 eval '[ "$(frame_lines)" -ge 2 ]' && pass "released: the saver starts after the idle time" ||
-  fail "no saver after the inhibitor was released: $(tail -n 2 "$REPORT")"
-saver=$(children_of "$IDLE")
-labwc_key
-gone "$saver" 5 || fail "the saver outlived a key"
+expect_inhibited labwc_key
 idle_stop
 exec {inhibit_fd}>&-
 helper_fds=()

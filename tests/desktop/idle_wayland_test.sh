@@ -57,18 +57,8 @@ gone "$saver" 5 && wait_views 0 && pass "the saver ended with the watcher" || fa
 echo "== an idle inhibitor on a visible window"
 start_inhibitor
 idle_start 2
-# Three idle periods: the compositor sends nothing while the inhibitor is held, so no saver (a
-# saver started would have its frames in the report by then).
-sleep 6
-[ -z "$(children_of "$IDLE")" ] && [ "$(frame_lines)" = 0 ] && pass "no saver in three idle periods" ||
-  fail "the saver started while an inhibitor was held ($(children_of "$IDLE"))"
-echo release >&"$inhibit_fd"
-wait_until 10 grep -q released "$tmp/inhibit.out" || fail "the client did not release its inhibitor"
-# (Its first frames may come before the outputs' layout settles: any frame will do.)
-wait_until 20 eval '[ "$(frame_lines)" -ge 2 ]' && pass "released: the saver starts after the idle time" ||
-  fail "no saver after the inhibitor was released: $(tail -n 2 "$REPORT")"
-sway_key x
-wait_views 0 || fail "the saver outlived a key"
+expect_inhibited sway_key x
+wait_views 0 || fail "the saver's views outlived it"
 exec {inhibit_fd}>&-
 idle_stop
 

@@ -54,12 +54,7 @@ echo "== velmora --idle through KWin's ext-idle-notify-v1"
 idle_start 2
 idle_saver "idle period 1"
 idle_saver "idle period 2"
-for i in $(seq 1 12); do
-  comp_key || fail "vinput could not type"
-  sleep 0.5
-done
-[ -z "$(children_of "$IDLE")" ] && [ "$(frame_lines)" = 0 ] && pass "6 s of keys: no saver" ||
-  fail "the saver started while keys were typed"
+expect_keys_keep_it_off
 idle_saver "keys stopped"
 idle_stop
 

@@ -45,12 +45,7 @@ idle_saver "idle period 1"
 grep -q 'member=AddIdleWatch' "$tmp/monitor.log" && grep -q 'member=WatchFired' "$tmp/monitor.log" &&
   pass "the watch is mutter's: AddIdleWatch asked, WatchFired sent" || fail "mutter's monitor was not asked: $(grep -c member= "$tmp/monitor.log") calls"
 idle_saver "idle period 2"
-for i in $(seq 1 12); do
-  comp_key || fail "rdkeys could not type"
-  sleep 0.5
-done
-[ -z "$(children_of "$IDLE")" ] && [ "$(frame_lines)" = 0 ] && pass "6 s of keys: no saver" ||
-  fail "the saver started while keys were typed"
+expect_keys_keep_it_off
 idle_saver "keys stopped"
 idle_stop
 
