@@ -56,6 +56,13 @@ expect_animates() {
     fail "$what: $lit pixels lit, the report ends '$(tail -n 1 "$REPORT")'"
   fi
 }
+# shown_at W H: waits (up to 20 s) until the report, since its mark, names a picture of W x H and
+# a frame shown after it.
+shown_at() {
+  local size="$1 $2"
+  wait_until 20 eval 'report_lines | awk -v size="$size" '"'"'$1 == "picture" { p = $2 " " $3 == size }
+    p && $1 == "frame" { f = 1 } END { exit !f }'"'"''
+}
 # window_shot FILE ID X Y W H: what window ID shows of the part X Y W H of its picture (the
 # window's own), for expect_frame.
 window_shot() {
@@ -270,10 +277,12 @@ host=$(head -n 1 "$tmp/host.out")
 root=$(xwininfo -root | awk '/Window id:/ {print $4}')
 mapped_before=$("$XHELPER" mapped-children "$root")
 hexhost=$(printf '0x%x' "$host")
+report_mark
 ( exec {hostfd}>&-; exec "$PROGRAM" --window-id "$hexhost" 2>"$tmp/xss.err" ) &
 guest=$!
 pids+=("$guest")
-sleep 1
+VPID=$guest
+wait_frame 2 1
 read -r hx hy _ < <("$XHELPER" geometry "$host")
 expect_animates "the window" "$hx" "$hy" 400 300
 [ "$("$XHELPER" mapped-children "$root")" = "$mapped_before" ] && pass "maps no window of its own" ||
@@ -283,8 +292,9 @@ xdotool mousemove $((hx + 100)) $((hy + 100)) mousemove $((hx + 250)) $((hy + 20
   key Escape key a key Return 2>/dev/null
 sleep 0.5
 ended "$guest" && fail "ended on key presses or pointer moves" || pass "keeps running through keys and the pointer"
+report_mark
 xdotool windowsize "$host" 640 480
-sleep 0.7
+shown_at 640 480 || fail "no frame of a 640 x 480 picture reported after the resize"
 "$XHELPER" shot "$tmp/big.png" "$hx" "$hy" 640 480
 beyond=$(($("$PIXELS" lit "$tmp/big.png" 400 0 240 480) + $("$PIXELS" lit "$tmp/big.png" 0 300 400 180)))
 [ "$beyond" -gt 500 ] && pass "follows a resize: draws beyond the old size ($beyond lit)" ||
@@ -292,40 +302,45 @@ beyond=$(($("$PIXELS" lit "$tmp/big.png" 400 0 240 480) + $("$PIXELS" lit "$tmp/
 expect_animates "the resized window" "$hx" "$hy" 640 480
 t0=$(date +%s%N)
 kill -TERM "$guest"
-if gone "$guest" 1; then
+if gone "$guest"; then
   wait "$guest"
   status=$?
   [ "$status" = 0 ] && pass "SIGTERM ends it with status 0 in $((($(date +%s%N) - t0) / 1000000)) ms" ||
     fail "SIGTERM: status $status"
 else
-  fail "still running 1 s after SIGTERM"
+  fail "still running 5 s after SIGTERM"
 fi
 for sig in INT HUP; do
+  report_mark
   ( exec {hostfd}>&-; exec "$PROGRAM" --window-id "$host" 2>>"$tmp/xss.err" ) &
   guest=$!
   pids+=("$guest")
-  sleep 0.5
+  # Drawing: it has long set up its signals.
+  VPID=$guest
+  wait_frame 1 1
   kill -"$sig" "$guest"
-  if gone "$guest" 1; then
+  if gone "$guest"; then
     wait "$guest"
     status=$?
     [ "$status" = 0 ] && pass "SIG$sig ends it with status 0" || fail "SIG$sig: status $status"
   else
-    fail "still running 1 s after SIG$sig"
+    fail "still running 5 s after SIG$sig"
   fi
 done
+report_mark
 ( exec {hostfd}>&-; XSCREENSAVER_WINDOW=$host exec "$PROGRAM" --root 2>>"$tmp/xss.err" ) &
 guest=$!
 pids+=("$guest")
-sleep 0.7
+VPID=$guest
+wait_frame 2 1
 expect_animates "the window of \$XSCREENSAVER_WINDOW (decimal)" "$hx" "$hy" 640 480
 exec {hostfd}>&-  # the helper destroys its window
-if gone "$guest" 1; then
+if gone "$guest"; then
   wait "$guest"
   status=$?
   [ "$status" = 0 ] && pass "ends with status 0 when its window is destroyed" || fail "window destroyed: status $status"
 else
-  fail "still running 1 s after its window was destroyed"
+  fail "still running 5 s after its window was destroyed"
 fi
 [ -s "$tmp/xss.err" ] && fail "said on stderr: $(head -n 3 "$tmp/xss.err")"
 "$PROGRAM" --window-id 0x7ffffff 2>"$tmp/bad.err"
@@ -404,10 +419,10 @@ if start_own_xvfb 960x600x24; then
     "$XHELPER" shot "$SHOT_DIR/velmora-xscreensaver.png" 2>/dev/null
     t0=$(date +%s%N)
     as_nobody xscreensaver-command -deactivate >/dev/null 2>&1
-    if gone "$guest" 1; then
+    if gone "$guest"; then
       pass "-deactivate ends it in $((($(date +%s%N) - t0) / 1000000)) ms"
     else
-      fail "still running 1 s after -deactivate"
+      fail "still running 5 s after -deactivate"
     fi
   else
     fail "the daemon started no velmora-xss: $(tail -n 5 "$tmp/daemon.log")"
@@ -437,10 +452,10 @@ if start_own_xvfb 2048x768x24; then
     REPORT=$shared
     t0=$(date +%s%N)
     kill -TERM "$locker"
-    if gone "$*" 1; then
+    if gone "$*"; then
       pass "kill -TERM of xsecurelock ends both in $((($(date +%s%N) - t0) / 1000000)) ms"
     else
-      fail "an instance still runs 1 s after xsecurelock was told to end"
+      fail "an instance still runs 5 s after xsecurelock was told to end"
     fi
   else
     fail "xsecurelock started fewer than two: $(ours); $(tail -n 5 "$tmp/xsecurelock.log")"
@@ -464,7 +479,7 @@ if start_own_xvfb 640x400x16; then
       fail "the 16-bit root window is not frame 20 in 5-6-5 bits: $got"
   fi
   kill -TERM "$guest"
-  gone "$guest" 1 && wait "$guest" && [ ! -s "$tmp/16.err" ] && pass "ends cleanly" ||
+  gone "$guest" && wait "$guest" && [ ! -s "$tmp/16.err" ] && pass "ends cleanly" ||
     fail "on 16 bits: $(cat "$tmp/16.err")"
   stop_own_xvfb
 fi

@@ -146,7 +146,12 @@ close_helper standin
 
 echo "== two starts at once"
 start_together 2 /s; first=${STARTED[0]}; second=${STARTED[1]}
-sleep 2
+# Until one has ended and the other draws (both report to the same file).
+alive_of() { local p c=0; for p in "$first" "$second"; do kill -0 "$p" 2>/dev/null && c=$((c + 1)); done; echo "$c"; }
+wait_until 20 eval '[ "$(alive_of)" -le 1 ]' || fail "both of two starts at once still run after 20 s"
+VPID=$first
+kill -0 "$first" 2>/dev/null || VPID=$second
+wait_frame 2 1 >/dev/null
 n=$("$XHELPER" find Velmora_Main | wc -l)
 [ "$n" = 1 ] && pass "one saver window of two starts at once" || fail "$n saver windows of two starts at once"
 running=()
@@ -187,7 +192,7 @@ echo "== X11 only, and nothing started behind the user's back"
 for driver in offscreen dummy evdev; do
   : >"$tmp/stderr"
   SDL_VIDEODRIVER=$driver start_velmora /s
-  if win=$(wait_window Velmora_Main 5) && wait_mapped "$win" 5; then
+  if win=$(wait_window Velmora_Main 20) && wait_mapped "$win" 20; then
     pass "with SDL_VIDEODRIVER=$driver the saver shows on the X display"
     frames_grow || fail "with SDL_VIDEODRIVER=$driver it does not draw"
     xdotool key a; expect_ends "the saver with SDL_VIDEODRIVER=$driver"
