@@ -243,7 +243,11 @@ kill "$wm_xvfb" 2>/dev/null; wait "$wm_xvfb" 2>/dev/null
 
 echo "== six starts at once"
 PATH="$tmp/bin:$PATH" start_together 6 /c; starts=("${STARTED[@]}")
-sleep 3
+# Until five have ended and the one left draws (all report to the same file).
+alive_of() { local p c=0; for p in "${starts[@]}"; do kill -0 "$p" 2>/dev/null && c=$((c + 1)); done; echo "$c"; }
+wait_until 20 eval '[ "$(alive_of)" -le 1 ]' || fail "$(alive_of) of six starts at once still run after 20 s"
+for p in "${starts[@]}"; do kill -0 "$p" 2>/dev/null && VPID=$p; done
+wait_frame 2 1 >/dev/null
 n=$("$XHELPER" find "Velmora Setting" | wc -l)
 [ "$n" = 1 ] && pass "one dialog of six starts at once" || fail "$n dialogs of six starts at once"
 running=0
@@ -256,7 +260,8 @@ echo "== the keyboard: OK has the focus as the dialog opens"
 dialog_up && { xdotool key Return; expect_ends "Enter"; }
 dialog_up && {
   xdotool keydown space
-  sleep 0.5
+  # It reads its input between frames: two frames on, the key is read and OK drawn since.
+  frames_grow || fail "the dialog stopped drawing"
   kill -0 "$VPID" 2>/dev/null && pass "Space held down does not press OK yet" || fail "Space pressed OK before its release"
   "$XHELPER" shot "$tmp/held.png" "$DX" "$DY" "$DW" "$DH"
   d=$("$PIXELS" diff-outside "$tmp/held.png" "$EXPECTED" $PANEL)
