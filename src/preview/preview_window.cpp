@@ -48,6 +48,8 @@ void PreviewSetUp(Velmora_R& w, int32_t parent) {
   w.Img_Prev.Height = static_cast<float>(height / vbt::TwipsPerPixelY());
   w.Img_Prev.Move(0, 0);
   w.Show();
+  // The preview's one picture, as the frame report names it once it is on the screen.
+  if (plat::NativeWindow* shown = w.Native()) shown->LabelFrame(1);
   w.Refresh();
 }
 

@@ -34,12 +34,12 @@ wait_saver_windows() {
 
 declare -A helper_fd
 # saver_env ARGS...: sets SAVER_ENV, the environment of a start with these arguments: a fresh
-# frame report for the saver's modes and the dialog, whose panel animates (REPORT), and the hold
-# HOLD if the caller sets one.
+# frame report for the saver's modes, the dialog, whose panel animates, and the preview, whose
+# one picture is its frame 1 (REPORT), and the hold HOLD if the caller sets one.
 saver_env() {
   SAVER_ENV=()
   case ${1:-} in
-    "" | /s | --seed | /c)
+    "" | /s | --seed | /c | /p)
       new_report
       SAVER_ENV=(VELMORA_FRAME_REPORT="$REPORT")
       [ -z "${HOLD:-}" ] || SAVER_ENV+=(VELMORA_HOLD_FRAME="$HOLD")

@@ -9,7 +9,7 @@ echo "== previews"
 open_helper host parent 300 200 "Preview host"; host=$HELPER_LINE
 open_helper host2 parent 160 120 "Second host"; host2=$HELPER_LINE
 sleep 0.3
-start_velmora /p "$host"; first=$VPID
+start_velmora /p "$host"; first=$VPID first_report=$REPORT
 start_velmora /p "$host2"; second=$VPID
 wait_children() {  # wait_children HOST: up to 5 s for one mapped child
   local i
@@ -18,7 +18,8 @@ wait_children() {  # wait_children HOST: up to 5 s for one mapped child
 }
 wait_children "$host" && pass "child window inside the host" || fail "no child in the host"
 wait_children "$host2" && pass "a second preview side by side" || fail "no child in the second host"
-sleep 0.3
+# Its picture is on the screen once the report names its frame 1.
+VPID=$first REPORT=$first_report wait_frame 1 1
 read -r hx hy _ < <("$XHELPER" geometry "$host")
 "$XHELPER" shot "$tmp/host.png" "$hx" "$hy" 300 200
 d=$("$PIXELS" diff "$tmp/host.png" "$tmp/expected.png" 300 200)
