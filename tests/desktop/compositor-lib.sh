@@ -288,7 +288,6 @@ idle_start() {
   VPID=$IDLE
   pids+=("$IDLE")
 }
-children_of() { pgrep -P "$1" | tr '\n' ' '; }
 # idle_stop: SIGTERM ends the watcher, and a saver it runs.
 idle_stop() {
   local saver
@@ -306,13 +305,6 @@ start_inhibitor() {
   exec {inhibit_fd}>"$tmp/inhibit.in"
   wait_until 10 grep -q held "$tmp/inhibit.out" && pass "the client holds an inhibitor" ||
     fail "the inhibitor client did not start: $(tail -n 5 "$tmp/stderr")"
-}
-# expect_no_saver WHAT: three idle periods of --idle 2 pass without a saver (one started would
-# have its frames in the report by then).
-expect_no_saver() {
-  sleep 6
-  [ -z "$(children_of "$IDLE")" ] && [ "$(frame_lines)" = 0 ] && pass "$1: no saver in three idle periods" ||
-    fail "$1: the saver started ($(children_of "$IDLE"))"
 }
 # expect_keys_keep_it_off: with a watcher of --idle 2, 6 s of keys (one every half second) start
 # no saver.

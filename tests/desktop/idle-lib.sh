@@ -4,7 +4,6 @@
 # helper_fds to the descriptors of pipes to test clients the watcher must not hold.
 : "${FAKE_LOGIND:?}"
 helper_fds=()
-children_of() { pgrep -P "$1" | tr '\n' ' '; }
 
 # user_exec CMD...: the shell becomes CMD as the session's user (as as_user does in a child), so
 # that a background job's pid is the program itself.
@@ -68,13 +67,11 @@ start_inhibitor() {
 }
 
 # expect_inhibited KEY...: with start_inhibitor's window holding its inhibitor, a watcher (--idle
-# 2) starts no saver in three idle periods (one started would have its frames in the report by
-# then); released, the saver starts after the idle time, and KEY (a command) ends it.
+# 2) starts no saver in three idle periods; released, the saver starts after the idle time, and
+# KEY (a command) ends it.
 expect_inhibited() {
   local saver
-  sleep 6
-  [ -z "$(children_of "$IDLE")" ] && [ "$(frame_lines)" = 0 ] && pass "no saver in three idle periods" ||
-    fail "the saver started while an inhibitor was held ($(children_of "$IDLE"))"
+  expect_no_saver "an inhibitor held"
   echo release >&"$inhibit_fd"
   wait_until 10 grep -q released "$tmp/inhibit.out" || fail "the client did not release its inhibitor"
   # (Its first frames may come before the outputs' layout settles: any frame will do.)

@@ -40,13 +40,7 @@ FILTER=$!
 pids+=("$FILTER")
 wait_until 5 eval 'IDLE=$(pgrep -P "$FILTER")' || { echo "$SUITE: FAILED: the watcher did not start" >&2; exit 1; }
 VPID=$IDLE
-children_of() { pgrep -P "$1" | tr '\n' ' '; }
 saver_started() { wait_until 20 eval '[ "$(frame_lines)" -ge 2 ]'; }
-no_saver() {  # no_saver WHAT: three idle periods pass without a saver
-  sleep 6
-  [ -z "$(children_of "$IDLE")" ] && [ "$(frame_lines)" = 0 ] && pass "$1: no saver in three idle periods" ||
-    fail "$1: the saver started ($(children_of "$IDLE"))"
-}
 key_ends_saver() {
   local saver
   saver=$(children_of "$IDLE")
@@ -76,7 +70,7 @@ key_ends_saver
 echo "== GNOME's inhibitors"
 echo inhibit >&"$monitor_fd"
 echo input >&"$monitor_fd"
-no_saver "inhibited"
+expect_no_saver "inhibited"
 echo uninhibit >&"$monitor_fd"
 saver_started && pass "released: the saver starts" || fail "no saver after the inhibitor's end"
 key_ends_saver

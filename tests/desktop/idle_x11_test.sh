@@ -31,17 +31,9 @@ held_lock() { wait_until 5 eval 'ls -l /proc/$IDLE/fd 2>/dev/null | grep -q velm
 # Until the watcher is connected to the X server (a server without -noreset forgets what xset
 # set once its last client has gone).
 connected() { wait_until 5 eval 'ls -l /proc/$IDLE/fd 2>/dev/null | grep -q socket:'; }
-children_of() { pgrep -P "$1" | tr '\n' ' '; }
 idle_stop() {
   kill -TERM "$IDLE" 2>/dev/null
   expect_exit "${1:-SIGTERM}: the watcher" "$IDLE" 5 0
-}
-# no_saver WHAT: three idle periods (of 2 s) pass and no saver starts (one started would have
-# its frames in the report by then).
-no_saver() {
-  sleep 6
-  [ -z "$(children_of "$IDLE")" ] && [ "$(frame_lines)" = 0 ] && pass "$1: no saver in three idle periods" ||
-    fail "$1: the saver started ($(children_of "$IDLE"))"
 }
 key_ends_saver() {
   local saver
@@ -110,7 +102,7 @@ echo "== the server's screen saver turned off (xset s off)"
 idle_start 2
 connected
 xset s off
-no_saver "xset s off"
+expect_no_saver "xset s off"
 report_mark
 xset s default
 wait_frame 1 1 && pass "xset s default: the saver starts"
@@ -129,7 +121,7 @@ idle_start 2
 connected
 # The server's own saver after 1 s: once it fails to start, the suspension shows.
 xset s 1
-no_saver "XScreenSaverSuspend held"
+expect_no_saver "XScreenSaverSuspend held"
 report_mark
 exec {suspend_fd}>&-
 unset 'helper_fd[suspend]'

@@ -68,6 +68,15 @@ all_gone() {
   return 0
 }
 gone() { all_gone "$1" || wait_until "${2:-5}" all_gone "$1"; }
+# children_of PID: its children's pids, space-separated (a watcher's saver).
+children_of() { pgrep -P "$1" | tr '\n' ' '; }
+# expect_no_saver WHAT: three idle periods of a watcher ($IDLE, --idle 2) pass without a saver
+# (one started would have its frames in the report by then).
+expect_no_saver() {
+  sleep 6
+  [ -z "$(children_of "$IDLE")" ] && [ "$(frame_lines)" = 0 ] && pass "$1: no saver in three idle periods" ||
+    fail "$1: the saver started ($(children_of "$IDLE"))"
+}
 
 # suite_tmp: the suite's scratch directory $tmp and its processes $pids, which the script adds
 # to; when the script ends they are ended and the directory removed, after the script's own
