@@ -74,7 +74,8 @@ report_mark
 sway_key -k Escape
 says "Escape during the check" "Check cancelled"
 gone "$old" 5 && pass "the hung checker ($old) was ended" || fail "the hung checker ($old) runs on"
-new=$(checker_of "$LOCKER")
+# The ended one may stay the locker's (unreaped) child a moment beside the new one.
+wait_until 5 eval 'new=$(pgrep -P "$LOCKER" | grep -vx "$old" | head -n 1); [ -n "$new" ]'
 [ -n "$new" ] && [ "$new" != "$old" ] && pass "a new checker waits ($new)" || fail "no new checker: '$new'"
 sway_key "$password" -k Return
 expect_unlocked "the right password after Escape"
